@@ -1,0 +1,54 @@
+#include "tests/support/temporary_root.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace tavrel::test_support {
+namespace {
+
+std::filesystem::path makeUniqueFolder(const std::filesystem::path& parent, const std::string& prefix) {
+  std::filesystem::create_directories(parent);
+  std::string pattern = (parent / (prefix + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("Could not create a temporary folder below " + parent.string());
+  }
+  return std::filesystem::path(pattern);
+}
+
+}  // namespace
+
+TemporaryFolder::TemporaryFolder() : path_(makeUniqueFolder(temporaryRoot() / "scratch", "folder-")) {}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+const std::filesystem::path& temporaryRoot() {
+  static const std::filesystem::path root = [] {
+    const char* base = std::getenv("TMPDIR");
+    return makeUniqueFolder(base && *base ? base : "/tmp", "tavrel-test-");
+  }();
+  return root;
+}
+
+void writeTextFile(const std::filesystem::path& file, const std::string& contents) {
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << contents;
+  if (!out) throw std::runtime_error("Could not write " + file.string());
+}
+
+std::string readTextFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("Could not read " + file.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace tavrel::test_support
