@@ -1,0 +1,135 @@
+#include "protocols/frame.h"
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/message_lite.h>
+#include <google/protobuf/wire_format_lite.h>
+
+#include <limits>
+
+namespace tavrel::protocols {
+
+namespace {
+
+constexpr std::size_t kLengthBytes = 2;
+constexpr std::uint32_t kCodeFieldNumber = 101;
+
+std::string describe(std::size_t count, const char* what) {
+  return std::to_string(count) + " " + what;
+}
+
+}  // namespace
+
+FrameError::FrameError(Kind kind, const std::string& message)
+    : std::runtime_error(message), kind_(kind) {}
+
+std::string writeFrame(Header header, std::string_view content) {
+  if (content.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw FrameError(FrameError::Kind::Unwritable,
+                     "frame content of " + describe(content.size(), "bytes") +
+                         " does not fit the header's size field");
+  }
+  if (!content.empty() || header.has_size()) {
+    header.set_size(static_cast<std::uint32_t>(content.size()));
+  }
+  std::string serialisedHeader;
+  header.SerializePartialToString(&serialisedHeader);
+  if (serialisedHeader.size() > 0xFFFF) {
+    throw FrameError(FrameError::Kind::Unwritable,
+                     "frame header of " + describe(serialisedHeader.size(), "bytes") +
+                         " exceeds the 65535 bytes a frame can announce");
+  }
+  std::string frame;
+  frame.reserve(kLengthBytes + serialisedHeader.size() + content.size());
+  frame.push_back(static_cast<char>(serialisedHeader.size() >> 8));
+  frame.push_back(static_cast<char>(serialisedHeader.size() & 0xFF));
+  frame += serialisedHeader;
+  frame += content;
+  return frame;
+}
+
+std::string writeFrame(Header header, const google::protobuf::MessageLite& content) {
+  const std::string bytes = content.SerializePartialAsString();
+  return writeFrame(std::move(header), std::string_view(bytes));
+}
+
+std::optional<Frame> tryReadFrame(std::string_view buffer, std::size_t maxContentSize) {
+  if (buffer.size() < kLengthBytes) {
+    return std::nullopt;
+  }
+  const auto headerLength = static_cast<std::size_t>(
+      (static_cast<unsigned char>(buffer[0]) << 8) | static_cast<unsigned char>(buffer[1]));
+  if (buffer.size() - kLengthBytes < headerLength) {
+    return std::nullopt;
+  }
+  Frame frame;
+  const std::string_view headerBytes = buffer.substr(kLengthBytes, headerLength);
+  if (!frame.header.ParsePartialFromArray(headerBytes.data(), static_cast<int>(headerBytes.size()))) {
+    throw FrameError(FrameError::Kind::MalformedHeader,
+                     "frame header of " + describe(headerLength, "bytes") + " does not parse");
+  }
+  if (!frame.header.IsInitialized()) {
+    throw FrameError(FrameError::Kind::MalformedHeader,
+                     "frame header lacks a required field (sort, type or the authentication "
+                     "code's hmac)");
+  }
+  const std::size_t contentSize = frame.header.size();
+  if (contentSize > maxContentSize) {
+    throw FrameError(FrameError::Kind::ContentTooLarge,
+                     "frame announces " + describe(contentSize, "content bytes") +
+                         ", more than the limit of " + std::to_string(maxContentSize));
+  }
+  const std::size_t contentOffset = kLengthBytes + headerLength;
+  if (buffer.size() - contentOffset < contentSize) {
+    return std::nullopt;
+  }
+  frame.content.assign(buffer.substr(contentOffset, contentSize));
+  frame.frameSize = contentOffset + contentSize;
+  return frame;
+}
+
+Frame readFrame(std::string_view buffer, std::size_t maxContentSize) {
+  auto frame = tryReadFrame(buffer, maxContentSize);
+  if (!frame) {
+    if (buffer.size() < kLengthBytes) {
+      throw FrameError(FrameError::Kind::Truncated,
+                       "frame of " + describe(buffer.size(), "bytes") +
+                           " ends inside its 2-byte header length");
+    }
+    throw FrameError(FrameError::Kind::Truncated,
+                     "frame of " + describe(buffer.size(), "bytes") +
+                         " ends before the header and content that it announces");
+  }
+  if (frame->frameSize != buffer.size()) {
+    throw FrameError(FrameError::Kind::TrailingBytes,
+                     describe(buffer.size() - frame->frameSize, "bytes") +
+                         " follow the frame's content");
+  }
+  return std::move(*frame);
+}
+
+std::uint32_t resultCode(const Header& header) {
+  using google::protobuf::internal::WireFormatLite;
+  const std::string& unknown = header.unknown_fields();
+  google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(unknown.data()),
+                                               static_cast<int>(unknown.size()));
+  std::optional<std::uint32_t> unknownCode;
+  while (const std::uint32_t tag = input.ReadTag()) {
+    if (WireFormatLite::GetTagFieldNumber(tag) == kCodeFieldNumber &&
+        WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_VARINT) {
+      std::uint64_t value = 0;
+      if (!input.ReadVarint64(&value)) {
+        break;
+      }
+      unknownCode = static_cast<std::uint32_t>(value);
+    } else if (!WireFormatLite::SkipField(&input, tag)) {
+      break;
+    }
+  }
+  return unknownCode ? *unknownCode : static_cast<std::uint32_t>(header.code());
+}
+
+bool isSuccessCode(std::uint32_t code) {
+  return code >= 200 && code <= 299;
+}
+
+}  // namespace tavrel::protocols
