@@ -268,16 +268,16 @@ void startLocked(const std::string& name, const std::string& filePath, const std
   mainLogger.setLevel(defaultLevel);
   for (const auto& [channel, channelLevel] : channels) {
     Poco::Logger& channelLogger = Poco::Logger::get(channel);
-    Poco::Channel* target = s.rootChannel.get();
+    AutoPtr<Poco::Channel> target(s.rootChannel.get(), true);
     if (splitChannelFiles) {
       auto& forwarder = s.channelForwarders[channel];
       if (!forwarder) {
         forwarder = new ReplaceableChannel;
       }
       forwarder->setTarget(channelSplitters[channel]);
-      target = forwarder.get();
+      target.assign(forwarder.get(), true);
     }
-    if (channelLogger.getChannel() != target) {
+    if (channelLogger.getChannel() != target.get()) {
       channelLogger.setChannel(target);
     }
     channelLogger.setLevel(defaultLevel);
