@@ -107,6 +107,13 @@ Frame readFrame(std::string_view buffer, std::size_t maxContentSize) {
   return std::move(*frame);
 }
 
+FrameKind frameKind(const Header& header) {
+  if (header.has_rseq()) {
+    return FrameKind::Response;
+  }
+  return header.oseq() != 0 ? FrameKind::Request : FrameKind::Message;
+}
+
 std::uint32_t resultCode(const Header& header) {
   using google::protobuf::internal::WireFormatLite;
   const std::string& unknown = header.unknown_fields();

@@ -69,6 +69,11 @@ std::optional<Frame> tryReadFrame(std::string_view buffer, std::size_t maxConten
 // Reads a buffer that must hold exactly one whole frame; throws FrameError otherwise.
 Frame readFrame(std::string_view buffer, std::size_t maxContentSize);
 
+// A frame with `rseq` answers a request; one with a non-zero `oseq` is a request; any other
+// frame (an `oseq` of 0 included) is a message that expects no answer.
+enum class FrameKind { Request, Response, Message };
+FrameKind frameKind(const Header& header);
+
 // The result code as sent. The generated `code()` reads a number outside `Header_Code` (kept
 // among the unknown fields) as OK; this returns that number, so 502 stays a failure.
 std::uint32_t resultCode(const Header& header);

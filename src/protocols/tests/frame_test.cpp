@@ -188,6 +188,22 @@ TEST(Frame, WriterRefusesAHeaderLongerThanTheLengthPrefix) {
   }
 }
 
+TEST(Frame, KindFollowsSequenceNumbers) {
+  using tavrel::protocols::FrameKind;
+  using tavrel::protocols::frameKind;
+  const std::vector<std::pair<std::string, FrameKind>> cases = {
+      {"08 01 10 03 20 07", FrameKind::Request},
+      {"08 01 10 04 A0 06 07", FrameKind::Response},
+      {"08 01 10 27", FrameKind::Message},
+      {"08 01 10 27 20 00", FrameKind::Message},
+  };
+  for (const auto& [headerHex, kind] : cases) {
+    Header parsed;
+    ASSERT_TRUE(parsed.ParseFromString(fromHex(headerHex)));
+    EXPECT_EQ(frameKind(parsed), kind) << headerHex;
+  }
+}
+
 TEST(Frame, ResultCodeKeepsCodesOutsideTheEnumerationAsFailures) {
   struct Case {
     std::string headerHex;
