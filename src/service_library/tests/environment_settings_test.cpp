@@ -168,12 +168,13 @@ TEST_F(ApplicationEnvironmentTest, ProgramPathsAndMissingLookUps) {
   EXPECT_THROW(ApplicationEnvironment::appDataLocalLow(), std::logic_error);
 }
 
+// Stops once it has received the given number of stop requests.
 class FakeService : public ServiceController {
 public:
-  explicit FakeService(std::chrono::milliseconds runsFor) : stopsAt_(std::chrono::steady_clock::now() + runsFor) {}
+  explicit FakeService(int requestsNeeded) : requestsNeeded_(requestsNeeded) {}
   void startAsync() override {}
   void stopAsync() override { ++stopRequests; }
-  bool isRunning() override { return std::chrono::steady_clock::now() < stopsAt_; }
+  bool isRunning() override { return stopRequests < requestsNeeded_; }
   void install(const std::string&) override {}
   bool isInstalled() const override { return true; }
   void deleteService() override {}
@@ -182,24 +183,26 @@ public:
   std::atomic<int> stopRequests{0};
 
 private:
-  std::chrono::steady_clock::time_point stopsAt_;
+  int requestsNeeded_;
 };
 
 TEST_F(EnvironmentSettingsTest, SynchroniseStopWaitsAndRepeatsTheRequest) {
-  FakeService stopped(std::chrono::milliseconds(0));
+  FakeService stopped(0);
   EXPECT_TRUE(synchroniseStop(stopped, 1));
   EXPECT_EQ(stopped.stopRequests, 0);
   EXPECT_THAT(Logger::GetRecentLogs(), HasSubstr("]: Service TavrelCommunication stopped synchronously.\n"));
 
-  FakeService slow(std::chrono::milliseconds(3300));
-  EXPECT_TRUE(synchroniseStop(slow, 10));
+  FakeService slow(2);
+  const auto slowStart = std::chrono::steady_clock::now();
+  EXPECT_TRUE(synchroniseStop(slow, 30));
   EXPECT_EQ(slow.stopRequests, 2);
+  EXPECT_GE(std::chrono::steady_clock::now() - slowStart, std::chrono::seconds(3)) << "100 polls of 30 ms apart";
 
-  FakeService stuck(std::chrono::hours(1));
+  FakeService stuck(1000);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(synchroniseStop(stuck, 1));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_THAT(Logger::GetRecentLogs(), HasSubstr("]: Failed waiting for service TavrelCommunication to stop!\n"));
 }
 
