@@ -11,6 +11,11 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace tavrel::fundamentals {
+class ProductId;
+}
 
 namespace tavrel::fundamentals::constants {
 
@@ -120,6 +125,33 @@ inline constexpr std::string_view defaultDesktopNotificationsPosition = "top_rig
 }  // namespace default_preferences
 
 inline constexpr std::chrono::system_clock::time_point defaultLastErrorAt{};
+
+// Folders and files below the application paths, read from the environment on every call.
+std::string rootPath();                  // the shared support folder
+std::string userRootPath();              // the per-user support folder
+std::string pluginsUserRootPath();
+std::string defaultScreenshotsPath();
+std::string globalConfigurationFilePath();
+std::string environmentFilePath();
+std::string userConfigurationDirectoryPath();
+std::string userConfigurationFilePath();
+std::string defaultJumpListCacheRootDirectoryPath();
+std::string defaultSupportPath();
+std::string defaultStoragePath();
+std::string defaultTavrelDownloadsPath();     // the user's "Downloads"
+std::string defaultDependenciesSecurePath();  // the same folder as the downloads
+std::string tavrelChangelogBasePath();
+std::string tavrelLockFilesPath();
+
+// Three releases of one store game for which the client may ask the store for a licence on
+// the spot. The ids are settings of the deployment, read from TAVREL_KORVO_PRODUCT_ID,
+// TAVREL_KORVO_PTR_PRODUCT_ID and TAVREL_KORVO_CN_PRODUCT_ID; an unset one is the empty id,
+// which matches no product.
+ProductId korvoId();
+ProductId korvoPtrId();
+ProductId korvoCnId();
+// korvoId, korvoPtrId, korvoCnId, in that order.
+std::vector<ProductId> instantLicenseProducts();
 
 namespace self_update {
 // The path of a component's files list relative to the self-update server's base:
