@@ -89,6 +89,16 @@ std::string formatFull(const E& value) {
 
 }  // namespace tavrel::fundamentals::enum_traits
 
+namespace tavrel::fundamentals::string_algorithms {
+
+// The text form of a named enumeration is its name.
+template <enum_traits::Named E>
+std::string toString(const E& value) {
+  return enum_traits::formatName(value);
+}
+
+}  // namespace tavrel::fundamentals::string_algorithms
+
 namespace tavrel::fundamentals {
 
 // Stream output of a named enumeration writes its name. Enumerations in other namespaces

@@ -57,6 +57,8 @@ TEST(EnumFormatting, StreamsWriteTheName) {
   stream << ReturnCode::UpdateNotNeeded << ' ' << metrics::UserActionType::WindowClosed << ' '
          << ScoreboardType::GameTime100H << ' ' << TrayState::Unknown;
   EXPECT_EQ(stream.str(), "UpdateNotNeeded window_closed gameTime100H unknown");
+  EXPECT_EQ(string_algorithms::toString(LicenseStatus::NotOwned), "NotOwned");
+  EXPECT_EQ(string_algorithms::toString(ReturnCode::Successful), "Successful");
 }
 
 TEST(ReturnCodes, NamesAndDescriptionsCoverEveryValue) {
