@@ -1,0 +1,60 @@
+#include "platform/running_application/running_application.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "platform/process_info/process_details.h"
+
+namespace tavrel::platform::running_application {
+
+namespace {
+
+constexpr std::string_view displayVariables[] = {"DISPLAY=", "WAYLAND_DISPLAY="};
+
+bool namesDisplay(std::string_view entry) {
+  for (const auto variable : displayVariables) {
+    if (entry.starts_with(variable) && entry.size() > variable.size()) return true;
+  }
+  return false;
+}
+
+bool ownEnvironmentNamesDisplay() {
+  for (const auto* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// Readable only for the user's own processes, so other users' processes never qualify.
+bool environmentNamesDisplay(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  if (!file) return false;
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\0', start);
+    if (end == std::string::npos) end = text.size();
+    if (namesDisplay(std::string_view(text).substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isRunningApplication(pid_t pid) {
+  if (pid <= 0 || !process_details::isAlive(pid)) return false;
+  if (pid == ::getpid()) return ownEnvironmentNamesDisplay();
+  return environmentNamesDisplay(pid);
+}
+
+bool activate(pid_t pid) {
+  return isRunningApplication(pid);
+}
+
+}  // namespace tavrel::platform::running_application
