@@ -1,0 +1,153 @@
+#include "sql_fundamentals/database_upgrade.h"
+
+#include <filesystem>
+
+#include <Poco/Data/RecordSet.h>
+#include <Poco/Data/Session.h>
+#include <Poco/Data/Statement.h>
+
+#include "sql_fundamentals/database_columns.h"
+#include "sql_fundamentals/database_statement.h"
+#include "sql_fundamentals/schema_queries.h"
+
+namespace tavrel::sql_fundamentals {
+
+using namespace Poco::Data::Keywords;
+using service_library::Logger;
+
+unsigned fetchVersion(Poco::Data::Session& session) {
+  Poco::UInt32 version = 0;
+  session << "PRAGMA user_version;", into(version), now;
+  return version;
+}
+
+void storeVersion(Poco::Data::Session& session, unsigned version) {
+  session << fmt::format("PRAGMA user_version = {}", version), now;
+}
+
+namespace legacy {
+namespace {
+
+fundamentals::Optional<unsigned> versionOf(Poco::Data::RecordSet& records) {
+  if (records.rowCount() != 1) return fundamentals::nullopt;
+  return readColumn<std::uint32_t>(records.row(0), "version");
+}
+
+}  // namespace
+
+fundamentals::Optional<unsigned> fetchVersion(DatabaseSession& session) {
+  try {
+    ReadStatement statement(session);
+    statement >> "SELECT version from DBInfo", now;
+    auto records = statement.records();
+    return versionOf(records);
+  } catch (const Poco::Exception& error) {
+    if (tableExists(session, TableName("DBInfo"))) {
+      Logger::ExceptionError(error, "Fetching version failed.");
+    } else {
+      Logger::ExceptionDebug(error, "Assumed to be fetching version for the first time.");
+    }
+    return fundamentals::nullopt;
+  }
+}
+
+fundamentals::Optional<unsigned> fetchVersionPoco(Poco::Data::Session& session) {
+  Poco::Data::Statement statement(session);
+  statement << "SELECT version from DBInfo", now;
+  Poco::Data::RecordSet records(statement);
+  return versionOf(records);
+}
+
+void storeVersion(DatabaseSession& session, unsigned version) {
+  Poco::UInt32 value = version;
+  WriteStatement(session) << "DROP TABLE IF EXISTS DBInfo;", now;
+  WriteStatement(session) << "CREATE TABLE DBInfo (version UINT16);", now;
+  WriteStatement(session) << "INSERT INTO DBInfo (version) VALUES (?);", use(value), now;
+}
+
+void storeVersionPoco(Poco::Data::Session& session, unsigned version) {
+  Poco::UInt32 value = version;
+  session << "DROP TABLE IF EXISTS DBInfo;", now;
+  session << "CREATE TABLE DBInfo (version UINT16);", now;
+  session << "INSERT INTO DBInfo (version) VALUES (?);", use(value), now;
+}
+
+}  // namespace legacy
+
+namespace internals {
+
+UpgradeStep::UpgradeStep(DatabaseSession& session, std::string name, VersionWriter versionWriter, unsigned fromVersion)
+    : session_(session), name_(std::move(name)), versionWriter_(std::move(versionWriter)), fromVersion_(fromVersion) {
+  session_.lockWrite();
+}
+
+UpgradeStep::~UpgradeStep() {
+  try {
+    if (!completed_ && session_.isTransaction()) {
+      session_.rollback();
+      Logger::Warning("{} upgrade from version {} did not finish; its changes were rolled back.", name_, fromVersion_);
+    }
+    if (!completed_ && foreignKeysDisabled_) enableForeignKeys(session_, true);
+    session_.unlockWrite();
+  } catch (const std::exception& error) {
+    Logger::Error("Failed to end the {} upgrade from version {}. {}", name_, fromVersion_, error.what());
+  }
+}
+
+void UpgradeStep::pre() {
+  Logger::Info("Starting {} upgrade.", name_);
+  if (session_.isTransaction()) session_.commit();
+  if (shouldDisableForeignKeys()) {
+    enableForeignKeys(session_, false);
+    foreignKeysDisabled_ = true;
+  }
+  session_.begin();
+}
+
+void UpgradeStep::post() {
+  versionWriter_(session_, fromVersion_ + 1);
+  session_.commit();
+  if (shouldDisableForeignKeys()) {
+    enableForeignKeys(session_, true);
+    foreignKeysDisabled_ = false;
+  }
+  completed_ = true;
+  session_.begin();
+  Logger::Info("{} upgraded.", name_);
+}
+
+bool UpgradeStep::shouldDisableForeignKeys() const {
+  return false;
+}
+
+void createFolderFor(const std::string& path) {
+  const auto folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) return;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) Logger::Warning("Failed to create the folder '{}': {}", folder.string(), error.message());
+}
+
+bool regularFileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+void setAside(const std::string& path) {
+  static constexpr const char* companions[] = {"", "-wal", "-shm", "-journal"};
+  const std::string target = path + ".corrupt";
+  for (const char* suffix : companions) std::filesystem::remove(target + suffix);
+  for (const char* suffix : companions) {
+    const std::string from = path + suffix;
+    if (!std::filesystem::exists(from)) continue;
+    Logger::Info("Moving '{}' to '{}'.", from, target + suffix);
+    std::filesystem::rename(from, target + suffix);
+  }
+}
+
+std::string sessionName(const std::string& dbName, const char* purpose) {
+  return dbName + " createOrUpgradeDatabaseIfNeeded -- " + purpose;
+}
+
+}  // namespace internals
+}  // namespace tavrel::sql_fundamentals
