@@ -1,0 +1,243 @@
+#include "sql_fundamentals/database_stream.h"
+
+#include <future>
+
+#include <Poco/Data/Session.h>
+#include <gtest/gtest.h>
+
+#include "sql_fundamentals/database_columns.h"
+#include "sql_fundamentals/database_errors.h"
+#include "sql_fundamentals/database_statement.h"
+#include "tests/support/temporary_root.h"
+
+namespace tavrel::sql_fundamentals {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Poco::Data::Keywords;
+
+// A record of the test's own table "Items" (id, label).
+class Item : public Entity {
+public:
+  Item(int id, std::string label = {}) : id_(id), label_(std::move(label)) {}
+
+  std::pair<DatabaseOperationResult, std::string> retrieve(DatabaseSession& session) override {
+    ReadStatement statement(session);
+    statement >> "SELECT label FROM Items WHERE id=?;", use(id_), now;
+    auto records = statement.records();
+    if (records.rowCount() == 0) return {DatabaseOperationResult::MissingEntity, "No item " + std::to_string(id_)};
+    label_ = readColumn<std::string>(records.row(0), "label");
+    return {DatabaseOperationResult::Retrieved, {}};
+  }
+
+  std::pair<DatabaseOperationResult, std::string> store(DatabaseSession& session) const override {
+    ++storeCalls;
+    lockedWhileStoring = session.isWriteLocked();
+    if (label_.empty()) return {DatabaseOperationResult::InvalidData, "An item needs a label"};
+    Item stored(id_);
+    if (stored.retrieve(session).first == DatabaseOperationResult::Retrieved && stored.label_ == label_) {
+      return {DatabaseOperationResult::AlreadyUpToDate, {}};
+    }
+    int id = id_;
+    std::string label = label_;
+    WriteStatement(session) << "INSERT OR REPLACE INTO Items (id, label) VALUES (?, ?);", use(id), use(label), now;
+    return {DatabaseOperationResult::Inserted, {}};
+  }
+
+  void remove(DatabaseSession& session) const override {
+    int id = id_;
+    WriteStatement(session) << "DELETE FROM Items WHERE id=?;", use(id), now;
+  }
+
+  bool exists(DatabaseSession& session) const override {
+    int id = id_;
+    int count = 0;
+    ReadStatement(session) >> "SELECT COUNT(*) FROM Items WHERE id=?;", use(id), into(count), now;
+    return count > 0;
+  }
+
+  void entityChanged() const override { ++changes; }
+
+  const std::string& label() const { return label_; }
+
+  mutable int storeCalls = 0;
+  mutable int changes = 0;
+  mutable bool lockedWhileStoring = false;
+
+private:
+  int id_;
+  std::string label_;
+};
+
+class Bare : public Entity {};
+
+}  // namespace
+
+template <>
+struct EntityTrait<Item> {
+  static constexpr const char* allEntriesSql = "SELECT id, label FROM Items ORDER BY id;";
+  static Item toEntity(const Poco::Data::Row& row, DatabaseSession&) {
+    return Item(static_cast<int>(readColumn<std::uint32_t>(row, "id")), readColumn<std::string>(row, "label"));
+  }
+};
+
+namespace {
+
+class DatabaseStreamTest : public ::testing::Test {
+protected:
+  DatabaseStreamTest() : session_("Items", path(), 15000ms) {
+    WriteStatement(session_) << "CREATE TABLE Items (id INTEGER PRIMARY KEY, label TEXT NOT NULL);", now;
+  }
+
+  std::string path() const { return (folder_.path() / "items.db").string(); }
+
+  test_support::TemporaryFolder folder_;
+  DatabaseSession session_;
+};
+
+TEST_F(DatabaseStreamTest, StoresReadsListsAndDeletesRecords) {
+  Item first(1, "one");
+  session_ << first << Item(2, "two");
+  EXPECT_EQ(first.changes, 1);
+  EXPECT_TRUE(first.lockedWhileStoring);
+  EXPECT_FALSE(session_.isWriteLocked());
+
+  session_ << first;  // unchanged: no notification
+  EXPECT_EQ(first.changes, 1);
+
+  Item read(2);
+  session_ >> read;
+  EXPECT_EQ(read.label(), "two");
+  EXPECT_TRUE(hasEntry(session_, read));
+
+  const auto all = allEntries<Item>(session_);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].label(), "one");
+  EXPECT_EQ(all[1].label(), "two");
+
+  deleteEntry(session_, read);
+  EXPECT_EQ(read.changes, 1);
+  EXPECT_FALSE(hasEntry(session_, read));
+  EXPECT_FALSE(session_.isWriteLocked());
+}
+
+TEST_F(DatabaseStreamTest, ToleratedFailuresStayInTheSessionUntilReset) {
+  Item missing(42);
+  session_ >> noThrowMissingEntity >> missing;
+  EXPECT_EQ(session_.errorType(), DatabaseOperationResult::MissingEntity);
+  EXPECT_EQ(session_.errorMessage(), "No item 42");
+  EXPECT_FALSE(static_cast<bool>(session_));
+  session_ << Item(3, "three");  // a success does not clear it
+  EXPECT_FALSE(static_cast<bool>(session_));
+  session_.reset();
+  EXPECT_TRUE(static_cast<bool>(session_));
+
+  session_ << noThrowInvalidData << Item(4);
+  EXPECT_EQ(session_.errorType(), DatabaseOperationResult::InvalidData);
+  session_.reset();
+}
+
+TEST_F(DatabaseStreamTest, UntoleratedFailuresThrowAfterOneAttempt) {
+  Item missing(42);
+  try {
+    session_ >> missing;
+    FAIL() << "no error";
+  } catch (const GeneralDatabaseError& error) {
+    EXPECT_EQ(error.message(), "No item 42");
+  }
+  Item invalid(5);
+  EXPECT_THROW(session_ << noThrowMissingEntity << invalid, GeneralDatabaseError);
+  EXPECT_EQ(invalid.storeCalls, 1);
+
+  DatabaseStream stream(session_);
+  stream.addNoThrow(DatabaseOperationResult::Inserted);
+  EXPECT_FALSE(stream.shouldFailureThrow(DatabaseOperationResult::Inserted));
+  EXPECT_TRUE(stream.shouldFailureThrow(DatabaseOperationResult::NoRecordsModified));
+  EXPECT_TRUE(static_cast<bool>(session_));
+}
+
+TEST_F(DatabaseStreamTest, AStoreInsideAnOwnedLockKeepsTheLock) {
+  DatabaseSessionLockGuard guard("batch", session_);
+  Item item(6, "six");
+  session_ << item;
+  EXPECT_TRUE(item.lockedWhileStoring);
+  EXPECT_TRUE(session_.isWriteLocked());
+}
+
+TEST_F(DatabaseStreamTest, LibraryFailuresBecomeDatabaseErrorsWithTheCause) {
+  WriteStatement(session_) << "DROP TABLE Items;", now;
+  Item item(7, "seven");
+  try {
+    session_ << item;
+    FAIL() << "no error";
+  } catch (const GeneralDatabaseError& error) {
+    EXPECT_NE(error.message().find("Unexpected DB error while storing"), std::string::npos);
+    EXPECT_FALSE(error.rootTypes().empty());
+  }
+  EXPECT_FALSE(session_.isWriteLocked());
+  EXPECT_FALSE(hasEntry(session_, item));
+  EXPECT_THROW(deleteEntry(session_, item), GeneralDatabaseError);
+  EXPECT_FALSE(session_.isWriteLocked());
+}
+
+TEST_F(DatabaseStreamTest, StoresRetryWhileAnotherConnectionHoldsTheFile) {
+  DatabaseSession holder("Holder", path(), 15000ms);
+  holder.begin();
+  WriteStatement(holder) << "INSERT INTO Items VALUES (100, 'held');", now;
+
+  DatabaseSession impatient("Impatient", path(), 20ms);
+  Item item(8, "eight");
+  auto storing = std::async(std::launch::async, [&] { impatient << item; });
+  std::this_thread::sleep_for(60ms);
+  holder.commit();
+  storing.get();
+  EXPECT_GT(item.storeCalls, 1);
+  EXPECT_EQ(item.changes, 1);
+  EXPECT_TRUE(hasEntry(session_, item));
+}
+
+TEST_F(DatabaseStreamTest, RecordTypesWithoutAnOperationSayWhichOneIsMissing) {
+  Bare bare;
+  try {
+    session_ << bare;
+    FAIL() << "no error";
+  } catch (const std::logic_error& error) {
+    EXPECT_NE(std::string(error.what()).find("' does not implement store."), std::string::npos);
+    EXPECT_NE(std::string(error.what()).find("Bare"), std::string::npos);
+  }
+}
+
+TEST(DatabaseColumnsTest, ConvertsIdsTimesAndQuotes) {
+  EXPECT_EQ(unsignedToSignedInt64(9223372036854775807ull), 9223372036854775807ll);
+  EXPECT_THROW(unsignedToSignedInt64(9223372036854775808ull), error_handling::TracedError);
+  EXPECT_EQ(signedToUnsignedInt64(5), 5u);
+  EXPECT_THROW(signedToUnsignedInt64(-1), error_handling::TracedError);
+  EXPECT_EQ(escapeQuotes("it's"), "it''s");
+  EXPECT_EQ(escapeQuotes("plain"), "plain");
+}
+
+TEST_F(DatabaseStreamTest, ColumnsAndBindingsRoundTrip) {
+  using Micro = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
+  WriteStatement(session_) << "CREATE TABLE Times (at INTEGER, note TEXT, size INTEGER);", now;
+  const Micro almostTwo{std::chrono::microseconds{1999999}};
+  WriteStatement(session_) << "INSERT INTO Times VALUES (:at, :note, :size);",
+      bindTimePoint<Micro, std::chrono::seconds>(almostTwo, "at"),
+      optionals::bindNullableValue<std::string>(fundamentals::nullopt, "note"),
+      optionals::bindNullableValue<std::uint64_t>(std::uint64_t{12}, "size"), now;
+  ReadStatement statement(session_);
+  statement >> "SELECT at, note, size FROM Times;", now;
+  auto records = statement.records();
+  const auto& row = records.row(0);
+  EXPECT_EQ((readColumn<Micro, std::chrono::seconds>(row, "at")), Micro{std::chrono::seconds{1}});
+  EXPECT_FALSE(optionals::readNullableColumn<std::string>(row, "note").has_value());
+  EXPECT_EQ(optionals::readNullableColumn<std::uint64_t>(row, "size"), std::uint64_t{12});
+  try {
+    readColumn<std::string>(row, "absent");
+    FAIL() << "no error";
+  } catch (const GeneralDatabaseError& error) {
+    EXPECT_EQ(error.message(), "Reading from column 'absent' failed.");
+  }
+}
+
+}  // namespace
+}  // namespace tavrel::sql_fundamentals
