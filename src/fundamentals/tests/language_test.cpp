@@ -245,7 +245,9 @@ TEST(Language, FallbacksPairRegionalVariants) {
     paired.insert(second);
   }
   for (const auto& row : expectedTable()) {
-    if (!paired.contains(row.code)) EXPECT_TRUE(Language{row.code}.fallbacks().empty()) << row.code;
+    if (!paired.contains(row.code)) {
+      EXPECT_TRUE(Language{row.code}.fallbacks().empty()) << row.code;
+    }
   }
 }
 
