@@ -43,6 +43,12 @@ bool writeFlag(const std::string& path, const char* attribute, bool set, std::er
     return true;
   }
   error = lastError();
+  // Sockets, pipes and devices cannot carry the flag; clearing an absent flag succeeds.
+  std::error_code ignored;
+  if (!set && readFlag(path, attribute, ignored) == false) {
+    error.clear();
+    return true;
+  }
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace tavrel::platform::file_flags {
 namespace {
@@ -43,6 +44,16 @@ TEST(FileFlags, MissingItemsReportAnError) {
   EXPECT_FALSE(isHidden(missing, error).has_value());
   EXPECT_FALSE(volumeName(missing, error).has_value());
   EXPECT_EQ(caseSensitivity(missing), -1);
+}
+
+TEST(FileFlags, SpecialFilesCarryNoFlag) {
+  TemporaryFolder folder;
+  const auto pipe = folder.path() / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::error_code error;
+  EXPECT_EQ(isLocked(pipe.string(), error), false);
+  EXPECT_TRUE(setLocked(pipe.string(), false, error)) << error.message();
+  EXPECT_FALSE(setLocked(pipe.string(), true, error));
 }
 
 TEST(FileFlags, HiddenByDotNameOrByFlag) {
