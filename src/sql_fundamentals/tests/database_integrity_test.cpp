@@ -18,7 +18,7 @@ using Poco::Data::Keywords::now;
 
 // A file whose two indexes point at each other's pages: SQLite reads it, and its integrity
 // check reports several problems.
-inline void writeCrossedIndexes(const std::string& path) {
+void writeCrossedIndexes(const std::string& path) {
   DatabaseSession session("crossed", path, std::chrono::milliseconds{15000});
   WriteStatement(session) << "CREATE TABLE A (v INTEGER); CREATE INDEX IA ON A (v);"
                              "CREATE TABLE B (v INTEGER); CREATE INDEX IB ON B (v);"
@@ -33,7 +33,7 @@ inline void writeCrossedIndexes(const std::string& path) {
 }
 
 // A file with garbage in place of its schema page.
-inline void writeDamagedSchema(const std::string& path) {
+void writeDamagedSchema(const std::string& path) {
   {
     DatabaseSession session("damaged", path, std::chrono::milliseconds{15000});
     WriteStatement(session) << "CREATE TABLE A (v TEXT); INSERT INTO A VALUES ('kept');", now;
