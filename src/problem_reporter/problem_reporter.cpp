@@ -1,0 +1,111 @@
+#include "problem_reporter/problem_reporter.h"
+
+#include <exception>
+
+#include <Poco/Exception.h>
+#include <fmt/format.h>
+
+#include "fundamentals/json_message_builder.h"
+#include "service_library/logger.h"
+
+namespace tavrel::problem_reporter::legacy {
+
+using service_library::Logger;
+
+namespace {
+
+const std::string privilegedServiceLog = "com.zarn.tavrel.PrivilegedService.log";
+const std::string installationLog = "PrivilegedServiceInstallation.log";
+
+}  // namespace
+
+void LoggingLegacyReportTransport::post(const LegacyReport& report) {
+  Logger::Info("Problem report of type {} is kept in the log, no problem-report service is set up: {}",
+               report.problemType, report.message);
+}
+
+ProblemReporter& ProblemReporter::Instance() {
+  static ProblemReporter reporter;
+  return reporter;
+}
+
+void ProblemReporter::initialize() {
+  Instance();
+}
+
+void ProblemReporter::initializeDisabled() {
+  Instance().setEnabled(false);
+}
+
+ProblemReporter::ProblemReporter() : transport_(std::make_shared<LoggingLegacyReportTransport>()) {}
+
+void ProblemReporter::setEnabled(bool enabled) {
+  std::lock_guard lock(mutex_);
+  enabled_ = enabled;
+}
+
+std::shared_ptr<LegacyReportTransport> ProblemReporter::setTransport(std::shared_ptr<LegacyReportTransport> transport) {
+  std::lock_guard lock(mutex_);
+  std::swap(transport_, transport);
+  return transport;
+}
+
+void ProblemReporter::setMinimumInterval(std::chrono::seconds interval) {
+  std::lock_guard lock(mutex_);
+  minimumInterval_ = interval;
+  lastSent_.clear();
+}
+
+void ProblemReporter::processRequireElevationFailure(const std::string& executable, const std::string& arguments,
+                                                     const std::string& workingDir) {
+  sendProblemReport("Process-Require-Elevation-Failure", {}, {privilegedServiceLog, installationLog},
+                    fmt::format("executable: {}\narguments: {}\nworkingDir: {}", executable, arguments, workingDir));
+}
+
+void ProblemReporter::criticalErrorDuringClientTask(const Poco::Exception& error, const std::string& taskId,
+                                                    const std::string& productId) {
+  sendProblemReport("Critical-Error-During-Client-Task", {{"taskId", taskId}, {"productId", productId}}, {},
+                    fmt::format("{} ({} ({}))", error.what(), error.message(), error.code()));
+}
+
+void ProblemReporter::unhandledQueueThreadException(const std::string& threadName, const std::string& preface) {
+  sendProblemReport("Unhandled-Queue-Thread-Exception", {{"threadName", threadName}}, {}, preface);
+}
+
+void ProblemReporter::sendProblemReport(const std::string& problemType, const Arguments& arguments,
+                                        std::vector<std::string> logNames, std::string preface) {
+  // Reports are raised from failure paths: nothing may escape to the caller.
+  try {
+    std::shared_ptr<LegacyReportTransport> transport;
+    {
+      std::lock_guard lock(mutex_);
+      if (!enabled_) {
+        Logger::Info("Not sending problem report as the user has disabled it.");
+        return;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      const auto last = lastSent_.find(problemType);
+      if (last != lastSent_.end()) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - last->second);
+        if (elapsed < minimumInterval_) {
+          Logger::Info("Discarding problem report because {}s elapsed since last sending of {} problem.",
+                       elapsed.count(), problemType);
+          return;
+        }
+      }
+      lastSent_[problemType] = now;
+      transport = transport_;
+    }
+
+    fundamentals::JsonMessageBuilder builder;
+    auto& members = builder.makeProblemReport(problemType);
+    for (const auto& [name, value] : arguments) members.addStringProperty(name, value);
+    LegacyReport report{problemType, builder.toString(), std::move(logNames), std::move(preface)};
+    Logger::Info("Scheduling problem report '{}': {}", problemType, report.message);
+    transport->post(report);
+  } catch (const std::exception& error) {
+    Logger::Error("Failed to send problem report {}. {}", problemType, error.what());
+  }
+}
+
+}  // namespace tavrel::problem_reporter::legacy

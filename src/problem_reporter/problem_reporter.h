@@ -1,0 +1,90 @@
+#pragma once
+// The older problem reporter: one named report operation per kind of problem, each building a
+// JSON message ("ProblemReport" with the problem type and an "Arguments" object), a preface
+// text and the names of the log files to attach.
+//
+// A report is dropped while the reporter is disabled or when a report of the same problem type
+// went out less than the minimum interval ago. Accepted reports go to the reporter's transport;
+// until one that reaches the problem-report service is set, the default transport writes them
+// to the log.
+//
+//   ProblemReporter::initialize();
+//   ProblemReporter::Instance().unhandledQueueThreadException("Cacher", error.what());
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Poco {
+class Exception;
+}
+
+namespace tavrel::problem_reporter::legacy {
+
+// One accepted report as it leaves the reporter.
+struct LegacyReport {
+  std::string problemType;
+  // The JSON text: {"Arguments":{...},"ProblemReport":"<problem type>"}.
+  std::string message;
+  // Log files to attach, relative names looked up in the logs folder.
+  std::vector<std::string> logNames;
+  std::string preface;
+};
+
+class LegacyReportTransport {
+public:
+  virtual ~LegacyReportTransport() = default;
+  // Called on the thread that raised the report.
+  virtual void post(const LegacyReport& report) = 0;
+};
+
+// Writes each report to the log at information level.
+class LoggingLegacyReportTransport : public LegacyReportTransport {
+public:
+  void post(const LegacyReport& report) override;
+};
+
+class ProblemReporter {
+public:
+  static constexpr std::chrono::seconds defaultMinimumInterval{600};
+
+  // The process-wide reporter. A report raised before `initialize` is handled by a reporter
+  // created on demand (enabled, logging transport) rather than lost without a trace.
+  static ProblemReporter& Instance();
+  static void initialize();
+  static void initializeDisabled();
+
+  void setEnabled(bool enabled);
+  // Replaces the transport and returns the previous one.
+  std::shared_ptr<LegacyReportTransport> setTransport(std::shared_ptr<LegacyReportTransport> transport);
+  // Applies to reports raised from now on; forgets when each type was last sent.
+  void setMinimumInterval(std::chrono::seconds interval);
+
+  // "Process-Require-Elevation-Failure": an elevated start of a process failed.
+  void processRequireElevationFailure(const std::string& executable, const std::string& arguments,
+                                      const std::string& workingDir);
+  // "Critical-Error-During-Client-Task": a client task's work threw.
+  void criticalErrorDuringClientTask(const Poco::Exception& error, const std::string& taskId,
+                                     const std::string& productId);
+  // "Unhandled-Queue-Thread-Exception": a queue thread's step threw.
+  void unhandledQueueThreadException(const std::string& threadName, const std::string& preface);
+
+private:
+  ProblemReporter();
+
+  // Members of "Arguments" as name and text value, in the order the report adds them.
+  using Arguments = std::vector<std::pair<std::string, std::string>>;
+  void sendProblemReport(const std::string& problemType, const Arguments& arguments,
+                         std::vector<std::string> logNames, std::string preface);
+
+  std::mutex mutex_;
+  bool enabled_ = true;
+  std::chrono::seconds minimumInterval_ = defaultMinimumInterval;
+  std::map<std::string, std::chrono::steady_clock::time_point> lastSent_;
+  std::shared_ptr<LegacyReportTransport> transport_;
+};
+
+}  // namespace tavrel::problem_reporter::legacy

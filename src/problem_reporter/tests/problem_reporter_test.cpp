@@ -1,0 +1,75 @@
+#include <memory>
+#include <vector>
+
+#include <Poco/Exception.h>
+#include <gtest/gtest.h>
+
+#include "problem_reporter/problem_reporter.h"
+
+namespace tavrel::problem_reporter::legacy {
+namespace {
+
+class RecordingTransport : public LegacyReportTransport {
+public:
+  void post(const LegacyReport& report) override { reports.push_back(report); }
+  std::vector<LegacyReport> reports;
+};
+
+class LegacyReporter : public testing::Test {
+protected:
+  void SetUp() override {
+    ProblemReporter::initialize();
+    reporter().setEnabled(true);
+    reporter().setMinimumInterval(ProblemReporter::defaultMinimumInterval);
+    previous_ = reporter().setTransport(transport_);
+  }
+  void TearDown() override {
+    reporter().setTransport(previous_);
+    reporter().setEnabled(true);
+  }
+  static ProblemReporter& reporter() { return ProblemReporter::Instance(); }
+
+  std::shared_ptr<RecordingTransport> transport_ = std::make_shared<RecordingTransport>();
+  std::shared_ptr<LegacyReportTransport> previous_;
+};
+
+TEST_F(LegacyReporter, ReportsCarryTheirTypeArgumentsPrefaceAndLogs) {
+  reporter().processRequireElevationFailure("/Applications/Game/setup", "--silent", "/tmp");
+  reporter().criticalErrorDuringClientTask(Poco::FileNotFoundException("state.json", 7), "PushGamePiecesTask",
+                                           "1207658924");
+  reporter().unhandledQueueThreadException("Cacher", "disk gone");
+
+  ASSERT_EQ(transport_->reports.size(), 3u);
+  const auto& elevation = transport_->reports[0];
+  EXPECT_EQ(elevation.message, R"({"Arguments":{},"ProblemReport":"Process-Require-Elevation-Failure"})");
+  EXPECT_EQ(elevation.preface, "executable: /Applications/Game/setup\narguments: --silent\nworkingDir: /tmp");
+  EXPECT_EQ(elevation.logNames,
+            (std::vector<std::string>{"com.zarn.tavrel.PrivilegedService.log", "PrivilegedServiceInstallation.log"}));
+
+  const auto& task = transport_->reports[1];
+  EXPECT_EQ(task.message, R"({"Arguments":{"productId":"1207658924","taskId":"PushGamePiecesTask"},)"
+                          R"("ProblemReport":"Critical-Error-During-Client-Task"})");
+  EXPECT_EQ(task.preface, "File not found (state.json (7))");
+
+  const auto& queue = transport_->reports[2];
+  EXPECT_EQ(queue.message, R"({"Arguments":{"threadName":"Cacher"},"ProblemReport":"Unhandled-Queue-Thread-Exception"})");
+  EXPECT_EQ(queue.preface, "disk gone");
+}
+
+TEST_F(LegacyReporter, OneReportPerTypeWithinTheIntervalAndNoneWhileDisabled) {
+  reporter().unhandledQueueThreadException("Cacher", "first");
+  reporter().unhandledQueueThreadException("Puller", "second");
+  EXPECT_EQ(transport_->reports.size(), 1u);
+
+  reporter().setMinimumInterval(std::chrono::seconds(0));
+  reporter().setEnabled(false);
+  reporter().unhandledQueueThreadException("Cacher", "third");
+  EXPECT_EQ(transport_->reports.size(), 1u);
+  reporter().setEnabled(true);
+  reporter().unhandledQueueThreadException("Cacher", "fourth");
+  ASSERT_EQ(transport_->reports.size(), 2u);
+  EXPECT_EQ(transport_->reports[1].preface, "fourth");
+}
+
+}  // namespace
+}  // namespace tavrel::problem_reporter::legacy

@@ -1,0 +1,72 @@
+#pragma once
+// The base of the typed problem reports: short JSON documents about failures that the client
+// hands to the problem-report sender.
+//
+// A report kind fixes its type and takes a subtype; it writes its own fields into the "data"
+// object through `fillReportData` and may veto its own sending through `shouldSend`.
+//
+//   class DiskFullReport : public ProblemReport {
+//   public:
+//     DiskFullReport() : ProblemReport("client_application_failed", "disk_full") {}
+//     void fillReportData(Poco::JSON::Object& data) const override { data.set("context", "install"); }
+//   };
+//   ProblemReportSender::instance().send<DiskFullReport>();
+
+#include <ostream>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace Poco::JSON {
+class Object;
+}
+
+namespace tavrel::problem_reports {
+
+class ProblemReport {
+public:
+  // Both texts are trimmed. An empty type or subtype, or a subtype equal to the type
+  // regardless of case, throws `error_handling::TracedError`.
+  ProblemReport(std::string type, std::string subtype);
+
+  // The report's own veto, asked after the minimum interval of its kind has passed.
+  virtual bool shouldSend() const;
+  virtual ~ProblemReport();
+  // Writes the kind's own fields into the "data" object.
+  virtual void fillReportData(Poco::JSON::Object& data) const = 0;
+
+  const std::string& type() const { return type_; }
+  const std::string& subtype() const { return subtype_; }
+  const std::string& createdAt() const { return createdAt_; }
+  const std::string& uniqueId() const { return uniqueId_; }
+
+  // The whole body: "type", "uuid", "date" and "data" with "problem_sub_type" and the kind's fields.
+  Poco::JSON::Object generateData() const;
+  // The description used in log lines; derived reports embed it in theirs.
+  std::string description() const;
+
+private:
+  std::string type_;
+  std::string subtype_;
+  std::string createdAt_;
+  std::string uniqueId_;
+};
+
+std::ostream& operator<<(std::ostream& stream, const ProblemReport& report);
+
+// The identity under which the sender limits the rate of reports.
+struct ReportId {
+  std::string type;
+  std::string subtype;
+
+  friend auto operator<=>(const ReportId&, const ReportId&) = default;
+};
+
+}  // namespace tavrel::problem_reports
+
+template <>
+struct fmt::formatter<tavrel::problem_reports::ReportId> : fmt::formatter<std::string_view> {
+  auto format(const tavrel::problem_reports::ReportId& id, format_context& context) const {
+    return fmt::format_to(context.out(), "{} (type {})", id.subtype, id.type);
+  }
+};

@@ -1,0 +1,125 @@
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <Poco/JSON/Object.h>
+#include <gtest/gtest.h>
+
+#include "error_handling/traced_error.h"
+#include "problem_reports/client_application_failed_type.h"
+#include "problem_reports/problem_report.h"
+#include "problem_reports/problem_report_sender.h"
+
+namespace tavrel::problem_reports {
+namespace {
+
+class PlainReport : public ProblemReport {
+public:
+  PlainReport(std::string type, std::string subtype, bool send = true)
+      : ProblemReport(std::move(type), std::move(subtype)), send_(send) {}
+  bool shouldSend() const override { return send_; }
+  void fillReportData(Poco::JSON::Object& data) const override { data.set("context", "test"); }
+
+private:
+  bool send_;
+};
+
+struct Recorded {
+  ReportId id;
+  std::string body;
+};
+
+class RecordingTransport : public ReportTransport {
+public:
+  void post(const ReportId& id, const Poco::JSON::Object& body) override {
+    std::ostringstream text;
+    body.stringify(text);
+    reports.push_back({id, text.str()});
+  }
+  std::vector<Recorded> reports;
+};
+
+TEST(ProblemReport, TypeAndSubtypeAreTrimmedAndChecked) {
+  const PlainReport report("  client_application_failed ", "\tdisk_full ");
+  EXPECT_EQ(report.type(), "client_application_failed");
+  EXPECT_EQ(report.subtype(), "disk_full");
+
+  const struct {
+    const char* type;
+    const char* subtype;
+    const char* message;
+  } refused[] = {
+      {" ", "disk_full", "The type cannot be empty."},
+      {"client", "   ", "The subtype cannot be empty."},
+      {"Client ", "cLIENT", "The type and subtype cannot be the same, Client."},
+  };
+  for (const auto& c : refused) {
+    try {
+      PlainReport bad(c.type, c.subtype);
+      ADD_FAILURE() << "accepted " << c.type << "/" << c.subtype;
+    } catch (const error_handling::TracedError& error) {
+      EXPECT_EQ(error.message(), c.message);
+    }
+  }
+}
+
+TEST(ProblemReport, BodyHoldsTheSubtypeAndOnlyThePresentValues) {
+  ClientApplicationFailedType::Values values;
+  values.threadName = "Cacher";
+  values.releaseKey = fundamentals::GameReleaseKey("zarn_1207658924");
+  const ClientApplicationFailedType report("unhandled_queue_thread_exception", std::move(values));
+
+  const auto body = report.generateData();
+  EXPECT_EQ(body.getValue<std::string>("type"), "client_application_failed");
+  EXPECT_EQ(body.getValue<std::string>("uuid").size(), 36u);
+  const auto data = body.getObject("data");
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->size(), 3u);
+  EXPECT_EQ(data->getValue<std::string>("problem_sub_type"), "unhandled_queue_thread_exception");
+  EXPECT_EQ(data->getValue<std::string>("thread_name"), "Cacher");
+  EXPECT_EQ(data->getValue<std::string>("release_key"), "zarn_1207658924");
+}
+
+class Sender : public testing::Test {
+protected:
+  void SetUp() override {
+    sender().setEnabled(true);
+    sender().setMinimumInterval(ProblemReportSender::defaultMinimumInterval);
+    previous_ = sender().setTransport(transport_);
+  }
+  void TearDown() override {
+    sender().setTransport(previous_);
+    sender().setEnabled(true);
+  }
+  static ProblemReportSender& sender() { return ProblemReportSender::instance(); }
+
+  std::shared_ptr<RecordingTransport> transport_ = std::make_shared<RecordingTransport>();
+  std::shared_ptr<ReportTransport> previous_;
+};
+
+TEST_F(Sender, OneReportPerKindWithinTheMinimumInterval) {
+  EXPECT_TRUE(sender().send<PlainReport>("client_application_failed", "first"));
+  EXPECT_FALSE(sender().send<PlainReport>("client_application_failed", "first"));
+  EXPECT_TRUE(sender().send<PlainReport>("client_application_failed", "second"));
+  ASSERT_EQ(transport_->reports.size(), 2u);
+  EXPECT_EQ(fmt::format("{}", transport_->reports[0].id), "first (type client_application_failed)");
+  EXPECT_NE(transport_->reports[1].body.find("\"problem_sub_type\":\"second\""), std::string::npos);
+
+  sender().setMinimumInterval(std::chrono::seconds(0));
+  EXPECT_TRUE(sender().send<PlainReport>("client_application_failed", "first"));
+}
+
+TEST_F(Sender, DisabledSendingAndVetoedReportsStartNoInterval) {
+  sender().setEnabled(false);
+  EXPECT_FALSE(sender().send<PlainReport>("client_application_failed", "off"));
+  EXPECT_FALSE(sender().send<PlainReport>("client_application_failed", "veto", false));
+  sender().setEnabled(true);
+  EXPECT_FALSE(sender().send<PlainReport>("client_application_failed", "veto", false));
+  EXPECT_TRUE(sender().send<PlainReport>("client_application_failed", "off"));
+  EXPECT_TRUE(sender().send<PlainReport>("client_application_failed", "veto"));
+  EXPECT_EQ(transport_->reports.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tavrel::problem_reports
