@@ -185,3 +185,18 @@ TEST(JsonArray, ToArrayListsTheSetFlagsInTableOrder) {
   EXPECT_EQ(json::toArray(Read | Execute, table).values(), (std::vector<std::string>{"execute", "read"}));
   EXPECT_TRUE(json::toArray(0u, table).empty());
 }
+
+TEST(JsonObject, ErrorTextsMaskCredentials) {
+  const auto plain = *Object::parse(R"({"a":1})");
+  EXPECT_EQ(messageOf<json::JsonError>([&] { plain.get<int>("b", "ctx"); }),
+            R"(Failed to locate JSON field 'b'. ctx: {"a":1})");
+
+  const auto secret = *Object::parse(R"({"password":"hunter2-hunter2-hunter2"})");
+  const auto missing = messageOf<json::JsonError>([&] { secret.get<int>("b", "ctx"); });
+  EXPECT_EQ(missing.find("hunter2-hunter2-hunter2"), std::string::npos) << missing;
+  const auto conversion = messageOf<json::JsonError>([&] { secret.get<int>("password", "ctx"); });
+  EXPECT_EQ(conversion.find("hunter2-hunter2-hunter2"), std::string::npos) << conversion;
+
+  const auto other = *Object::parse(R"({"name":"visible"})");
+  EXPECT_NE(messageOf<json::JsonError>([&] { other.get<int>("name", "ctx"); }).find(": visible"), std::string::npos);
+}
