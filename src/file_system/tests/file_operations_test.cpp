@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-include <sys/socket.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
