@@ -34,7 +34,15 @@
 #include "fundamentals/scope_executor.h"
 #include "sql_fundamentals/database_operation_result.h"
 
+namespace tavrel::fundamentals::language {
+class LanguageDetail;
+}
+
 namespace tavrel::sql_fundamentals {
+
+// Writes one row of the "Languages" table (language_rows.h); declared here so that the
+// session's non-entity insertion finds it.
+Poco::Data::Session& operator<<(Poco::Data::Session& session, const fundamentals::language::LanguageDetail& detail);
 
 // Log channel of the lines about taking and releasing write locks.
 inline constexpr std::string_view databaseChannel = "Database";

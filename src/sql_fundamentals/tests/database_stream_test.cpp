@@ -5,9 +5,11 @@
 #include <Poco/Data/Session.h>
 #include <gtest/gtest.h>
 
+#include "fundamentals/language.h"
 #include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_statement.h"
+#include "sql_fundamentals/language_rows.h"
 #include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals {
@@ -237,6 +239,22 @@ TEST_F(DatabaseStreamTest, ColumnsAndBindingsRoundTrip) {
   } catch (const GeneralDatabaseError& error) {
     EXPECT_EQ(error.message(), "Reading from column 'absent' failed.");
   }
+}
+
+}  // namespace
+}  // namespace tavrel::sql_fundamentals
+
+namespace tavrel::sql_fundamentals {
+namespace {
+
+TEST_F(DatabaseStreamTest, LanguageRowsAreWrittenThroughTheSessionAndFoundByCode) {
+  WriteStatement(session_) << "CREATE TABLE Languages (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+                              "name TEXT NOT NULL UNIQUE, code TEXT NOT NULL UNIQUE);",
+      now;
+  for (const auto& detail : fundamentals::language::allLanguageDetails()) session_ << detail;
+  EXPECT_FALSE(session_.isWriteLocked());
+  const auto& second = fundamentals::language::allLanguageDetails()[1];
+  EXPECT_EQ(readLanguageId(session_, fundamentals::language::Language(second.standardCode())), 2);
 }
 
 }  // namespace
