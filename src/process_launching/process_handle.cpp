@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -12,8 +12,20 @@
 
 namespace tavrel::process_launching::internal {
 
+namespace {
+
+int openDescriptor(Pid pid) {
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+int signalDescriptor(int descriptor, int signal) {
+  return static_cast<int>(::syscall(SYS_pidfd_send_signal, descriptor, signal, nullptr, 0));
+}
+
+}  // namespace
+
 ProcessHandle::ProcessHandle(Pid pid) : pid_(pid) {
-  if (pid > 0) descriptor_ = ::pidfd_open(pid, 0);
+  if (pid > 0) descriptor_ = openDescriptor(pid);
 }
 
 ProcessHandle::~ProcessHandle() {
@@ -42,7 +54,7 @@ bool ProcessHandle::waitForEnd(std::chrono::milliseconds timeout) const {
 }
 
 void ProcessHandle::sendSignal(int signal) const {
-  const int result = descriptor_ >= 0 ? ::pidfd_send_signal(descriptor_, signal, nullptr, 0) : ::kill(pid_, signal);
+  const int result = descriptor_ >= 0 ? signalDescriptor(descriptor_, signal) : ::kill(pid_, signal);
   if (result != 0) throw std::system_error(errno, std::generic_category(), "Sending a signal");
 }
 

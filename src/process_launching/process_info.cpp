@@ -19,6 +19,7 @@
 #include "fundamentals/string_algorithms.h"
 #include "platform/process_info/process_details.h"
 #include "platform/running_application/running_application.h"
+#include "process_launching/process_cache.h"
 #include "process_launching/process_error.h"
 #include "service_library/logger.h"
 
@@ -33,73 +34,18 @@ namespace {
 constexpr std::int32_t failedWaitExitCode = -44;
 constexpr std::int32_t signalledExitCode = 2;
 
-// Values read per process, for up to 256 processes, least recently used replaced first.
-// Each entry remembers the start time of the process it was read for, so a later process
-// that reuses the id never gets it.
-template <typename Value>
-class ProcessCache {
-public:
-  fundamentals::Optional<Value> find(Pid pid, std::uint64_t startTime) {
-    const std::lock_guard lock(mutex_);
-    for (auto& entry : entries_) {
-      if (!entry.valid || entry.pid != pid) continue;
-      if (entry.startTime != startTime) {
-        entry.valid = false;
-        entry.lastUse = {};
-        return {};
-      }
-      entry.lastUse = std::chrono::steady_clock::now();
-      return entry.value;
-    }
-    return {};
-  }
-
-  void insert(Pid pid, std::uint64_t startTime, Value value) {
-    const std::lock_guard lock(mutex_);
-    auto target = std::find_if(entries_.begin(), entries_.end(),
-                               [pid](const Entry& entry) { return entry.valid && entry.pid == pid; });
-    if (target == entries_.end()) {
-      target = std::min_element(entries_.begin(), entries_.end(),
-                                [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-    }
-    *target = Entry{pid, startTime, std::move(value), true, std::chrono::steady_clock::now()};
-  }
-
-  void invalidate(Pid pid) {
-    const std::lock_guard lock(mutex_);
-    for (auto& entry : entries_) {
-      if (entry.pid == pid) {
-        entry.valid = false;
-        entry.lastUse = {};
-      }
-    }
-  }
-
-private:
-  struct Entry {
-    Pid pid = 0;
-    std::uint64_t startTime = 0;
-    Value value{};
-    bool valid = false;
-    std::chrono::steady_clock::time_point lastUse{};
-  };
-
-  std::mutex mutex_;
-  std::array<Entry, 256> entries_{};
-};
-
-ProcessCache<bool>& elevations() {
-  static ProcessCache<bool> cache;
+internal::ProcessCache<bool>& elevations() {
+  static internal::ProcessCache<bool> cache;
   return cache;
 }
 
-ProcessCache<std::string>& paths() {
-  static ProcessCache<std::string> cache;
+internal::ProcessCache<std::string>& paths() {
+  static internal::ProcessCache<std::string> cache;
   return cache;
 }
 
-ProcessCache<std::string>& procArgs() {
-  static ProcessCache<std::string> cache;
+internal::ProcessCache<std::string>& procArgs() {
+  static internal::ProcessCache<std::string> cache;
   return cache;
 }
 
@@ -137,7 +83,7 @@ bool isPathBlacklisted(const std::string& path) {
 // The start time that identifies the process; a process that has gone throws
 // `NonExistentProcessError` after its cached value was dropped.
 template <typename Value>
-std::uint64_t identify(Pid pid, ProcessCache<Value>& cache, const char* reason) {
+std::uint64_t identify(Pid pid, internal::ProcessCache<Value>& cache, const char* reason) {
   try {
     return details::startTime(pid);
   } catch (const std::system_error&) {
