@@ -1,0 +1,57 @@
+#include "communication/client_monitor_registry.h"
+
+#include <algorithm>
+
+namespace tavrel::communication {
+
+ClientMonitorRegistry& ClientMonitorRegistry::Instance() {
+  static ClientMonitorRegistry registry;
+  return registry;
+}
+
+ClientMonitorRegistry::ClientMonitorRegistry() {
+  guard_.verifyThread("ClientMonitorRegistry::ClientMonitorRegistry");
+}
+
+ClientMonitorRegistry::~ClientMonitorRegistry() = default;
+
+void ClientMonitorRegistry::registerMonitor(AbstractMonitor* monitor) {
+  guard_.verifyThread("ClientMonitorRegistry::registerMonitor");
+  monitors_.push_back({monitor, false});
+}
+
+void ClientMonitorRegistry::unregisterMonitor(AbstractMonitor* monitor) {
+  guard_.verifyThread("ClientMonitorRegistry::unregisterMonitor");
+  const auto live = std::find_if(monitors_.rbegin(), monitors_.rend(), [monitor](const Entry& entry) {
+    return entry.monitor == monitor && !entry.unregistered;
+  });
+  if (live != monitors_.rend()) live->unregistered = true;
+}
+
+void ClientMonitorRegistry::push(Call call) {
+  guard_.verifyThread("ClientMonitorRegistry::push");
+  calls_.push_back(std::move(call));
+}
+
+void ClientMonitorRegistry::serviceCalls() {
+  guard_.verifyThread("ClientMonitorRegistry::serviceCalls");
+  while (!calls_.empty()) {
+    const Call call = calls_.front();
+    calls_.pop_front();
+    // Monitors registered meanwhile are appended and reached by this walk.
+    for (auto entry = monitors_.begin(); entry != monitors_.end(); ++entry) {
+      if (!entry->unregistered) call(entry->monitor);
+    }
+  }
+  monitors_.remove_if([](const Entry& entry) { return entry.unregistered; });
+}
+
+AbstractMonitor::AbstractMonitor() {
+  ClientMonitorRegistry::Instance().registerMonitor(this);
+}
+
+AbstractMonitor::~AbstractMonitor() {
+  ClientMonitorRegistry::Instance().unregisterMonitor(this);
+}
+
+}  // namespace tavrel::communication
