@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "commandline/cmdline_options.h"
 #include "file_system/path.h"
 
 namespace tavrel::process_launching {
@@ -42,9 +43,13 @@ std::vector<ProcessArgument> toProcessArguments(const std::vector<std::string>& 
   return arguments;
 }
 
+std::vector<ProcessArgument> toProcessArguments(const commandline::CmdlineOptions& options) {
+  return toProcessArguments(options.createArgumentsList(false));
+}
+
 std::vector<ProcessArgument> prefixArgumentsWithExecutable(const file_system::Path& executable,
                                                            std::vector<ProcessArgument> arguments) {
-  arguments.insert(arguments.begin(), ProcessArgument("\"" + executable.string() + "\"", false));
+  arguments.insert(arguments.begin(), ProcessArgument(executable.string(), false));
   return arguments;
 }
 

@@ -25,6 +25,10 @@ namespace tavrel::file_system {
 class Path;
 }
 
+namespace tavrel::commandline {
+class CmdlineOptions;
+}
+
 namespace tavrel::process_launching {
 
 // A process id; 0 stands for no process.
@@ -97,7 +101,10 @@ std::vector<std::string> toStringVector(const std::vector<ProcessArgument>& argu
 std::string toUnobfuscatedString(const std::vector<ProcessArgument>& arguments, const std::string& separator);
 
 std::vector<ProcessArgument> toProcessArguments(const std::vector<std::string>& texts);
-// The arguments with the path, in double quotes, put first.
+// Every option of the set as one argument "--name=value", unmasked. Values are not put in
+// quotes: arguments reach the new process as they are, no shell removes quotes.
+std::vector<ProcessArgument> toProcessArguments(const commandline::CmdlineOptions& options);
+// The arguments with the path put first, as it is (no shell reads it, so it needs no quotes).
 std::vector<ProcessArgument> prefixArgumentsWithExecutable(const file_system::Path& executable,
                                                            std::vector<ProcessArgument> arguments);
 

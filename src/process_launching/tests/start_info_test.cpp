@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "commandline/cmdline_options.h"
 #include "file_system/path.h"
 #include "process_launching/document_launcher.h"
 #include "process_launching/process_environment.h"
@@ -42,12 +43,18 @@ TEST(StartInfo, ArgumentListHelpers) {
   EXPECT_EQ(toUnobfuscatedString({{"a", true}}, ", "), "a");
   const auto prefixed = prefixArgumentsWithExecutable(file_system::Path("/a b/run"), {});
   ASSERT_EQ(prefixed.size(), 1u);
-  EXPECT_EQ(prefixed.front().text, "\"/a b/run\"");
+  EXPECT_EQ(prefixed.front().text, "/a b/run");
   EXPECT_FALSE(prefixed.front().obfuscated);
   const auto arguments = toProcessArguments({"x", "y"});
   ASSERT_EQ(arguments.size(), 2u);
   EXPECT_EQ(arguments[1].text, "y");
   EXPECT_FALSE(arguments[1].obfuscated);
+}
+
+TEST(StartInfo, OptionSetsBecomeArgumentsWithoutShellQuotes) {
+  const commandline::CmdlineOptions options({"/Applications/X", "--updateStrategy=Ready now", "--silent"});
+  EXPECT_EQ(toStringVector(toProcessArguments(options)),
+            (std::vector<std::string>{"--silent", "--updateStrategy=Ready now"}));
 }
 
 TEST(StartInfo, SuccessRanges) {
