@@ -1,0 +1,644 @@
+#include "preferences/preferences.h"
+
+#include "error_handling/traced_error.h"
+#include "file_system/file_contents.h"
+#include "file_system/path.h"
+#include "fundamentals/constants.h"
+#include "fundamentals/default_client_language.h"
+#include "http/bytes_per_second.h"
+#include "json/json_utilities.h"
+#include "preferences/settings_data_keys.h"
+#include "service_library/logger.h"
+
+#include <QLocale>
+#include <QTime>
+
+#include <atomic>
+#include <limits>
+
+namespace tavrel::preferences {
+
+namespace constants = fundamentals::constants;
+namespace keys = settings_data_keys;
+using fundamentals::Optional;
+using service_library::Logger;
+
+namespace {
+
+// Keys private to this file.
+const std::string problemReportsDisallowedKey = "disallowProblemReports";
+const std::string lastUpdateCheckTimestampKey = "lastUpdateCheckTimestamp";
+const std::string launchParamsKey = "launchParams";
+const std::string libraryPathKey = "libraryPath";
+const std::string publicBetasEnabledKey = "previewBuildsEnabled";
+const std::string showedTrayBubbleKey = "showedTrayBubble";
+const std::string storagePathKey = "storagePath";
+const std::string supportPathKey = "supportPath";
+const std::string userIdKey = "userId";
+const std::string usernameKey = "username";
+const std::string windowHeightKey = "window.height";
+const std::string windowMaximizedKey = "window.maximized";
+const std::string windowWidthKey = "window.width";
+const std::string windowXKey = "window.x";
+const std::string windowYKey = "window.y";
+const std::string campaignParamsForLogInKey = "campaignParamsForLogIn";
+const std::string gamesDbNoCacheParamKey = "gamesDbNoCacheParam";
+const std::string installationSourceKey = "installationSource";
+const std::string uiLanguageKey = "language";
+const std::string runAtStartupSettingKey = "ZarnTavrel";
+
+const std::string overlayExecutableArgumentsKey = "overlayExecutableArguments";
+const std::string updateDatabaseAfterUpdateFromRepositoryKey = "updateDatabaseAfterUpdateFromRepository";
+const std::string ignoreCloudSyncConflictsInSingleGameModeKey = "ignoreCloudSyncConflictsInSingleGameMode";
+const std::string ignoreCloudSyncQuotaExceededAfterGameInSingleGameModeKey =
+    "ignoreCloudSyncQuotaExceededAfterGameInSingleGameMode";
+const std::string enableCloudSavePushAtGameStartInSingleGameModeKey = "enableCloudSavePushAtGameStartInSingleGameMode";
+const std::string deleteStaleLockFilesAtStartupKey = "deleteStaleLockFilesAtStartup";
+const std::string fixDirectoryPrivilegesAtStartupKey = "fixDirectoryPrivilegesAtStartup";
+const std::string skipCheckCanRunKey = "skipCheckCanRun";
+const std::string createShutdownJumpListKey = "createShutdownJumpList";
+const std::string autoAcceptEulaInSingleGameModeKey = "autoAcceptEulaInSingleGameMode";
+const std::string runInstallationScriptInSingleGameModeKey = "runInstallationScriptInSingleGameMode";
+const std::string forceCloseBrowsersOnExitKey = "forceCloseBrowsersOnExit";
+const std::string privilegedServiceSocketTimeoutKey = "privilegedServiceSocketTimeout";
+
+std::atomic<bool> initialised{false};
+
+constexpr std::int32_t windowPositionNotSet = std::numeric_limits<std::int32_t>::min();
+constexpr http::BytesPerSecond defaultBandwidthLimit{10485760};
+
+// On for the store's own installer, off for a partner that shows its own notifications.
+DefaultsBySource<bool> notificationBySource() { return {{zarnSource, true}, {amazonLunaSource, false}}; }
+
+DefaultsBySource<bool> bySource(bool zarn, bool amazonLuna, bool nvidiaGeForceNow) {
+  return {{zarnSource, zarn}, {amazonLunaSource, amazonLuna}, {nvidiaGeForceNowSource, nvidiaGeForceNow}};
+}
+
+const std::string& userDownloadsPath() {
+  static const std::string path = file_system::expandPath("$HOME/Downloads/");
+  return path;
+}
+
+std::string osSpecificDefaultExtrasDirectoryPath() { return userDownloadsPath(); }
+
+std::string scheduleTime(int hour) {
+  return preferencesLocale().toString(QTime(hour, 0), preferencesTimeFormat).toStdString();
+}
+
+std::string windowChoiceName(int choice) {
+  // The value names of enumerator 0 of the three window behaviour choices.
+  static const char* const names[] = {"minimizeToTray", "doNothing", "minimizeToTaskbar"};
+  return names[choice];
+}
+
+bool fileExists(const std::string& path) { return file_system::fileExists(file_system::Path(path)); }
+
+}  // namespace
+
+const QLocale& preferencesLocale() {
+  static const QLocale locale(QLocale::English, QLocale::LatinScript, QLocale::UnitedStates);
+  return locale;
+}
+
+DevPreferencesInterface::~DevPreferencesInterface() = default;
+
+Preferences::DevSettings::DevSettings()
+    : overlayExecutableArguments(overlayExecutableArgumentsKey,
+                                 DefaultsBySource<std::vector<std::string>>{
+                                     {zarnSource, {}},
+                                     {amazonLunaSource, {"--disable-external-browser"}},
+                                     {nvidiaGeForceNowSource, {}}}),
+      updateDatabaseAfterUpdateFromRepository(updateDatabaseAfterUpdateFromRepositoryKey, bySource(true, false, false)),
+      ignoreCloudSyncConflictsInSingleGameMode(ignoreCloudSyncConflictsInSingleGameModeKey,
+                                               bySource(false, true, false)),
+      ignoreCloudSyncQuotaExceededAfterGameInSingleGameMode(ignoreCloudSyncQuotaExceededAfterGameInSingleGameModeKey,
+                                                            bySource(false, true, false)),
+      enableCloudSavePushAtGameStartInSingleGameMode(enableCloudSavePushAtGameStartInSingleGameModeKey,
+                                                     bySource(false, true, false)),
+      deleteStaleLockFilesAtStartup(deleteStaleLockFilesAtStartupKey, bySource(true, false, false)),
+      fixDirectoryPrivilegesAtStartup(fixDirectoryPrivilegesAtStartupKey, bySource(true, false, false)),
+      skipCheckCanRun(skipCheckCanRunKey, bySource(false, true, true)),
+      createShutdownJumpList(createShutdownJumpListKey, bySource(true, false, false)),
+      autoAcceptEulaInSingleGameMode(autoAcceptEulaInSingleGameModeKey, bySource(false, true, false)),
+      runInstallationScriptInSingleGameMode(runInstallationScriptInSingleGameModeKey, bySource(false, true, true)),
+      forceCloseBrowsersOnExit(forceCloseBrowsersOnExitKey, bySource(true, false, true)),
+      privilegedServiceSocketTimeout(privilegedServiceSocketTimeoutKey,
+                                     DefaultsBySource<std::uint64_t>{{zarnSource, 1500}, {amazonLunaSource, 10000}}) {}
+
+void Preferences::DevSettings::updateDefaults(const InstallationSource& source) {
+  overlayExecutableArguments.updateDefault(source);
+  updateDatabaseAfterUpdateFromRepository.updateDefault(source);
+  ignoreCloudSyncConflictsInSingleGameMode.updateDefault(source);
+  ignoreCloudSyncQuotaExceededAfterGameInSingleGameMode.updateDefault(source);
+  enableCloudSavePushAtGameStartInSingleGameMode.updateDefault(source);
+  deleteStaleLockFilesAtStartup.updateDefault(source);
+  fixDirectoryPrivilegesAtStartup.updateDefault(source);
+  skipCheckCanRun.updateDefault(source);
+  createShutdownJumpList.updateDefault(source);
+  autoAcceptEulaInSingleGameMode.updateDefault(source);
+  runInstallationScriptInSingleGameMode.updateDefault(source);
+  forceCloseBrowsersOnExit.updateDefault(source);
+  privilegedServiceSocketTimeout.updateDefault(source);
+}
+
+Preferences::Preferences()
+    : problemReportsDisallowed_(problemReportsDisallowedKey, false),
+      createShortcutOnDesktop_(keys::createShortcutOnDesktopKey, false),
+      extrasDirectoryPath_(keys::extrasDirectoryPathKey, osSpecificDefaultExtrasDirectoryPath()),
+      featureAchievements_(keys::featureAchievementsKey, true),
+      featureAutoUpdateGames_(keys::featureAutoUpdateGamesKey, true),
+      featureCloudSaves_(keys::featureCloudSavesKey, true),
+      featureGameTimeTracking_(keys::featureGameTimeTrackingKey, true),
+      featureOverlay_(keys::featureOverlayKey, true),
+      keepLoggedIn_(keys::keepLoggedInKey, true),
+      limitBandwidth_(keys::limitBandwidthKey, false),
+      notifChatMessage_(keys::notifChatMessageKey, notificationBySource(), true),
+      notifDownloadStatus_(keys::notifDownloadStatusKey, notificationBySource(), notificationBySource()),
+      notifFriendInvite_(keys::notifFriendInviteKey, notificationBySource(), true),
+      notifFriendOnline_(keys::notifFriendOnlineKey, notificationBySource(), false),
+      notifFriendStartsGame_(keys::notifFriendStartsGameKey, notificationBySource(), false),
+      notifGameInvite_(keys::notifGameInviteKey, notificationBySource(), true),
+      notifWishlist_(keys::notifWishlistKey, notificationBySource(), notificationBySource()),
+      notifAnnouncement_(keys::notifAnnouncementKey, notificationBySource(), notificationBySource()),
+      notifDreamlist_(keys::notifDreamlistKey, notificationBySource(), notificationBySource()),
+      notifSoundChatMessage_(keys::notifSoundChatMessageKey, notificationBySource(), notificationBySource()),
+      notifSoundDownloadStatus_(keys::notifSoundDownloadStatusKey, false, false),
+      notifSoundFriendInvite_(keys::notifSoundFriendInviteKey, notificationBySource(), notificationBySource()),
+      notifSoundFriendOnline_(keys::notifSoundFriendOnlineKey, false, false),
+      notifSoundFriendStartsGame_(keys::notifSoundFriendStartsGameKey, false, false),
+      notifSoundGameInvite_(keys::notifSoundGameInviteKey, notificationBySource(), notificationBySource()),
+      notifSoundWishlist_(keys::notifSoundWishlistKey, false, false),
+      notifSoundAnnouncement_(keys::notifSoundAnnouncementKey, false, false),
+      notifSoundDreamlist_(keys::notifSoundDreamlistKey, false, false),
+      pauseDownloadsWhenPlaying_(keys::pauseDownloadsWhenPlayingKey, true),
+      scheduleBandwidthLimit_(keys::scheduleBandwidthLimitKey, false),
+      showedTrayBubble_(showedTrayBubbleKey, false),
+      overlaySuppressOtherGameInvites_(keys::overlaySuppressOtherGameInvitesKey, bySource(false, true, true)),
+      windowMaximized_(windowMaximizedKey, false),
+      bandwidthLimitScheduleStart_(keys::bandwidthLimitScheduleStartKey, scheduleTime(10)),
+      bandwidthLimitScheduleStop_(keys::bandwidthLimitScheduleStopKey, scheduleTime(19)),
+      desktopNotificationsPosition_(keys::desktopNotificationsPositionKey,
+                                    std::string(constants::default_preferences::defaultDesktopNotificationsPosition)),
+      launchParams_(launchParamsKey, std::string()),
+      overlayNotificationsPosition_(keys::overlayNotificationsPositionKey, std::string("bottom_right")),
+      preferredGameLanguage_(keys::preferredGameLanguageCodeKey,
+                             fundamentals::language::defaultClientLanguage.code()),
+      startingPage_(keys::startingPageKey, std::string(constants::default_preferences::defaultStartingPage)),
+      language_(uiLanguageKey, fundamentals::language::defaultClientLanguage.code()),
+      userId_(userIdKey, std::string()),
+      username_(usernameKey, std::string()),
+      skinId_(keys::skinIdKey, std::string("TavrelDark")),
+      bandwidthLimitValue_(keys::bandwidthLimitValueKey, defaultBandwidthLimit.bytesPs()),
+      notifSoundVolume_(keys::notifSoundVolumeKey, std::uint8_t{50}),
+      windowHeight_(windowHeightKey, std::uint32_t{1740}),
+      windowWidth_(windowWidthKey, std::uint32_t{800}),
+      windowX_(windowXKey, windowPositionNotSet),
+      windowY_(windowYKey, windowPositionNotSet),
+      campaignParamsForLogIn_(campaignParamsForLogInKey, std::string()),
+      gamesDbNoCacheParam_(gamesDbNoCacheParamKey, std::string()),
+      closeExternalClientAfterGameIsQuit_(keys::closeExternalClientAfterGameIsQuitKey, std::string("{}")),
+      showFriendsSidebar_(keys::showFriendsSidebarKey, true),
+      gamepadsEnabled_(keys::gamepadsEnabledKey, true),
+      store_(keys::storeKey, std::string("zarnCom")),
+      whenClosingMainWindow_(keys::whenClosingMainWindowKey, windowChoiceName(0)),
+      whenLaunchingGame_(keys::whenLaunchingGameKey, windowChoiceName(1)),
+      whenMinimizingMainWindow_(keys::whenMinimizingMainWindowKey, windowChoiceName(2)),
+      runAtStartup_(runAtStartupSettingKey, RunAtStartup{}),
+      publicBetasEnabled_(publicBetasEnabledKey, false),
+      tavrel2_0BetaEnabled_(keys::tavrel2_0BetaEnabledKey, false),
+      libraryPath_(libraryPathKey, std::string(constants::defaultLibraryPath)),
+      storagePath_(storagePathKey, constants::defaultStoragePath()),
+      supportPath_(supportPathKey, constants::defaultSupportPath()),
+      temporaryUpdatePath_(keys::temporaryUpdatePathKey, std::string()),
+      lastUpdateCheckTimestamp_(lastUpdateCheckTimestampKey, std::uint64_t{0}),
+      installationSource_(installationSourceKey,
+                          DefaultProvider<std::string>([](const InstallationSource& source) { return source.str(); })),
+      devSettings_(std::make_unique<DevSettings>()) {}
+
+Preferences::~Preferences() { devSettings_.reset(); }
+
+InstallationSource Preferences::installationSource() const {
+  std::lock_guard lock(globalSettingsMutex_);
+  return InstallationSource(installationSource_.read());
+}
+
+void Preferences::initialize(const SkipUserSettings& skip, const Optional<std::string>& runAtStartupChoice) {
+  if (initialised) return;
+  updateSettingDefaults(installationSource());
+
+  const bool skipUser = skip == SkipUserSettings::Yes;
+  const std::string userFile = constants::userConfigurationFilePath();
+  const std::string globalFile = constants::globalConfigurationFilePath();
+  if (skipUser) {
+    Logger::Debug("Skipping the initialization of user settings.");
+  } else if (!fileExists(userFile)) {
+    setupDefaultPerUserValues(runAtStartupChoice);
+  }
+  if (!fileExists(globalFile)) setupDefaultSystemWideValues();
+
+  const auto restore = [](const std::string& path, const std::function<void()>& reset) {
+    reset();
+    Logger::Error("There was a problem while reading from '{}' during initialization, defaults were restored.", path);
+  };
+  if (skipUser || json::isValidJsonFile(userFile)) {
+    if (json::isValidJsonFile(globalFile)) {
+      initialised = true;
+      return;
+    }
+    restore(globalFile, [this] { setupDefaultSystemWideValues(); });
+  } else {
+    restore(userFile, [&] { setupDefaultPerUserValues(runAtStartupChoice); });
+    if (!json::isValidJsonFile(globalFile)) restore(globalFile, [this] { setupDefaultSystemWideValues(); });
+  }
+  throw error_handling::TracedError(
+      "There was a problem while reading the configuration stored on disk. The default configuration was restored.");
+}
+
+void Preferences::updateSettingDefaults(const InstallationSource& source) {
+  updateUserSettingDefaults(source);
+  updateRegistrySettingDefaults(source);
+  updateSelfUpdateSettingDefaults(source);
+  updateSystemSettingDefaults(source);
+  std::unique_lock lock(devSettingsMutex_);
+  devSettings_->updateDefaults(source);
+}
+
+void Preferences::updateUserSettingDefaults(const InstallationSource& source) {
+  std::lock_guard lock(userSettingsMutex_);
+  for (auto* setting : {&problemReportsDisallowed_, &createShortcutOnDesktop_, &featureAchievements_,
+                        &featureAutoUpdateGames_, &featureCloudSaves_, &featureGameTimeTracking_, &featureOverlay_,
+                        &keepLoggedIn_, &limitBandwidth_}) {
+    setting->updateDefault(source);
+  }
+  extrasDirectoryPath_.updateDefault(source);
+  for (auto* notification :
+       {&notifChatMessage_, &notifDownloadStatus_, &notifFriendInvite_, &notifFriendOnline_, &notifFriendStartsGame_,
+        &notifGameInvite_, &notifWishlist_, &notifAnnouncement_, &notifDreamlist_, &notifSoundChatMessage_,
+        &notifSoundDownloadStatus_, &notifSoundFriendInvite_, &notifSoundFriendOnline_, &notifSoundFriendStartsGame_,
+        &notifSoundGameInvite_, &notifSoundWishlist_, &notifSoundAnnouncement_, &notifSoundDreamlist_}) {
+    notification->desktop.updateDefault(source);
+    notification->overlay.updateDefault(source);
+  }
+  for (auto* setting : {&pauseDownloadsWhenPlaying_, &scheduleBandwidthLimit_, &showedTrayBubble_,
+                        &overlaySuppressOtherGameInvites_, &windowMaximized_}) {
+    setting->updateDefault(source);
+  }
+  for (auto* setting : {&bandwidthLimitScheduleStart_, &bandwidthLimitScheduleStop_, &desktopNotificationsPosition_,
+                        &launchParams_, &overlayNotificationsPosition_, &preferredGameLanguage_, &startingPage_,
+                        &language_, &userId_, &username_, &skinId_}) {
+    setting->updateDefault(source);
+  }
+  bandwidthLimitValue_.updateDefault(source);
+  notifSoundVolume_.updateDefault(source);
+  windowHeight_.updateDefault(source);
+  windowWidth_.updateDefault(source);
+  windowX_.updateDefault(source);
+  windowY_.updateDefault(source);
+  for (auto* setting : {&campaignParamsForLogIn_, &gamesDbNoCacheParam_, &closeExternalClientAfterGameIsQuit_}) {
+    setting->updateDefault(source);
+  }
+  showFriendsSidebar_.updateDefault(source);
+  gamepadsEnabled_.updateDefault(source);
+  store_.updateDefault(source);
+  for (auto& [userId, setting] : subscriptionVisibility_) setting.updateDefault(source);
+  for (auto& [userId, setting] : userPresence_) setting.updateDefault(source);
+  for (auto* setting : {&whenClosingMainWindow_, &whenLaunchingGame_, &whenMinimizingMainWindow_}) {
+    setting->updateDefault(source);
+  }
+}
+
+void Preferences::updateRegistrySettingDefaults(const InstallationSource& source) {
+  std::lock_guard lock(startupMutex_);
+  runAtStartup_.updateDefault(source);
+}
+
+void Preferences::updateSelfUpdateSettingDefaults(const InstallationSource& source) {
+  std::lock_guard lock(selfUpdateMutex_);
+  for (auto& [component, setting] : updateMountpoints_) setting.updateDefault(source);
+  for (auto& [component, setting] : updateFiles_) setting.updateDefault(source);
+  for (auto& [component, setting] : updateSymlinks_) setting.updateDefault(source);
+}
+
+void Preferences::updateSystemSettingDefaults(const InstallationSource& source) {
+  std::lock_guard lock(globalSettingsMutex_);
+  publicBetasEnabled_.updateDefault(source);
+  tavrel2_0BetaEnabled_.updateDefault(source);
+  libraryPath_.updateDefault(source);
+  storagePath_.updateDefault(source);
+  supportPath_.updateDefault(source);
+  temporaryUpdatePath_.updateDefault(source);
+  lastUpdateCheckTimestamp_.updateDefault(source);
+  installationSource_.updateDefault(source);
+}
+
+void Preferences::setupDefaultPerUserValues(const Optional<std::string>& runAtStartupChoice) {
+  Logger::Info("Resetting per-user preferences to default values.");
+  if (runAtStartupChoice) setRunAtStartup(runAtStartupChoice);
+
+  std::lock_guard lock(userSettingsMutex_);
+  const auto reset = [](auto& setting) { setting.write(setting.defaultValue()); };
+  reset(startingPage_);
+  reset(language_);
+  reset(preferredGameLanguage_);
+  reset(problemReportsDisallowed_);
+  reset(featureAchievements_);
+  reset(featureAutoUpdateGames_);
+  reset(featureCloudSaves_);
+  reset(featureGameTimeTracking_);
+  reset(featureOverlay_);
+  reset(keepLoggedIn_);
+  reset(createShortcutOnDesktop_);
+  reset(skinId_);
+  reset(showFriendsSidebar_);
+  reset(gamepadsEnabled_);
+  reset(whenClosingMainWindow_);
+  reset(whenLaunchingGame_);
+  reset(whenMinimizingMainWindow_);
+  reset(extrasDirectoryPath_);
+  reset(limitBandwidth_);
+  reset(bandwidthLimitValue_);
+  reset(pauseDownloadsWhenPlaying_);
+  reset(scheduleBandwidthLimit_);
+  reset(bandwidthLimitScheduleStart_);
+  reset(bandwidthLimitScheduleStop_);
+  reset(desktopNotificationsPosition_);
+  reset(overlayNotificationsPosition_);
+  reset(notifSoundVolume_);
+  for (auto* notification : {&notifChatMessage_, &notifFriendInvite_, &notifFriendOnline_, &notifFriendStartsGame_,
+                             &notifGameInvite_, &notifDownloadStatus_, &notifSoundChatMessage_,
+                             &notifSoundFriendInvite_, &notifSoundFriendOnline_, &notifSoundFriendStartsGame_,
+                             &notifSoundGameInvite_, &notifSoundDownloadStatus_}) {
+    reset(notification->desktop);
+    reset(notification->overlay);
+  }
+  reset(overlaySuppressOtherGameInvites_);
+}
+
+void Preferences::setupDefaultSystemWideValues() {
+  Logger::Info("Resetting system-wide preferences to default values.");
+  std::lock_guard lock(globalSettingsMutex_);
+  const auto reset = [](auto& setting) { setting.write(setting.defaultValue()); };
+  reset(storagePath_);
+  reset(libraryPath_);
+  reset(supportPath_);
+  reset(publicBetasEnabled_);
+  reset(installationSource_);
+}
+
+void Preferences::setupDefaultValues(const Optional<std::string>& runAtStartupChoice) {
+  setupDefaultSystemWideValues();
+  setupDefaultPerUserValues(runAtStartupChoice);
+}
+
+void Preferences::setRunAtStartup(const Optional<std::string>& choice) {
+  std::lock_guard lock(startupMutex_);
+  runAtStartup_.write(RunAtStartup{choice.has_value(), {}});
+}
+
+void Preferences::removeUserCredentials() {
+  std::scoped_lock lock(userSettingsMutex_, startupMutex_);
+  try {
+    for (auto* setting : {&userId_, &username_}) {
+      if (setting->has()) setting->remove();
+      LegacyUserSetting legacy(setting->key(), std::string());
+      if (legacy.has()) legacy.remove();
+    }
+    if (gamesDbNoCacheParam_.has()) gamesDbNoCacheParam_.remove();
+  } catch (const std::exception& error) {
+    Logger::Error("Failed to remove user credentials. {}", error_handling::shortErrorMessage(error));
+  }
+}
+
+template <typename T>
+T Preferences::devRead(const DevSetting<T> DevSettings::*member) const {
+  std::unique_lock lock(devSettingsMutex_);
+  return ((*devSettings_).*member).read();
+}
+
+std::vector<std::string> Preferences::overlayExecutableArguments() const {
+  return devRead(&DevSettings::overlayExecutableArguments);
+}
+bool Preferences::updateDatabaseAfterUpdateFromRepository() const {
+  return devRead(&DevSettings::updateDatabaseAfterUpdateFromRepository);
+}
+bool Preferences::ignoreCloudSyncConflictsInSingleGameMode() const {
+  return devRead(&DevSettings::ignoreCloudSyncConflictsInSingleGameMode);
+}
+bool Preferences::ignoreCloudSyncQuotaExceededAfterGameInSingleGameMode() const {
+  return devRead(&DevSettings::ignoreCloudSyncQuotaExceededAfterGameInSingleGameMode);
+}
+bool Preferences::enableCloudSavePushAtGameStartInSingleGameMode() const {
+  return devRead(&DevSettings::enableCloudSavePushAtGameStartInSingleGameMode);
+}
+bool Preferences::deleteStaleLockFilesAtStartup() const { return devRead(&DevSettings::deleteStaleLockFilesAtStartup); }
+bool Preferences::fixDirectoryPrivilegesAtStartup() const {
+  return devRead(&DevSettings::fixDirectoryPrivilegesAtStartup);
+}
+bool Preferences::skipCheckCanRun() const { return devRead(&DevSettings::skipCheckCanRun); }
+bool Preferences::createShutdownJumpList() const { return devRead(&DevSettings::createShutdownJumpList); }
+bool Preferences::autoAcceptEulaInSingleGameMode() const {
+  return devRead(&DevSettings::autoAcceptEulaInSingleGameMode);
+}
+bool Preferences::runInstallationScriptInSingleGameMode() const {
+  return devRead(&DevSettings::runInstallationScriptInSingleGameMode);
+}
+bool Preferences::forceCloseBrowsersOnExit() const { return devRead(&DevSettings::forceCloseBrowsersOnExit); }
+std::uint64_t Preferences::privilegedServiceSocketTimeout() const {
+  return devRead(&DevSettings::privilegedServiceSocketTimeout);
+}
+
+Optional<std::string> Preferences::gamesDbNoCacheParam() const {
+  std::lock_guard lock(userSettingsMutex_);
+  auto value = gamesDbNoCacheParam_.read();
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+void Preferences::setGamesDbNoCacheParam(const Optional<std::string>& value) {
+  if (!value) return;
+  std::lock_guard lock(userSettingsMutex_);
+  gamesDbNoCacheParam_.write(*value);
+}
+
+void Preferences::removeGamesDbNoCacheParam() {
+  std::lock_guard lock(userSettingsMutex_);
+  gamesDbNoCacheParam_.remove();
+}
+
+template <typename T>
+SelfUpdateSetting<T>& Preferences::mappedSetting(std::map<std::string, SelfUpdateSetting<T>>& map,
+                                                 const std::string& mapKey, const std::string& settingKey,
+                                                 const T& defaultValue, const InstallationSource& source) const {
+  auto [entry, inserted] = map.try_emplace(mapKey, settingKey, defaultValue);
+  if (inserted) entry->second.updateDefault(source);
+  return entry->second;
+}
+
+template <typename T>
+T Preferences::readSelfUpdate(std::map<std::string, SelfUpdateSetting<T>>& map, const std::string& component) const {
+  std::lock_guard lock(selfUpdateMutex_);
+  return mappedSetting(map, component, component, T{}, installationSource()).read();
+}
+
+template <typename T>
+void Preferences::writeSelfUpdate(std::map<std::string, SelfUpdateSetting<T>>& map, const std::string& component,
+                                  const T& value) {
+  std::lock_guard lock(selfUpdateMutex_);
+  mappedSetting(map, component, component, T{}, installationSource()).write(value);
+}
+
+SelfUpdateMountpointSetting Preferences::updateMountpointForComponent(const std::string& component) const {
+  return readSelfUpdate(updateMountpoints_, component);
+}
+void Preferences::setUpdateMountpointForComponent(const std::string& component,
+                                                  const SelfUpdateMountpointSetting& value) {
+  writeSelfUpdate(updateMountpoints_, component, value);
+}
+UpdateFiles Preferences::updateFilesForComponent(const std::string& component) const {
+  return readSelfUpdate(updateFiles_, component);
+}
+void Preferences::setUpdateFilesForComponent(const std::string& component, const UpdateFiles& value) {
+  writeSelfUpdate(updateFiles_, component, value);
+}
+UpdateSymlinks Preferences::updateSymlinksForComponent(const std::string& component) const {
+  return readSelfUpdate(updateSymlinks_, component);
+}
+void Preferences::setUpdateSymlinksForComponent(const std::string& component, const UpdateSymlinks& value) {
+  writeSelfUpdate(updateSymlinks_, component, value);
+}
+
+bool Preferences::publicBetasEnabled() const {
+  std::lock_guard lock(globalSettingsMutex_);
+  return publicBetasEnabled_.read();
+}
+
+// Reaches the members for the catalogue walk and for fresh objects in tests.
+struct PreferencesInspector {
+  template <typename T, typename Storage, typename Mutex>
+  static internals::CatalogueEntry entry(Setting<T, AlwaysCachePolicy, Storage>& setting, Mutex& mutex) {
+    using internals::valueText;
+    const auto locked = [&mutex](auto work) {
+      std::unique_lock lock(mutex);
+      return work();
+    };
+    return {setting.key(),
+            Storage().storage(),
+            [&, locked] { return locked([&] { return valueText(setting.defaultValue()); }); },
+            [&, locked] { return locked([&] { return valueText(setting.read()); }); },
+            [&, locked] { locked([&] { setting.write(otherValue(setting.defaultValue())); return 0; }); },
+            [&, locked] { return locked([&] { return setting.has(); }); },
+            [&, locked] { locked([&] { setting.remove(); return 0; }); }};
+  }
+
+  static bool otherValue(bool value) { return !value; }
+  static std::string otherValue(const std::string& value) { return value + "x"; }
+  static std::vector<std::string> otherValue(std::vector<std::string> value) {
+    value.push_back("x");
+    return value;
+  }
+  template <typename T>
+  static T otherValue(T value) {
+    return static_cast<T>(value + 1);
+  }
+
+  static std::vector<internals::CatalogueEntry> entries(Preferences& p) {
+    std::vector<internals::CatalogueEntry> all;
+    const auto user = [&](auto& setting) { all.push_back(entry(setting, p.userSettingsMutex_)); };
+    user(p.problemReportsDisallowed_);
+    user(p.createShortcutOnDesktop_);
+    user(p.extrasDirectoryPath_);
+    user(p.featureAchievements_);
+    user(p.featureAutoUpdateGames_);
+    user(p.featureCloudSaves_);
+    user(p.featureGameTimeTracking_);
+    user(p.featureOverlay_);
+    user(p.keepLoggedIn_);
+    user(p.limitBandwidth_);
+    for (auto* notification :
+         {&p.notifChatMessage_, &p.notifDownloadStatus_, &p.notifFriendInvite_, &p.notifFriendOnline_,
+          &p.notifFriendStartsGame_, &p.notifGameInvite_, &p.notifWishlist_, &p.notifAnnouncement_,
+          &p.notifDreamlist_, &p.notifSoundChatMessage_, &p.notifSoundDownloadStatus_, &p.notifSoundFriendInvite_,
+          &p.notifSoundFriendOnline_, &p.notifSoundFriendStartsGame_, &p.notifSoundGameInvite_,
+          &p.notifSoundWishlist_, &p.notifSoundAnnouncement_, &p.notifSoundDreamlist_}) {
+      user(notification->desktop);
+      user(notification->overlay);
+    }
+    user(p.pauseDownloadsWhenPlaying_);
+    user(p.scheduleBandwidthLimit_);
+    user(p.showedTrayBubble_);
+    user(p.overlaySuppressOtherGameInvites_);
+    user(p.windowMaximized_);
+    user(p.bandwidthLimitScheduleStart_);
+    user(p.bandwidthLimitScheduleStop_);
+    user(p.desktopNotificationsPosition_);
+    user(p.launchParams_);
+    user(p.overlayNotificationsPosition_);
+    user(p.preferredGameLanguage_);
+    user(p.startingPage_);
+    user(p.language_);
+    user(p.userId_);
+    user(p.username_);
+    user(p.skinId_);
+    user(p.bandwidthLimitValue_);
+    user(p.notifSoundVolume_);
+    user(p.windowHeight_);
+    user(p.windowWidth_);
+    user(p.windowX_);
+    user(p.windowY_);
+    user(p.campaignParamsForLogIn_);
+    user(p.gamesDbNoCacheParam_);
+    user(p.closeExternalClientAfterGameIsQuit_);
+    user(p.showFriendsSidebar_);
+    user(p.gamepadsEnabled_);
+    user(p.store_);
+    user(p.whenClosingMainWindow_);
+    user(p.whenLaunchingGame_);
+    user(p.whenMinimizingMainWindow_);
+
+    const auto global = [&](auto& setting) { all.push_back(entry(setting, p.globalSettingsMutex_)); };
+    global(p.publicBetasEnabled_);
+    global(p.tavrel2_0BetaEnabled_);
+    global(p.libraryPath_);
+    global(p.storagePath_);
+    global(p.supportPath_);
+    global(p.temporaryUpdatePath_);
+    global(p.lastUpdateCheckTimestamp_);
+    global(p.installationSource_);
+
+    auto& dev = *p.devSettings_;
+    const auto developer = [&](auto& setting) { all.push_back(entry(setting, p.devSettingsMutex_)); };
+    developer(dev.overlayExecutableArguments);
+    developer(dev.updateDatabaseAfterUpdateFromRepository);
+    developer(dev.ignoreCloudSyncConflictsInSingleGameMode);
+    developer(dev.ignoreCloudSyncQuotaExceededAfterGameInSingleGameMode);
+    developer(dev.enableCloudSavePushAtGameStartInSingleGameMode);
+    developer(dev.deleteStaleLockFilesAtStartup);
+    developer(dev.fixDirectoryPrivilegesAtStartup);
+    developer(dev.skipCheckCanRun);
+    developer(dev.createShutdownJumpList);
+    developer(dev.autoAcceptEulaInSingleGameMode);
+    developer(dev.runInstallationScriptInSingleGameMode);
+    developer(dev.forceCloseBrowsersOnExit);
+    developer(dev.privilegedServiceSocketTimeout);
+    return all;
+  }
+
+  static std::unique_ptr<Preferences> fresh() { return std::unique_ptr<Preferences>(new Preferences()); }
+};
+
+namespace internals {
+
+bool isInitialised() { return initialised; }
+
+std::vector<CatalogueEntry> catalogueEntries(Preferences& preferences) {
+  return PreferencesInspector::entries(preferences);
+}
+
+std::unique_ptr<Preferences> makeFreshPreferences() {
+  initialised = false;
+  return PreferencesInspector::fresh();
+}
+
+}  // namespace internals
+
+}  // namespace tavrel::preferences

@@ -1,0 +1,299 @@
+#pragma once
+// The client's settings object: every typed setting the client keeps about itself, grouped by
+// the lock that guards it (per-user file, start at log-in, self-update file, machine-wide file,
+// environment file). The rest of the client never handles keys or files; it obtains the one
+// object of the process and calls its named operations.
+//
+//   auto& preferences = fundamentals::Singleton<Preferences, std::mutex>::Instance();
+//   preferences.initialize(SkipUserSettings::No, std::nullopt);   // once, at start-up
+//   if (preferences.skipCheckCanRun()) ...
+//
+// Construction touches no file; `initialize` creates missing settings files with the defaults
+// of the installation source and repairs damaged ones. Locks are only ever nested as the
+// user-settings lock with the start-up lock (taken together), or the global-settings lock
+// inside the self-update or user-settings lock.
+
+#include "fundamentals/optional.h"
+#include "fundamentals/singleton.h"
+#include "preferences/installation_source.h"
+#include "preferences/self_update_settings.h"
+#include "preferences/setting.h"
+#include "preferences/user_settings_helper.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+class QLocale;
+
+namespace tavrel::preferences {
+
+template <typename T>
+using UserSetting = Setting<T, AlwaysCachePolicy, LocalStoragePolicy>;
+template <typename T>
+using SystemSetting = Setting<T, AlwaysCachePolicy, SystemStoragePolicy>;
+template <typename T>
+using DevSetting = Setting<T, AlwaysCachePolicy, DevStoragePolicy>;
+template <typename T>
+using SelfUpdateSetting = Setting<T, NeverCachePolicy, SelfUpdateStoragePolicy>;
+using StartupSetting = Setting<RunAtStartup, NeverCachePolicy, StartupStoragePolicy>;
+using LegacyUserSetting = Setting<std::string, AlwaysCachePolicy, legacy::UserStoragePolicy>;
+
+// Yes: the per-user settings file is neither created nor examined by `initialize`.
+enum class SkipUserSettings : bool { No = false, Yes = true };
+
+// The two places of a notification kind: keys "<base>_desktop" and "<base>_overlay".
+struct NotificationSwitch {
+  template <typename DesktopDefault, typename OverlayDefault>
+  NotificationSwitch(const std::string& baseKey, DesktopDefault desktopDefault, OverlayDefault overlayDefault);
+
+  UserSetting<bool> desktop;
+  UserSetting<bool> overlay;
+};
+
+// The locale and format of the bandwidth schedule's times ("HH:mm", English, United States).
+const QLocale& preferencesLocale();
+inline constexpr const char* preferencesTimeFormat = "HH:mm";
+
+class DevPreferencesInterface {
+public:
+  virtual ~DevPreferencesInterface();
+  virtual bool enableCloudSavePushAtGameStartInSingleGameMode() const = 0;
+};
+
+class PreferencesInterface : public DevPreferencesInterface {};
+
+class Preferences : public PreferencesInterface, private fundamentals::Singleton<Preferences, std::mutex> {
+  friend class fundamentals::Singleton<Preferences, std::mutex>;
+
+public:
+  // The switches of "environment.json"; read-only for the client, defaults by installation source.
+  class DevSettings {
+  public:
+    DevSettings();
+    void updateDefaults(const InstallationSource& source);
+
+    DevSetting<std::vector<std::string>> overlayExecutableArguments;
+    DevSetting<bool> updateDatabaseAfterUpdateFromRepository;
+    DevSetting<bool> ignoreCloudSyncConflictsInSingleGameMode;
+    DevSetting<bool> ignoreCloudSyncQuotaExceededAfterGameInSingleGameMode;
+    DevSetting<bool> enableCloudSavePushAtGameStartInSingleGameMode;
+    DevSetting<bool> deleteStaleLockFilesAtStartup;
+    DevSetting<bool> fixDirectoryPrivilegesAtStartup;
+    DevSetting<bool> skipCheckCanRun;
+    DevSetting<bool> createShutdownJumpList;
+    DevSetting<bool> autoAcceptEulaInSingleGameMode;
+    DevSetting<bool> runInstallationScriptInSingleGameMode;
+    DevSetting<bool> forceCloseBrowsersOnExit;
+    DevSetting<std::uint64_t> privilegedServiceSocketTimeout;
+  };
+
+  ~Preferences() override;
+
+  // Once per process, before other components read settings: applies the stored installation
+  // source, creates missing files with the defaults and restores damaged ones. Throws
+  // `TracedError` when a file had to be restored; a later call then normally succeeds.
+  void initialize(const SkipUserSettings& skip, const fundamentals::Optional<std::string>& runAtStartupChoice);
+
+  InstallationSource installationSource() const;
+
+  // Makes the source's defaults current in every group; cached and stored values stay.
+  void updateSettingDefaults(const InstallationSource& source);
+  void updateUserSettingDefaults(const InstallationSource& source);
+  void updateRegistrySettingDefaults(const InstallationSource& source);
+  void updateSelfUpdateSettingDefaults(const InstallationSource& source);
+  void updateSystemSettingDefaults(const InstallationSource& source);
+
+  // Writes the current defaults of the fifty-two reset settings into the per-user file; a
+  // start-at-log-in choice, when given, is applied first.
+  void setupDefaultPerUserValues(const fundamentals::Optional<std::string>& runAtStartupChoice);
+  // Writes the storage, library and support folders, public betas and installation source.
+  void setupDefaultSystemWideValues();
+  void setupDefaultValues(const fundamentals::Optional<std::string>& runAtStartupChoice);
+
+  // Any value switches start at log-in on; an empty Optional switches it off.
+  void setRunAtStartup(const fundamentals::Optional<std::string>& choice);
+
+  // Forgets the user's id and name (here and in the legacy store) and the games-database
+  // no-cache parameter. Errors are logged, never thrown.
+  void removeUserCredentials();
+
+  // Developer switches of "environment.json".
+  std::vector<std::string> overlayExecutableArguments() const;
+  bool updateDatabaseAfterUpdateFromRepository() const;
+  bool ignoreCloudSyncConflictsInSingleGameMode() const;
+  bool ignoreCloudSyncQuotaExceededAfterGameInSingleGameMode() const;
+  bool enableCloudSavePushAtGameStartInSingleGameMode() const override;
+  bool deleteStaleLockFilesAtStartup() const;
+  bool fixDirectoryPrivilegesAtStartup() const;
+  bool skipCheckCanRun() const;
+  bool createShutdownJumpList() const;
+  bool autoAcceptEulaInSingleGameMode() const;
+  bool runInstallationScriptInSingleGameMode() const;
+  bool forceCloseBrowsersOnExit() const;
+  std::uint64_t privilegedServiceSocketTimeout() const;
+
+  // The query parameter "_nocache" of games-database requests: empty when none or empty.
+  fundamentals::Optional<std::string> gamesDbNoCacheParam() const;
+  // An empty Optional changes nothing; an empty text is stored as it is.
+  void setGamesDbNoCacheParam(const fundamentals::Optional<std::string>& value);
+  // Throws when no value is stored.
+  void removeGamesDbNoCacheParam();
+
+  // Self-update records of each component; empty values when none is recorded.
+  SelfUpdateMountpointSetting updateMountpointForComponent(const std::string& component) const;
+  void setUpdateMountpointForComponent(const std::string& component, const SelfUpdateMountpointSetting& value);
+  UpdateFiles updateFilesForComponent(const std::string& component) const;
+  void setUpdateFilesForComponent(const std::string& component, const UpdateFiles& value);
+  UpdateSymlinks updateSymlinksForComponent(const std::string& component) const;
+  void setUpdateSymlinksForComponent(const std::string& component, const UpdateSymlinks& value);
+
+  // "previewBuildsEnabled" of the machine-wide file.
+  bool publicBetasEnabled() const;
+
+private:
+  friend struct PreferencesInspector;
+
+  Preferences();
+
+  template <typename T>
+  T devRead(const DevSetting<T> DevSettings::*member) const;
+  template <typename T>
+  SelfUpdateSetting<T>& mappedSetting(std::map<std::string, SelfUpdateSetting<T>>& map, const std::string& mapKey,
+                                      const std::string& settingKey, const T& defaultValue,
+                                      const InstallationSource& source) const;
+  template <typename T>
+  T readSelfUpdate(std::map<std::string, SelfUpdateSetting<T>>& map, const std::string& component) const;
+  template <typename T>
+  void writeSelfUpdate(std::map<std::string, SelfUpdateSetting<T>>& map, const std::string& component,
+                       const T& value);
+
+  // Per-user "config.json".
+  mutable std::mutex userSettingsMutex_;
+  UserSetting<bool> problemReportsDisallowed_;
+  UserSetting<bool> createShortcutOnDesktop_;
+  UserSetting<std::string> extrasDirectoryPath_;
+  UserSetting<bool> featureAchievements_;
+  UserSetting<bool> featureAutoUpdateGames_;
+  UserSetting<bool> featureCloudSaves_;
+  UserSetting<bool> featureGameTimeTracking_;
+  UserSetting<bool> featureOverlay_;
+  UserSetting<bool> keepLoggedIn_;
+  UserSetting<bool> limitBandwidth_;
+  NotificationSwitch notifChatMessage_;
+  NotificationSwitch notifDownloadStatus_;
+  NotificationSwitch notifFriendInvite_;
+  NotificationSwitch notifFriendOnline_;
+  NotificationSwitch notifFriendStartsGame_;
+  NotificationSwitch notifGameInvite_;
+  NotificationSwitch notifWishlist_;
+  NotificationSwitch notifAnnouncement_;
+  NotificationSwitch notifDreamlist_;
+  NotificationSwitch notifSoundChatMessage_;
+  NotificationSwitch notifSoundDownloadStatus_;
+  NotificationSwitch notifSoundFriendInvite_;
+  NotificationSwitch notifSoundFriendOnline_;
+  NotificationSwitch notifSoundFriendStartsGame_;
+  NotificationSwitch notifSoundGameInvite_;
+  NotificationSwitch notifSoundWishlist_;
+  NotificationSwitch notifSoundAnnouncement_;
+  NotificationSwitch notifSoundDreamlist_;
+  UserSetting<bool> pauseDownloadsWhenPlaying_;
+  UserSetting<bool> scheduleBandwidthLimit_;
+  UserSetting<bool> showedTrayBubble_;
+  UserSetting<bool> overlaySuppressOtherGameInvites_;
+  UserSetting<bool> windowMaximized_;
+  UserSetting<std::string> bandwidthLimitScheduleStart_;
+  UserSetting<std::string> bandwidthLimitScheduleStop_;
+  UserSetting<std::string> desktopNotificationsPosition_;
+  UserSetting<std::string> launchParams_;
+  UserSetting<std::string> overlayNotificationsPosition_;
+  UserSetting<std::string> preferredGameLanguage_;
+  UserSetting<std::string> startingPage_;
+  UserSetting<std::string> language_;
+  UserSetting<std::string> userId_;
+  UserSetting<std::string> username_;
+  UserSetting<std::string> skinId_;
+  UserSetting<std::uint32_t> bandwidthLimitValue_;
+  UserSetting<std::uint8_t> notifSoundVolume_;
+  UserSetting<std::uint32_t> windowHeight_;
+  UserSetting<std::uint32_t> windowWidth_;
+  UserSetting<std::int32_t> windowX_;
+  UserSetting<std::int32_t> windowY_;
+  UserSetting<std::string> campaignParamsForLogIn_;
+  UserSetting<std::string> gamesDbNoCacheParam_;
+  UserSetting<std::string> closeExternalClientAfterGameIsQuit_;
+  UserSetting<bool> showFriendsSidebar_;
+  UserSetting<bool> gamepadsEnabled_;
+  UserSetting<std::string> store_;
+  // One setting per user id, created on first use.
+  mutable std::map<std::uint64_t, UserSetting<std::string>> subscriptionVisibility_;
+  mutable std::map<std::uint64_t, UserSetting<std::string>> userPresence_;
+  // Value names of the window behaviour choices.
+  UserSetting<std::string> whenClosingMainWindow_;
+  UserSetting<std::string> whenLaunchingGame_;
+  UserSetting<std::string> whenMinimizingMainWindow_;
+
+  // Start at log-in.
+  mutable std::mutex startupMutex_;
+  StartupSetting runAtStartup_;
+
+  // "selfupdate.json", one setting per component, created on first use.
+  mutable std::mutex selfUpdateMutex_;
+  mutable std::map<std::string, SelfUpdateSetting<SelfUpdateMountpointSetting>> updateMountpoints_;
+  mutable std::map<std::string, SelfUpdateSetting<UpdateFiles>> updateFiles_;
+  mutable std::map<std::string, SelfUpdateSetting<UpdateSymlinks>> updateSymlinks_;
+
+  // Machine-wide "config.json". Always the innermost lock.
+  mutable std::mutex globalSettingsMutex_;
+  SystemSetting<bool> publicBetasEnabled_;
+  SystemSetting<bool> tavrel2_0BetaEnabled_;
+  SystemSetting<std::string> libraryPath_;
+  SystemSetting<std::string> storagePath_;
+  SystemSetting<std::string> supportPath_;
+  SystemSetting<std::string> temporaryUpdatePath_;
+  SystemSetting<std::uint64_t> lastUpdateCheckTimestamp_;
+  SystemSetting<std::string> installationSource_;
+
+  // "environment.json". Every user takes it exclusively.
+  mutable std::shared_mutex devSettingsMutex_;
+  std::unique_ptr<DevSettings> devSettings_;
+};
+
+template <typename DesktopDefault, typename OverlayDefault>
+NotificationSwitch::NotificationSwitch(const std::string& baseKey, DesktopDefault desktopDefault,
+                                       OverlayDefault overlayDefault)
+    : desktop(baseKey + "_desktop", std::move(desktopDefault)),
+      overlay(baseKey + "_overlay", std::move(overlayDefault)) {}
+
+namespace internals {
+
+// Whether `initialize` has succeeded in this process.
+bool isInitialised();
+
+// One setting of the catalogue seen through texts, under its group's lock: lets checks walk
+// every setting alike.
+struct CatalogueEntry {
+  std::string key;
+  std::string storage;
+  std::function<std::string()> defaultText;
+  std::function<std::string()> readText;
+  // Stores a value different from the default (a flipped switch, the number plus one, the
+  // text with "x" appended, the list with one more element).
+  std::function<void()> writeOtherValue;
+  std::function<bool()> has;
+  std::function<void()> remove;
+};
+std::vector<CatalogueEntry> catalogueEntries(Preferences& preferences);
+
+// A separate object with fresh caches and the initialisation flag cleared (tests only).
+std::unique_ptr<Preferences> makeFreshPreferences();
+
+}  // namespace internals
+
+}  // namespace tavrel::preferences

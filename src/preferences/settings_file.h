@@ -1,0 +1,36 @@
+#pragma once
+// Safe changes of a JSON settings file that several programs share: the client, the updater
+// and the communication service all rewrite the same files.
+//
+//   internals::SettingsFileLock lock(path);       // serialises every writer of `path`
+//   if (!parsed) internals::keepCorruptFileAside(path);
+//   internals::replaceFileContents(path, bytes, 0644);
+
+#include <string>
+#include <sys/types.h>
+
+namespace tavrel::preferences::internals {
+
+// An exclusive lock on "<file>.lock" for the life of the object; threads of one process and
+// other processes wait for each other alike. The lock file's folder is created when missing.
+// When the lock file cannot be opened (read-only folder), the change goes on unlocked.
+class SettingsFileLock {
+public:
+  explicit SettingsFileLock(const std::string& filePath);
+  ~SettingsFileLock();
+  SettingsFileLock(const SettingsFileLock&) = delete;
+  SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+
+private:
+  int descriptor_ = -1;
+};
+
+// Moves the file at `filePath` to "<file>.corrupt" (replacing an older copy), so that a file
+// that does not parse is not lost when it is written anew. Nothing happens without a file.
+void keepCorruptFileAside(const std::string& filePath);
+
+// Replaces the file by one holding exactly `bytes`, through a temporary file moved over it;
+// the folder is created when missing. False, after logging, when it cannot.
+bool replaceFileContents(const std::string& filePath, const std::string& bytes, mode_t mode);
+
+}  // namespace tavrel::preferences::internals
