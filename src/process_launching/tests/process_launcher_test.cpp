@@ -245,19 +245,18 @@ TEST(ProcessLauncher, OneAsynchronousLaunchAtATime) {
 }
 
 TEST(ProcessLauncher, DestroyingALauncherDoesNotWaitForItsProgram) {
-  Pid pid = 0;
-  {
-    ProcessLauncher launcher;
-    Recorder recorder(launcher);
-    launcher.launchProcessAsync(shell("exec sleep 30"));
-    ASSERT_TRUE(waitFor([&] { return recorder.pid() != 0; }));
-    pid = recorder.pid();
-    const auto started = std::chrono::steady_clock::now();
-    auto destroyed = std::async(std::launch::async, [&] { launcher.detach(); });
-    EXPECT_EQ(destroyed.wait_for(2s), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-    EXPECT_EQ(recorder.events(), "launched failed ");
-  }
+  auto launcher = std::make_unique<ProcessLauncher>();
+  Recorder recorder(*launcher);
+  launcher->launchProcessAsync(shell("exec sleep 30"));
+  ASSERT_TRUE(waitFor([&] { return recorder.pid() != 0; }));
+  const Pid pid = recorder.pid();
+
+  const auto started = std::chrono::steady_clock::now();
+  auto destroyed = std::async(std::launch::async, [&launcher] { launcher.reset(); });
+  ASSERT_EQ(destroyed.wait_for(2s), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_EQ(recorder.events(), "launched ");  // a launcher going away announces no failure
+
   EXPECT_TRUE(platform::process_details::isAlive(pid));
   kill(pid, SIGKILL);
   EXPECT_TRUE(waitUntilCollected(pid, 5));  // collected although nobody waits for it any more
