@@ -1,7 +1,5 @@
 #include "sql_fundamentals/database_upgrade.h"
 
-#include <filesystem>
-
 #include <Poco/Data/RecordSet.h>
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
@@ -120,28 +118,13 @@ bool UpgradeStep::shouldDisableForeignKeys() const {
   return false;
 }
 
-void createFolderFor(const std::string& path) {
-  const auto folder = std::filesystem::path(path).parent_path();
-  if (folder.empty()) return;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) Logger::Warning("Failed to create the folder '{}': {}", folder.string(), error.message());
-}
-
-bool regularFileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 void setAside(const std::string& path) {
   static constexpr const char* companions[] = {"", "-wal", "-shm", "-journal"};
   const std::string target = path + ".corrupt";
-  for (const char* suffix : companions) std::filesystem::remove(target + suffix);
+  for (const char* suffix : companions) file_system::deleteFile(file_system::Path(target + suffix));
   for (const char* suffix : companions) {
-    const std::string from = path + suffix;
-    if (!std::filesystem::exists(from)) continue;
-    Logger::Info("Moving '{}' to '{}'.", from, target + suffix);
-    std::filesystem::rename(from, target + suffix);
+    const file_system::Path from(path + suffix);
+    if (file_system::fileExists(from)) file_system::moveFileOrDirectory(from, file_system::Path(target + suffix));
   }
 }
 

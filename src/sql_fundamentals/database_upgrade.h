@@ -28,6 +28,9 @@
 
 #include <fmt/format.h>
 
+#include "file_system/file_contents.h"
+#include "file_system/file_operations.h"
+#include "file_system/path.h"
 #include "fundamentals/optional.h"
 #include "service_library/logger.h"
 #include "sql_fundamentals/database_errors.h"
@@ -93,8 +96,6 @@ private:
   bool completed_ = false;
 };
 
-void createFolderFor(const std::string& path);
-bool regularFileExists(const std::string& path);
 // Moves the file and its -wal, -shm and -journal companions to path + ".corrupt" (+ suffix),
 // replacing an older set of that name.
 void setAside(const std::string& path);
@@ -170,7 +171,7 @@ DbInitializationResult upgradeDatabaseIfNeeded(Db& db, const std::string& dbName
 template <unsigned N, typename Db>
 bool shouldAttemptDatabaseUpgrade(const std::string& dbName, const std::string& dbPath,
                                   const std::function<Db(const std::string&)>& open) {
-  if (!internals::regularFileExists(dbPath)) return false;
+  if (!file_system::fileExists(file_system::Path(dbPath))) return false;
   Db db = open(dbName + " isDatabaseUpgradeNeeded");
   return fetchVersion(db.session()) != N;
 }
@@ -186,8 +187,8 @@ DbInitializationResult createOrUpgradeDatabaseIfNeeded(
     dropCreate(db);
   };
 
-  internals::createFolderFor(dbPath);
-  if (!internals::regularFileExists(dbPath)) {
+  file_system::createDirectoryForFile(file_system::Path(dbPath));
+  if (!file_system::fileExists(file_system::Path(dbPath))) {
     Logger::Info("Creating empty {dbName} in schema version {version}.", fmt::arg("dbName", dbName),
                  fmt::arg("version", N));
     createIn("drop-create");
