@@ -119,8 +119,19 @@ bool UserSettingsHelper::GetValue(const std::string&, const std::string& key, un
   return true;
 }
 
+// JSON true or false, or a number (true when not 0); text is not taken for a flag.
 bool UserSettingsHelper::GetValue(const std::string&, const std::string& key, bool& value) {
-  return getMember(key, value);
+  const auto object = readStoreObject(storeFilePath());
+  if (!object || !object->has(key)) return false;
+  const auto member = object->get(key);
+  if (member.isBoolean()) {
+    value = member.extract<bool>();
+  } else if (member.isNumeric()) {
+    value = member.convert<double>() != 0;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool UserSettingsHelper::GetValue(const std::string&, const std::string& key, std::vector<std::string>& value) {
