@@ -1,20 +1,21 @@
 #include "preferences/environment_preferences.h"
 
-#include "service_library/application_environment.h"
+#include "file_system/file_contents.h"
+#include "file_system/file_operations.h"
+#include "file_system/path.h"
+#include "fundamentals/constants.h"
+#include "json/serializer.h"
+#include "preferences/preferences.h"
 #include "service_library/logger.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <map>
+#include <atomic>
+#include <list>
+#include <memory>
 #include <mutex>
-#include <optional>
-#include <sstream>
 
 namespace tavrel::preferences::environment_preferences {
 
@@ -22,125 +23,177 @@ using service_library::Logger;
 
 namespace {
 
-constexpr std::uint32_t defaultLoggingLevel = 6;
-constexpr std::uint32_t defaultMaxLogFiles = 5;
-constexpr std::uint32_t defaultMaxLogFileSize = 5;
+constexpr std::uint32_t fallbackLogFiles = 5;
+constexpr std::uint32_t fallbackLogFileSize = 5;
+constexpr std::int32_t defaultSelfUpdateGeneration = 7;
 
-struct LoggingSettings {
-  service_library::Logger::ChannelLevels channels;
-  std::uint32_t level = defaultLoggingLevel;
-  std::uint32_t maxLogFiles = defaultMaxLogFiles;
-  std::uint32_t maxLogFileSize = defaultMaxLogFileSize;
-  bool splitClientLogs = false;
-};
+bool isPresent(const Poco::JSON::Object& root, const std::string& key) { return root.has(key) && !root.isNull(key); }
 
-std::mutex settingsMutex;
-std::optional<LoggingSettings> settings;
-std::optional<std::map<std::string, std::uint32_t, std::less<>>> channelLevels;
-
-Poco::JSON::Object::Ptr readEnvironmentFile() {
-  const std::filesystem::path path =
-      std::filesystem::path(service_library::ApplicationEnvironment::GetApplicationSupportRootPath()) /
-      "environment.json";
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return {};
+template <typename T>
+fundamentals::Optional<T> converted(const Poco::JSON::Object& root, const std::string& key) {
+  if (!isPresent(root, key)) return std::nullopt;
+  try {
+    return root.get(key).convert<T>();
+  } catch (const Poco::Exception&) {
+    return std::nullopt;
   }
-  std::stringstream contents;
-  contents << file.rdbuf();
-  Poco::JSON::Parser parser;
-  return parser.parse(contents.str()).extract<Poco::JSON::Object::Ptr>();
 }
 
-bool isPresent(const Poco::JSON::Object& root, const std::string& key) {
-  return root.has(key) && !root.isNull(key);
+// Present but null or not convertible: read as absent, so no caller is handed an exception.
+template <typename T>
+fundamentals::Optional<T> optionalMember(const Poco::JSON::Object& root, const std::string& key) {
+  if (!root.has(key)) return std::nullopt;
+  auto value = converted<T>(root, key);
+  if (!value) Logger::Warning("The member '{}' of environment.json is not usable; it is ignored.", key);
+  return value;
 }
 
-std::uint32_t positiveOrDefault(const Poco::JSON::Object& root, const std::string& key, std::uint32_t fallback) {
-  if (!isPresent(root, key)) {
-    return fallback;
+std::uint32_t positiveCount(const Poco::JSON::Object& root, const std::string& key, const char* warning) {
+  const auto value = converted<std::uint32_t>(root, key).value_or(fallbackLogFiles);
+  if (value == 0) {
+    Logger::Warning(fmt::runtime(warning), 0, fallbackLogFiles);
+    return fallbackLogFiles;
   }
-  const auto value = root.get(key).convert<std::int64_t>();
-  if (value <= 0) {
-    if (key == "maxLogFiles") {
-      Logger::Warning("maxLogFiles read from environment.json ({}) is non-positive, defaulting to {}.", value,
-                      fallback);
-    } else {
-      Logger::Warning("maxLogFileSize read from environment.json ({}) is non-positive, defaulting to {}.", value,
-                      fallback);
-    }
-    return fallback;
-  }
-  return static_cast<std::uint32_t>(std::min<std::int64_t>(value, UINT32_MAX));
+  return value;
 }
 
-std::uint32_t levelOf(const Poco::Dynamic::Var& value) {
-  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value.convert<std::int64_t>(), 0, UINT32_MAX));
-}
-
-void readChannels(const Poco::JSON::Object& root, LoggingSettings& result) {
-  if (!isPresent(root, "loggingChannels")) {
-    return;
-  }
+void readChannels(const Poco::JSON::Object& root, std::uint32_t level, Environment& result) {
   try {
     const auto channels = root.getArray("loggingChannels");
-    if (channels.isNull()) {
-      throw Poco::DataFormatException("loggingChannels is not an array");
-    }
+    if (!channels) throw Poco::DataFormatException("'loggingChannels' is missing or not an array");
     for (const auto& element : *channels) {
       if (element.isString()) {
-        result.channels.emplace_back(element.convert<std::string>(), result.level);
+        result.loggingChannels.emplace_back(element.extract<std::string>(), level);
       } else if (element.type() == typeid(Poco::JSON::Object::Ptr)) {
         const auto channel = element.extract<Poco::JSON::Object::Ptr>();
-        result.channels.emplace_back(channel->getValue<std::string>("name"), levelOf(channel->get("level")));
+        if (!channel->has("name") || !channel->has("level")) {
+          throw Poco::DataFormatException("A channel lacks its 'name' or 'level'");
+        }
+        result.loggingChannels.emplace_back(channel->get("name").convert<std::string>(),
+                                            channel->get("level").convert<std::uint32_t>());
       } else {
         Logger::Warning("Log channel element is neither a string nor an object. Skipping.");
       }
     }
   } catch (const Poco::Exception& error) {
-    result.channels.clear();
     Logger::ExceptionWarning(error, "Could not read logging channel information.");
   }
 }
 
-LoggingSettings readLoggingSettings() {
-  LoggingSettings result;
+void readEndpoints(const Poco::JSON::Object& root, Environment& result) {
+  if (!isPresent(root, "endpoints")) return;
   try {
-    const auto root = readEnvironmentFile();
-    if (root.isNull()) {
-      return result;
-    }
-    if (isPresent(*root, "loggingLevel")) {
-      result.level = levelOf(root->get("loggingLevel"));
-    }
-    readChannels(*root, result);
-    result.maxLogFiles = positiveOrDefault(*root, "maxLogFiles", defaultMaxLogFiles);
-    result.maxLogFileSize = positiveOrDefault(*root, "maxLogFileSize", defaultMaxLogFileSize);
-    if (isPresent(*root, "splitClientLogs")) {
-      result.splitClientLogs = root->get("splitClientLogs").convert<bool>();
+    const auto endpoints = root.getObject("endpoints");
+    if (!endpoints) throw Poco::DataFormatException("'endpoints' is not an object");
+    for (const auto& service : endpoints->getNames()) {
+      const auto host = endpoints->get(service);
+      if (host.isEmpty()) throw Poco::DataFormatException("The host of '" + service + "' is null");
+      result.endpointOverrides.try_emplace(service, host.convert<std::string>());
     }
   } catch (const Poco::Exception& error) {
-    Logger::ExceptionWarning(error, "Could not read the logging settings of environment.json; using the defaults.");
-    return LoggingSettings{};
+    Logger::ExceptionWarning(error, "Could not read endpoint override information.");
   }
+}
+
+Environment readEnvironment(const Poco::JSON::Object& root) {
+  Environment result;
+  result.loggingLevel = converted<std::uint32_t>(root, "loggingLevel").value_or(result.loggingLevel);
+  result.updateChannel = optionalMember<std::string>(root, "updateChannel");
+  result.selfUpdateGeneration = optionalMember<std::int32_t>(root, "selfUpdateGeneration");
+  readChannels(root, result.loggingLevel, result);
+  result.maxLogFiles =
+      positiveCount(root, "maxLogFiles", "maxLogFiles read from environment.json ({}) is non-positive, defaulting to {}.");
+  result.maxLogFileSize = positiveCount(root, "maxLogFileSize",
+                                        "maxLogFileSize read from environment.json ({}) is non-positive, defaulting to {}.");
+  result.splitClientLogs = converted<bool>(root, "splitClientLogs").value_or(false);
+  readEndpoints(root, result);
   return result;
 }
 
-const LoggingSettings& loggingSettings() {
-  if (!settings) {
-    settings = readLoggingSettings();
+// What one reading of the file gives, with the channel map built on first use.
+struct State {
+  EnvironmentJsonParser parser;
+  std::once_flag channelMapBuilt;
+  std::unordered_map<std::string, std::int64_t> channelLevels;
+};
+
+std::mutex stateMutex;
+// Every state ever made stays alive, so that a reader never holds a dangling one after a reset.
+std::list<std::unique_ptr<State>> states;
+std::atomic<State*> current{nullptr};
+
+State& state() {
+  State* found = current.load(std::memory_order_acquire);
+  if (!found) {
+    std::lock_guard lock(stateMutex);
+    found = current.load(std::memory_order_relaxed);
+    if (!found) {
+      states.push_back(std::make_unique<State>());
+      found = states.back().get();
+      found->parser.initialize();
+      current.store(found, std::memory_order_release);
+    }
   }
-  return *settings;
+  return *found;
 }
+
+const Environment& environment() { return state().parser.environment(); }
 
 }  // namespace
 
+void EnvironmentJsonParser::initialize() const {
+  if (initialized_) return;
+  initialized_ = true;
+  const std::string path = fundamentals::constants::environmentFilePath();
+  if (!file_system::fileExists(file_system::Path(path))) return;
+  Poco::JSON::Object::Ptr root;
+  try {
+    if (!json::Serializer::Deserialize(root, path)) {
+      Logger::Warning("Could not read from '{}'.", path);
+      return;
+    }
+  } catch (const Poco::Exception& error) {
+    Logger::ExceptionWarning(error, "Could not read from '{}'.", path);
+    return;
+  }
+  if (!root) {
+    Logger::Error("Deserializing '{}' succeeded but root object is null.", path);
+    return;
+  }
+  environment_ = readEnvironment(*root);
+}
+
+const Environment& EnvironmentJsonParser::environment() const {
+  initialize();
+  return environment_;
+}
+
+fundamentals::Optional<std::string> endpointOverride(const std::string& service) {
+  const auto& overrides = environment().endpointOverrides;
+  const auto found = overrides.find(service);
+  if (found == overrides.end()) return std::nullopt;
+  return found->second;
+}
+
+fundamentals::Optional<std::string> updateChannel() { return environment().updateChannel; }
+
+std::string currentUpdateChannel() {
+  const auto channel = environment().updateChannel;
+  const bool publicBetas = fundamentals::Singleton<Preferences, std::mutex>::Instance().publicBetasEnabled();
+  if (channel) return *channel;
+  return std::string(publicBetas ? fundamentals::constants::previewUpdateChannel
+                                 : fundamentals::constants::defaultUpdateChannel);
+}
+
+std::int32_t selfUpdateGeneration() {
+  return environment().selfUpdateGeneration.value_or(defaultSelfUpdateGeneration);
+}
+
 logging::LoggerConfig loggerConfig(bool splitChannelFiles, service_library::ConsoleChannelStream console) {
-  std::lock_guard lock(settingsMutex);
-  const LoggingSettings& read = loggingSettings();
+  const auto& read = environment();
   logging::LoggerConfig config;
-  config.loggingChannels = read.channels;
-  config.loggingLevel = read.level;
+  config.loggingChannels.assign(read.loggingChannels.begin(), read.loggingChannels.end());
+  config.loggingLevel = read.loggingLevel;
   config.maxLogFiles = read.maxLogFiles;
   config.maxLogFileSize = read.maxLogFileSize;
   config.consoleChannelStream = console;
@@ -148,25 +201,28 @@ logging::LoggerConfig loggerConfig(bool splitChannelFiles, service_library::Cons
   return config;
 }
 
-bool isLoggingChannelOnLevelEnabled(std::string_view channel, std::uint32_t level) {
-  std::lock_guard lock(settingsMutex);
-  if (!channelLevels) {
-    channelLevels.emplace();
-    for (const auto& [name, channelLevel] : loggingSettings().channels) {
-      channelLevels->emplace(name, channelLevel);
+bool isLoggingChannelOnLevelEnabled(const std::string_view& channel, LoggerLevel level) {
+  auto& current = state();
+  std::call_once(current.channelMapBuilt, [&current] {
+    for (const auto& [name, channelLevel] : current.parser.environment().loggingChannels) {
+      current.channelLevels.try_emplace(name, channelLevel);
     }
-  }
-  const auto found = channelLevels->find(channel);
-  return found != channelLevels->end() && found->second >= level;
+  });
+  const auto found = current.channelLevels.find(std::string(channel));
+  return found != current.channelLevels.end() && found->second >= static_cast<std::int64_t>(level);
+}
+
+bool isLoggingChannelOnLevelEnabled(std::string_view channel, std::uint32_t level) {
+  return isLoggingChannelOnLevelEnabled(channel, static_cast<LoggerLevel>(level));
+}
+
+void deleteEnvironmentJson() {
+  file_system::deleteFile(file_system::Path(fundamentals::constants::environmentFilePath()));
 }
 
 namespace internals {
 
-void resetEnvironmentPreferences() {
-  std::lock_guard lock(settingsMutex);
-  settings.reset();
-  channelLevels.reset();
-}
+void resetEnvironmentPreferences() { current.store(nullptr, std::memory_order_release); }
 
 }  // namespace internals
 
