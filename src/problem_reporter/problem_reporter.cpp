@@ -1,10 +1,15 @@
 #include "problem_reporter/problem_reporter.h"
 
+#include <cstdint>
 #include <exception>
 
+#include <Poco/Data/DataException.h>
 #include <Poco/Exception.h>
+#include <Poco/Path.h>
 #include <fmt/format.h>
 
+#include "file_system/directory_listing.h"
+#include "fundamentals/constants.h"
 #include "fundamentals/json_message_builder.h"
 #include "service_library/logger.h"
 
@@ -16,6 +21,12 @@ namespace {
 
 const std::string privilegedServiceLog = "com.zarn.tavrel.PrivilegedService.log";
 const std::string installationLog = "PrivilegedServiceInstallation.log";
+
+// The library's own exceptions say more in their display text than in `what`.
+std::string errorText(const std::exception& error) {
+  if (const auto* library = dynamic_cast<const Poco::Exception*>(&error)) return library->displayText();
+  return error.what();
+}
 
 }  // namespace
 
@@ -72,6 +83,12 @@ void ProblemReporter::unhandledQueueThreadException(const std::string& threadNam
   sendProblemReport("Unhandled-Queue-Thread-Exception", {{"threadName", threadName}}, {}, preface);
 }
 
+void ProblemReporter::databaseSessionAccessError(const std::string& sessionName, const std::string& operation,
+                                                 const std::string& error) {
+  sendProblemReport("Database-Session-Access-Error",
+                    {{"sessionName", sessionName}, {"operation", operation}, {"error", error}}, {}, error);
+}
+
 void ProblemReporter::sendProblemReport(const std::string& problemType, const Arguments& arguments,
                                         std::vector<std::string> logNames, std::string preface) {
   // Reports are raised from failure paths: nothing may escape to the caller.
@@ -106,6 +123,17 @@ void ProblemReporter::sendProblemReport(const std::string& problemType, const Ar
   } catch (const std::exception& error) {
     Logger::Error("Failed to send problem report {}. {}", problemType, error.what());
   }
+}
+
+bool shouldSendDbProblemReport(const std::string& sessionName, const std::exception& error) {
+  constexpr std::uint64_t lowSpaceLimit = 1073741824;
+  const std::uint64_t storageFree = file_system::freeSpaceForPath(fundamentals::constants::defaultStoragePath());
+  const std::uint64_t temporaryFree = file_system::freeSpaceForPath(Poco::Path::temp());
+  Logger::Warning("Checking if the SQLite problem report should be sent for the session '{}'. The db drive has {}B of "
+                  "available space left and the tmp drive has {}B left. Error: {}.",
+                  sessionName, storageFree, temporaryFree, errorText(error));
+  if (storageFree > lowSpaceLimit && temporaryFree > lowSpaceLimit) return true;
+  return dynamic_cast<const Poco::Data::UnknownDataBaseException*>(&error) != nullptr;
 }
 
 }  // namespace tavrel::problem_reporter::legacy

@@ -12,6 +12,7 @@
 //   ProblemReporter::Instance().unhandledQueueThreadException("Cacher", error.what());
 
 #include <chrono>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,10 @@ public:
                                      const std::string& productId);
   // "Unhandled-Queue-Thread-Exception": a queue thread's step threw.
   void unhandledQueueThreadException(const std::string& threadName, const std::string& preface);
+  // "Database-Session-Access-Error": a database operation ("store", "retrieve", "delete",
+  // "hasEntry") failed in the database library; the error text is also the preface.
+  void databaseSessionAccessError(const std::string& sessionName, const std::string& operation,
+                                  const std::string& error);
 
 private:
   ProblemReporter();
@@ -86,5 +91,10 @@ private:
   std::map<std::string, std::chrono::steady_clock::time_point> lastSent_;
   std::shared_ptr<LegacyReportTransport> transport_;
 };
+
+// Whether a failed database operation is worth a report: not when the storage folder's drive or
+// the temporary folder's drive has 1 GiB or less free (the failure is then most likely the full
+// drive), unless the database library did not know the database at all.
+bool shouldSendDbProblemReport(const std::string& sessionName, const std::exception& error);
 
 }  // namespace tavrel::problem_reporter::legacy

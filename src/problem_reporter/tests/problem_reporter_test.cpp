@@ -1,9 +1,15 @@
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
+#include <Poco/Data/DataException.h>
 #include <Poco/Exception.h>
+#include <Poco/Path.h>
 #include <gtest/gtest.h>
 
+#include "file_system/directory_listing.h"
+#include "fundamentals/constants.h"
 #include "problem_reporter/problem_reporter.h"
 
 namespace tavrel::problem_reporter::legacy {
@@ -54,6 +60,27 @@ TEST_F(LegacyReporter, ReportsCarryTheirTypeArgumentsPrefaceAndLogs) {
   const auto& queue = transport_->reports[2];
   EXPECT_EQ(queue.message, R"({"Arguments":{"threadName":"Cacher"},"ProblemReport":"Unhandled-Queue-Thread-Exception"})");
   EXPECT_EQ(queue.preface, "disk gone");
+}
+
+TEST_F(LegacyReporter, DatabaseAccessErrorNamesSessionOperationAndError) {
+  reporter().databaseSessionAccessError("Tavrel DB", "store", "SQL error: no such table");
+  ASSERT_EQ(transport_->reports.size(), 1u);
+  const auto& report = transport_->reports[0];
+  EXPECT_EQ(report.problemType, "Database-Session-Access-Error");
+  EXPECT_EQ(report.message, R"({"Arguments":{"error":"SQL error: no such table","operation":"store",)"
+                            R"("sessionName":"Tavrel DB"},"ProblemReport":"Database-Session-Access-Error"})");
+  EXPECT_EQ(report.preface, "SQL error: no such table");
+  EXPECT_TRUE(report.logNames.empty());
+}
+
+TEST(DbProblemReport, SentForAnyErrorWhileBothDrivesHaveRoom) {
+  constexpr std::uint64_t gibibyte = 1073741824;
+  if (file_system::freeSpaceForPath(Poco::Path::temp()) <= gibibyte ||
+      file_system::freeSpaceForPath(fundamentals::constants::defaultStoragePath()) <= gibibyte) {
+    GTEST_SKIP() << "the test drives have 1 GiB or less free";
+  }
+  EXPECT_TRUE(shouldSendDbProblemReport("Tavrel DB", std::runtime_error("disk I/O error")));
+  EXPECT_TRUE(shouldSendDbProblemReport("Tavrel DB", Poco::Data::UnknownDataBaseException("SQLite")));
 }
 
 TEST_F(LegacyReporter, OneReportPerTypeWithinTheIntervalAndNoneWhileDisabled) {

@@ -8,6 +8,7 @@
 
 #include "error_handling/traced_error.h"
 #include "problem_reports/client_application_failed_type.h"
+#include "problem_reports/client_self_update_failed_type.h"
 #include "problem_reports/problem_report.h"
 #include "problem_reports/problem_report_sender.h"
 
@@ -79,6 +80,24 @@ TEST(ProblemReport, BodyHoldsTheSubtypeAndOnlyThePresentValues) {
   EXPECT_EQ(data->getValue<std::string>("problem_sub_type"), "unhandled_queue_thread_exception");
   EXPECT_EQ(data->getValue<std::string>("thread_name"), "Cacher");
   EXPECT_EQ(data->getValue<std::string>("release_key"), "zarn_1207658924");
+}
+
+TEST(ProblemReport, SelfUpdateValuesGoUnderTheirKeysInConstructorOrder) {
+  const ClientSelfUpdateFailedType report("migration_failed", std::string("p"), std::string("d"), std::string("c"),
+                                          std::string("n"), std::string("x"), std::string("r"), std::string("m"),
+                                          std::string("f"), std::string("w"), std::string("a"));
+  const auto data = report.generateData().getObject("data");
+  ASSERT_TRUE(data);
+  EXPECT_EQ(report.generateData().getValue<std::string>("type"), "client_self_update_failed");
+  const std::pair<const char*, const char*> expected[] = {
+      {"problematic_path", "p"}, {"destination_path", "d"}, {"context", "c"},        {"component_name", "n"},
+      {"cpp_exception", "x"},    {"response_code", "r"},    {"cpp_error_message", "m"}, {"migrated_from", "f"},
+      {"failure_reason", "w"},   {"process_arguments", "a"}};
+  for (const auto& [key, value] : expected) EXPECT_EQ(data->getValue<std::string>(key), value) << key;
+  EXPECT_EQ(data->size(), 11u);
+
+  const ClientSelfUpdateFailedType bare("migration_failed");
+  EXPECT_EQ(bare.generateData().getObject("data")->size(), 1u);
 }
 
 class Sender : public testing::Test {
