@@ -44,7 +44,13 @@ std::vector<ProcessArgument> toProcessArguments(const std::vector<std::string>& 
 }
 
 std::vector<ProcessArgument> toProcessArguments(const commandline::CmdlineOptions& options) {
-  return toProcessArguments(options.createArgumentsList(false));
+  // Options that carry credentials stay masked wherever the argument list is logged.
+  std::vector<ProcessArgument> arguments;
+  for (const auto& [name, value] : options.givenOptions()) {
+    arguments.emplace_back(commandline::CmdlineOptions::createArgument(name, value, false),
+                           commandline::isMaskedOption(name));
+  }
+  return arguments;
 }
 
 std::vector<ProcessArgument> prefixArgumentsWithExecutable(const file_system::Path& executable,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "commandline/cmdline_options.h"
+#include "commandline_tavrel/cmdline_options_tavrel.h"
 #include "file_system/path.h"
 #include "process_launching/document_launcher.h"
 #include "process_launching/process_environment.h"
@@ -55,6 +56,18 @@ TEST(StartInfo, OptionSetsBecomeArgumentsWithoutShellQuotes) {
   const commandline::CmdlineOptions options({"/Applications/X", "--updateStrategy=Ready now", "--silent"});
   EXPECT_EQ(toStringVector(toProcessArguments(options)),
             (std::vector<std::string>{"--silent", "--updateStrategy=Ready now"}));
+}
+
+TEST(StartInfo, CredentialOptionsStayMaskedInLogForms) {
+  const commandline_tavrel::CmdlineOptionsTavrel options(
+      {"/Applications/X", "--branchPassword=hunter2-secret-value", "--silent"});
+  const auto arguments = toProcessArguments(options);
+  ASSERT_EQ(arguments.size(), 2u);
+  EXPECT_EQ(arguments[0].text, "--branchPassword=hunter2-secret-value");
+  EXPECT_TRUE(arguments[0].obfuscated);
+  EXPECT_FALSE(arguments[1].obfuscated);
+  const std::string logged = fundamentals::string_algorithms::toString<std::vector<ProcessArgument>>(arguments);
+  EXPECT_EQ(logged.find("hunter2-secret-value"), std::string::npos) << logged;
 }
 
 TEST(StartInfo, SuccessRanges) {
