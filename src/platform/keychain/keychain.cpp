@@ -207,6 +207,20 @@ bool setGenericPassword(const std::string& service, const std::string& account, 
   });
 }
 
+bool addGenericPassword(const std::string& service, const std::string& account, const std::string& secret,
+                        std::error_code& error) {
+  bool added = false;
+  const bool written = changeEntries(service, error, [&](Entries& entries) {
+    added = entries.emplace(account, secret).second;
+    return added;
+  });
+  if (written && !added) {
+    error = std::make_error_code(std::errc::file_exists);
+    return false;
+  }
+  return written;
+}
+
 bool deleteGenericPassword(const std::string& service, const std::string& account, std::error_code& error) {
   return changeEntries(service, error, [&](Entries& entries) { return entries.erase(account) > 0; });
 }

@@ -29,6 +29,10 @@ std::optional<std::string> findGenericPassword(const std::string& service, const
 // Creates the entry or replaces its secret. On failure an existing entry keeps its secret.
 bool setGenericPassword(const std::string& service, const std::string& account, const std::string& secret,
                         std::error_code& error);
+// Creates the entry only when there is none; an existing entry fails with `std::errc::file_exists`
+// and keeps its secret.
+bool addGenericPassword(const std::string& service, const std::string& account, const std::string& secret,
+                        std::error_code& error);
 // True also when there was no entry.
 bool deleteGenericPassword(const std::string& service, const std::string& account, std::error_code& error);
 

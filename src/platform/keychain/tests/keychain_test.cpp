@@ -41,6 +41,14 @@ TEST(KeychainTest, EntriesAreCreatedReplacedAndDeleted) {
   EXPECT_EQ("b", findGenericPassword(service, "bob has blanks", error).value());
 }
 
+TEST(KeychainTest, AddingKeepsAnExistingEntry) {
+  std::error_code error;
+  ASSERT_TRUE(addGenericPassword(service, "dave", "first", error)) << error.message();
+  EXPECT_FALSE(addGenericPassword(service, "dave", "second", error));
+  EXPECT_EQ(std::errc::file_exists, error);
+  EXPECT_EQ("first", findGenericPassword(service, "dave", error).value());
+}
+
 TEST(KeychainTest, FilesAreReadableByTheOwnerOnlyAndHoldNoSecretInClear) {
   std::error_code error;
   ASSERT_TRUE(setGenericPassword(service, "carol", "visible-secret", error));
