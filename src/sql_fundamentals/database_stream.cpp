@@ -11,6 +11,7 @@
 #include <Poco/String.h>
 
 #include "fundamentals/scope_timer.h"
+#include "problem_reporter/problem_reporter.h"
 #include "service_library/logger.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_statement.h"
@@ -46,6 +47,17 @@ namespace {
   const std::string subject = std::string(operation) + " " + typeName + finalStop;
   if (isErrorImageMalformed(error)) throw MalformedImageError("Malformed DB error while " + subject, error);
   throw GeneralDatabaseError("Unexpected DB error while " + subject, error);
+}
+
+// Called after the write lock is released; a failure to report never replaces the database error.
+void reportAccessError(const DatabaseSession& session, const char* operation, const Poco::Exception& error) {
+  try {
+    if (!problem_reporter::legacy::shouldSendDbProblemReport(session.name(), error)) return;
+    problem_reporter::legacy::ProblemReporter::Instance().databaseSessionAccessError(session.name(), operation,
+                                                                                     error.displayText());
+  } catch (const std::exception& reportError) {
+    Logger::Error("Failed to report the database error of session '{}'. {}", session.name(), reportError.what());
+  }
 }
 
 std::string unimplemented(const Entity& entity, const char* operation) {
@@ -163,6 +175,7 @@ void DatabaseStream::store(const Entity& entity) {
       entity.entityChanged();
     }
   } catch (const Poco::Exception& error) {
+    reportAccessError(session_, "store", error);
     throwDatabaseError(error, "storing", internals::typeName(typeid(entity)));
   }
 }
@@ -172,6 +185,7 @@ void DatabaseStream::retrieve(Entity& entity) {
     const auto [result, message] = entity.retrieve(session_);
     if (isFailure(result)) handleError(result, message);
   } catch (const Poco::Exception& error) {
+    reportAccessError(session_, "retrieve", error);
     throwDatabaseError(error, "retrieving", internals::typeName(typeid(entity)));
   }
 }
@@ -207,6 +221,7 @@ void deleteEntry(DatabaseSession& session, const Entity& entity) {
     entity.remove(session);
     entity.entityChanged();
   } catch (const Poco::Exception& error) {
+    reportAccessError(session, "delete", error);
     throwDatabaseError(error, "deleting", internals::typeName(typeid(entity)), "");
   }
 }
@@ -215,6 +230,7 @@ bool hasEntry(DatabaseSession& session, const Entity& entity) {
   try {
     return entity.exists(session);
   } catch (const Poco::Exception& error) {
+    reportAccessError(session, "hasEntry", error);
     if (isErrorImageMalformed(error)) {
       Logger::ExceptionError(error, "Malformed DB error while testing for existence of '{}'.",
                              internals::typeName(typeid(entity)));

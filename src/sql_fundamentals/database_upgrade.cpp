@@ -23,6 +23,9 @@ void storeVersion(Poco::Data::Session& session, unsigned version) {
   session << fmt::format("PRAGMA user_version = {}", version), now;
 }
 
+MigrationMissingReport::MigrationMissingReport(std::string context)
+    : ClientSelfUpdateFailedType("migration_missing", fundamentals::nullopt, fundamentals::nullopt, std::move(context)) {}
+
 namespace legacy {
 namespace {
 

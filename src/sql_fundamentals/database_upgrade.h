@@ -32,6 +32,7 @@
 #include "file_system/file_operations.h"
 #include "file_system/path.h"
 #include "fundamentals/optional.h"
+#include "problem_reports/client_self_update_failed_type.h"
 #include "service_library/logger.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_integrity.h"
@@ -52,6 +53,15 @@ enum class DbInitializationResult : std::int32_t {
 
 unsigned fetchVersion(Poco::Data::Session& session);
 void storeVersion(Poco::Data::Session& session, unsigned version);
+
+// A missing upgrade step, for the problem-report sender: type "client_self_update_failed",
+// subtype "migration_missing", the context under "context".
+//
+//   ProblemReportSender::instance().send<MigrationMissingReport>("Key value DB: no step from version 3");
+class MigrationMissingReport : public problem_reports::ClientSelfUpdateFailedType {
+public:
+  explicit MigrationMissingReport(std::string context);
+};
 
 // The older layout: the version in the one row of the table DBInfo.
 namespace legacy {

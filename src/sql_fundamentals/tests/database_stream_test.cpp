@@ -1,11 +1,16 @@
 #include "sql_fundamentals/database_stream.h"
 
 #include <future>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 #include <Poco/Data/Session.h>
 #include <gtest/gtest.h>
 
 #include "fundamentals/language.h"
+#include "fundamentals/scope_executor.h"
+#include "problem_reporter/problem_reporter.h"
 #include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_statement.h"
@@ -180,6 +185,62 @@ TEST_F(DatabaseStreamTest, LibraryFailuresBecomeDatabaseErrorsWithTheCause) {
   EXPECT_FALSE(hasEntry(session_, item));
   EXPECT_THROW(deleteEntry(session_, item), GeneralDatabaseError);
   EXPECT_FALSE(session_.isWriteLocked());
+}
+
+// Records each legacy report and whether the failing session still held its write lock then.
+class RecordingReports : public problem_reporter::legacy::LegacyReportTransport {
+public:
+  explicit RecordingReports(const DatabaseSession& session) : session_(session) {}
+  void post(const problem_reporter::legacy::LegacyReport& report) override {
+    reports.push_back(report);
+    lockedWhenSent.push_back(session_.isWriteLocked());
+  }
+
+  std::vector<problem_reporter::legacy::LegacyReport> reports;
+  std::vector<bool> lockedWhenSent;
+
+private:
+  const DatabaseSession& session_;
+};
+
+TEST_F(DatabaseStreamTest, LibraryFailuresAreReportedPerOperationAfterTheLockIsReleased) {
+  using problem_reporter::legacy::ProblemReporter;
+  ProblemReporter::initialize();
+  auto& reporter = ProblemReporter::Instance();
+  const auto transport = std::make_shared<RecordingReports>(session_);
+  const auto previous = reporter.setTransport(transport);
+  const fundamentals::ScopeExecutor restore("restore reporter", [&] {
+    reporter.setTransport(previous);
+    reporter.setMinimumInterval(ProblemReporter::defaultMinimumInterval);
+  });
+  reporter.setEnabled(true);
+  reporter.setMinimumInterval(0s);
+
+  WriteStatement(session_) << "DROP TABLE Items;", now;
+  Item item(7, "seven");
+  EXPECT_THROW(session_ << item, GeneralDatabaseError);
+  EXPECT_THROW(session_ >> item, GeneralDatabaseError);
+  EXPECT_THROW(deleteEntry(session_, item), GeneralDatabaseError);
+  EXPECT_FALSE(hasEntry(session_, item));
+
+  const char* operations[] = {"store", "retrieve", "delete", "hasEntry"};
+  ASSERT_EQ(transport->reports.size(), std::size(operations));
+  for (std::size_t i = 0; i < std::size(operations); ++i) {
+    const auto& report = transport->reports[i];
+    EXPECT_EQ(report.problemType, "Database-Session-Access-Error");
+    EXPECT_NE(report.message.find(std::string(R"("operation":")") + operations[i] + '"'), std::string::npos)
+        << report.message;
+    EXPECT_NE(report.message.find(R"("sessionName":"Items")"), std::string::npos);
+    EXPECT_NE(report.message.find("no such table: Items"), std::string::npos) << report.message;
+    EXPECT_NE(report.preface.find("no such table: Items"), std::string::npos);
+    EXPECT_FALSE(transport->lockedWhenSent[i]) << operations[i];
+  }
+
+  // Within the minimum interval the reporter lets no second report of the kind through.
+  reporter.setMinimumInterval(ProblemReporter::defaultMinimumInterval);
+  EXPECT_THROW(session_ << item, GeneralDatabaseError);
+  EXPECT_THROW(session_ >> item, GeneralDatabaseError);
+  EXPECT_EQ(transport->reports.size(), std::size(operations) + 1);
 }
 
 TEST_F(DatabaseStreamTest, StoresRetryWhileAnotherConnectionHoldsTheFile) {

@@ -1,9 +1,13 @@
 #include "sql_fundamentals/database_upgrade.h"
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
+#include <Poco/JSON/Object.h>
 #include <gtest/gtest.h>
 
+#include "problem_reports/problem_report_sender.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/schema_queries.h"
 #include "tests/support/temporary_root.h"
@@ -236,6 +240,37 @@ TEST_F(DatabaseUpgradeTest, LegacyVersionsLiveInDbInfo) {
   EXPECT_FALSE(legacy::fetchVersion(session).has_value());
   legacy::storeVersionPoco(session, 9);
   EXPECT_EQ(legacy::fetchVersion(session), 9u);
+}
+
+class RecordingReports : public problem_reports::ReportTransport {
+public:
+  void post(const problem_reports::ReportId& id, const Poco::JSON::Object& body) override {
+    ids.push_back(id);
+    bodies.push_back(body);
+  }
+  std::vector<problem_reports::ReportId> ids;
+  std::vector<Poco::JSON::Object> bodies;
+};
+
+TEST(MigrationMissingReportTest, GoesOutAsASelfUpdateFailureCarryingOnlyItsContext) {
+  auto& sender = problem_reports::ProblemReportSender::instance();
+  const auto transport = std::make_shared<RecordingReports>();
+  const auto previous = sender.setTransport(transport);
+  sender.setEnabled(true);
+  sender.setMinimumInterval(problem_reports::ProblemReportSender::defaultMinimumInterval);
+
+  EXPECT_TRUE(sender.send<MigrationMissingReport>("Key value DB: no step from version 3"));
+  EXPECT_FALSE(sender.send<MigrationMissingReport>("Key value DB: no step from version 4"));
+  sender.setTransport(previous);
+
+  ASSERT_EQ(transport->ids.size(), 1u);
+  EXPECT_EQ(transport->ids[0].type, "client_self_update_failed");
+  EXPECT_EQ(transport->ids[0].subtype, "migration_missing");
+  const auto data = transport->bodies[0].getObject("data");
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->size(), 2u);
+  EXPECT_EQ(data->getValue<std::string>("problem_sub_type"), "migration_missing");
+  EXPECT_EQ(data->getValue<std::string>("context"), "Key value DB: no step from version 3");
 }
 
 }  // namespace
