@@ -1,0 +1,190 @@
+#include "sql_fundamentals/product_license.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "sql_fundamentals/database_errors.h"
+#include "sql_fundamentals/database_stream.h"
+#include "sql_fundamentals/game_data_change_sink.h"
+#include "sql_fundamentals/game_release_key_serialisation.h"
+#include "sql_fundamentals/library_release.h"
+#include "sql_fundamentals/tests/product_tables_fixture.h"
+#include "sql_fundamentals/user_licenses.h"
+#include "sql_fundamentals/user_serialization.h"
+#include "tests/support/temporary_root.h"
+
+namespace tavrel::sql_fundamentals {
+namespace {
+
+using fundamentals::GameReleaseKey;
+using fundamentals::LicenseStatus;
+using fundamentals::User;
+using namespace Poco::Data::Keywords;
+
+const GameReleaseKey key("zarn_1");
+
+class ProductLicenseTest : public ::testing::Test {
+protected:
+  ~ProductLicenseTest() override {
+    setGameDataChangeSink({});
+    licences.clear();
+  }
+
+  std::vector<std::pair<std::string, bool>> storedLicences() {
+    std::vector<std::pair<std::string, bool>> stored;
+    for (const auto& licence : allEntries<ProductLicense>(session)) {
+      EXPECT_EQ(licence.status(), LicenseStatus::Owned);
+      stored.emplace_back(licence.key().str(), licence.isOwned());
+    }
+    std::sort(stored.begin(), stored.end());
+    return stored;
+  }
+
+  test_support::TemporaryFolder folder;
+  DatabaseSession session = test_fixtures::openProductTables(folder.string() + "/product.db");
+  UserLicenses& licences = UserLicenses::Instance();
+};
+
+TEST_F(ProductLicenseTest, TextForm) {
+  EXPECT_EQ(fmt::format("{}", ProductLicense(User{7}, key, LicenseStatus::Owned, true)),
+            "(User: '7', GRK: 'zarn_1', license status: Owned, is owned: true)");
+}
+
+TEST_F(ProductLicenseTest, OnlyOwnedLicencesOfAUserForAValidKeyAreStored) {
+  const std::vector<std::pair<ProductLicense, std::string>> cases{
+      {ProductLicense(User{}, key, LicenseStatus::Owned, false),
+       "The user identifier of the owner cannot be empty, (User: '0', GRK: 'zarn_1', license status: Owned, is "
+       "owned: false)."},
+      {ProductLicense(User{7}, GameReleaseKey(), LicenseStatus::Owned, false),
+       "The GRK must be valid, (User: '7', GRK: 'unknown_', license status: Owned, is owned: false)."},
+      {ProductLicense(User{7}, key, LicenseStatus::NotOwned, false),
+       "The license status must be owned, (User: '7', GRK: 'zarn_1', license status: NotOwned, is owned: false)."},
+  };
+  for (const auto& [licence, message] : cases) {
+    EXPECT_EQ(licence.store(session), std::make_pair(DatabaseOperationResult::InvalidData, message));
+  }
+  EXPECT_TRUE(storedLicences().empty());
+  EXPECT_FALSE(UserSerialization(7).exists(session));
+}
+
+TEST_F(ProductLicenseTest, ANewLicenceBringsItsLibraryReleaseAndIsFoundByIdOrByOwnerAndKey) {
+  const ProductLicense licence(User{7}, key, LicenseStatus::Owned, false);
+  EXPECT_EQ(licence.store(session).first, DatabaseOperationResult::Inserted);
+  LibraryRelease release(User{7}, key);
+  session >> release;
+  EXPECT_EQ(licence.id(), release.id());
+
+  ProductLicense byId(licence.id());
+  session >> byId;
+  EXPECT_EQ(byId, licence);
+
+  ProductLicense byOwner(User{7}, key);
+  session >> byOwner;
+  EXPECT_EQ(byOwner.status(), LicenseStatus::Owned);
+  EXPECT_EQ(byOwner.id(), licence.id());
+
+  EXPECT_EQ(licence.store(session).first, DatabaseOperationResult::AlreadyUpToDate);
+  EXPECT_EQ(ProductLicense(User{7}, key, LicenseStatus::Owned, true).store(session).first,
+            DatabaseOperationResult::Updated);
+  EXPECT_EQ(storedLicences(), (std::vector<std::pair<std::string, bool>>{{"zarn_1", true}}));
+}
+
+TEST_F(ProductLicenseTest, MissingLicencesAndRemoval) {
+  ProductLicense missing(User{7}, key);
+  EXPECT_EQ(missing.retrieve(session),
+            std::make_pair(DatabaseOperationResult::MissingEntity,
+                           std::string("Failed to retrieve ownership status of 'zarn_1' for '7'.")));
+  ProductLicense missingId(5);
+  EXPECT_EQ(missingId.retrieve(session).second, "Failed to retrieve ownership status of ID 5.");
+
+  try {
+    missing.remove(session);
+    FAIL();
+  } catch (const GeneralDatabaseError& error) {
+    EXPECT_EQ(error.message(),
+              "Failed to delete owned game status, (User: '7', GRK: 'zarn_1', license status: Unchecked, is owned: "
+              "false).");
+  }
+
+  session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);
+  deleteEntry(session, ProductLicense(User{7}, key));
+  EXPECT_TRUE(storedLicences().empty());
+  EXPECT_TRUE(LibraryRelease(User{7}, key).exists(session));
+}
+
+TEST_F(ProductLicenseTest, StoredLicencesAnnounceAnOwnershipChange) {
+  std::vector<std::string> announced;
+  setGameDataChangeSink([&](const GameReleaseKey& changed, client_base::GameDataChangedReason reason) {
+    if (reason == client_base::GameDataChangedReason::OwnershipChanged) announced.push_back(changed.str());
+  });
+  session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);
+  session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);
+  EXPECT_EQ(announced, std::vector<std::string>{"zarn_1"});
+}
+
+TEST_F(ProductLicenseTest, StoringManyLicencesInsertsNewOnesAndUpdatesTheFlagOfExistingOnes) {
+  storeLicensedReleases(session, 7, {}, true);
+  session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);
+  storeLicensedReleases(session, 7, {key, GameReleaseKey("steam_it's"), GameReleaseKey("epic_2")}, true);
+  EXPECT_EQ(storedLicences(), (std::vector<std::pair<std::string, bool>>{
+                                  {"epic_2", true}, {"steam_it's", true}, {"zarn_1", true}}));
+  storeLicensedReleases(session, 8, {key}, false);
+  EXPECT_EQ(storedLicences().size(), 4u);
+  EXPECT_EQ(allLibraryReleasesFor(session, 7).size(), 3u);
+}
+
+TEST_F(ProductLicenseTest, TheTableAnswersWithoutTheDatabase) {
+  EXPECT_EQ(licences.status(7, key), LicenseStatus::Unchecked);
+  EXPECT_FALSE(licences.hasOwnerships(7));
+
+  licences.add(7, key, LicenseStatus::NotOwned, false);
+  EXPECT_EQ(licences.status(7, key), LicenseStatus::NotOwned);
+  ASSERT_TRUE(licences.license(7, key));
+  EXPECT_EQ(licences.license(7, key)->status(), LicenseStatus::NotOwned);
+  EXPECT_TRUE(licences.licensesOfUser(7).empty());
+  EXPECT_TRUE(licences.hasOwnerships(7));
+
+  const GameReleaseKey a("steam_a"), b("steam_b"), c("steam_c");
+  licences.add(8, {a, b}, LicenseStatus::Owned, false);
+  licences.add(8, c, LicenseStatus::Owned, true);
+  auto owned = licences.licensesOfUser(8);
+  std::sort(owned.begin(), owned.end());
+  EXPECT_EQ(owned, (UserLicenses::Keys{a, b, c}));
+  auto ownership = licences.licensesAndOwnershipOfUser(8);
+  EXPECT_EQ(std::count(ownership.begin(), ownership.end(), std::make_pair(c, true)), 1);
+  EXPECT_EQ(licences.trulyOwnedByUser(8), std::unordered_set<GameReleaseKey>{c});
+
+  licences.add(9, key, LicenseStatus::Unknown, false);
+  EXPECT_FALSE(licences.license(9, key));
+  EXPECT_EQ(licences.status(9, key), LicenseStatus::Unknown);
+
+  EXPECT_TRUE(licences.remove(7, key));
+  EXPECT_FALSE(licences.remove(7, key));
+  EXPECT_TRUE(licences.hasOwnerships(7));
+  licences.clear();
+  EXPECT_FALSE(licences.hasOwnerships(7));
+}
+
+TEST_F(ProductLicenseTest, WritersKeepTheTableAndTheDatabaseInStep) {
+  licences.add(ProductLicense(User{7}, key, LicenseStatus::Owned, true), session);
+  licences.add(7, {GameReleaseKey("steam_2")}, LicenseStatus::Owned, false, session);
+  licences.add(7, {GameReleaseKey("steam_3")}, LicenseStatus::NotOwned, false, session);
+  EXPECT_EQ(storedLicences(), (std::vector<std::pair<std::string, bool>>{{"steam_2", false}, {"zarn_1", true}}));
+
+  EXPECT_THROW(licences.add(ProductLicense(User{}, key, LicenseStatus::Owned, true), session), GeneralDatabaseError);
+  EXPECT_EQ(licences.status(0, key), LicenseStatus::Unchecked);
+
+  licences.clear();
+  licences.initialize(session);
+  EXPECT_EQ(licences.status(7, key), LicenseStatus::Owned);
+  EXPECT_EQ(licences.trulyOwnedByUser(7), std::unordered_set<GameReleaseKey>{key});
+  EXPECT_EQ(licences.status(7, GameReleaseKey("steam_3")), LicenseStatus::Unchecked);
+
+  EXPECT_TRUE(licences.remove(ProductLicense(User{7}, key), session));
+  EXPECT_EQ(storedLicences(), (std::vector<std::pair<std::string, bool>>{{"steam_2", false}}));
+  EXPECT_FALSE(licences.remove(ProductLicense(User{7}, key), session));
+}
+
+}  // namespace
+}  // namespace tavrel::sql_fundamentals
