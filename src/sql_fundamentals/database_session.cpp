@@ -8,6 +8,7 @@
 #include <Poco/Data/SQLite/Utility.h>
 #include <sqlite3.h>
 
+#include "fundamentals/retry.h"
 #include "service_library/logger.h"
 #include "sql_fundamentals/database_errors.h"
 
@@ -118,43 +119,7 @@ std::shared_ptr<internals::BusyHandlerContext> installBusyHandler(Poco::Data::Se
   return context;
 }
 
-bool isLockedDatabase(const error_handling::TracedError& error) {
-  for (const auto& type : error.rootTypes()) {
-    if (type == typeid(Poco::Data::SQLite::DBLockedException)) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-namespace internals {
-
-void retryWhileLocked(const std::string& name, unsigned retries, const std::function<void()>& attempt) {
-  for (unsigned attempts = 0;; ++attempts) {
-    try {
-      attempt();
-      return;
-    } catch (const Poco::Data::SQLite::DBLockedException& error) {
-      Logger::Warning("The function '{log}' invocation failed. It has retried {attempts}/{max} times. {error}",
-                      fmt::arg("log", name), fmt::arg("attempts", attempts), fmt::arg("max", retries),
-                      fmt::arg("error", error.displayText()));
-      if (attempts >= retries) throw;
-    } catch (const error_handling::TracedError& error) {
-      if (!isLockedDatabase(error)) {
-        Logger::Warning("The function '{log}' invocation failed with a non-retry error. Will not retry. {error}",
-                        fmt::arg("log", name), fmt::arg("error", error.what()));
-        throw;
-      }
-      Logger::Warning("The function '{log}' invocation failed. It has retried {attempts}/{max} times. {error}",
-                      fmt::arg("log", name), fmt::arg("attempts", attempts), fmt::arg("max", retries),
-                      fmt::arg("error", error.what()));
-      if (attempts >= retries) throw;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds{10});
-  }
-}
-
-}  // namespace internals
 
 DatabaseSession::DatabaseSession(std::string name, const std::string& path, std::chrono::milliseconds busyRetryTimeout)
     : Poco::Data::Session(openConnection(name, path)),
@@ -277,7 +242,7 @@ Poco::Data::Statement DatabaseSession::operator<<(const char* sql) {
 }
 
 void DatabaseSession::insertNonEntity(const std::function<void()>& insertion) {
-  internals::retryWhileLocked("Non-entity Stream Insertion: " + name_, 5, [&] {
+  fundamentals::retry<void, Poco::Data::SQLite::DBLockedException>("Non-entity Stream Insertion: " + name_, 5, [&] {
     bool tookLock = false;
     const fundamentals::ScopeExecutor release("Releasing Non-Entity Write Lock for session " + name_, [&] {
       if (isWriteLocked() && tookLock) {
@@ -292,6 +257,11 @@ void DatabaseSession::insertNonEntity(const std::function<void()>& insertion) {
     }
     insertion();
   });
+}
+
+void DatabaseSession::extractNonEntity(const std::function<void()>& extraction) {
+  fundamentals::retry<void, Poco::Data::SQLite::DBLockedException>("Non-entity Stream Extraction: " + name_, 5,
+                                                                    extraction);
 }
 
 namespace {

@@ -53,9 +53,6 @@ using DatabaseStreamManipulator = DatabaseStream& (*)(DatabaseStream&);
 
 namespace internals {
 struct BusyHandlerContext;
-// Runs `attempt`, repeating it up to `retries` more times, 10 ms apart, while it fails because
-// the database is locked (directly or as the recorded cause of a `TracedError`).
-void retryWhileLocked(const std::string& name, unsigned retries, const std::function<void()>& attempt);
 }  // namespace internals
 
 class DatabaseSession : public Poco::Data::Session {
@@ -108,8 +105,7 @@ public:
   template <typename T>
     requires(!std::is_base_of_v<Entity, T> && !std::is_function_v<T>)
   DatabaseSession& operator>>(T& value) {
-    internals::retryWhileLocked("Non-entity Stream Extraction: " + name_, 5,
-                                [&] { static_cast<Poco::Data::Session&>(*this) >> value; });
+    extractNonEntity([&] { static_cast<Poco::Data::Session&>(*this) >> value; });
     return *this;
   }
 
@@ -118,6 +114,7 @@ private:
 
   void registerRunning();
   void insertNonEntity(const std::function<void()>& insertion);
+  void extractNonEntity(const std::function<void()>& extraction);
 
   std::string name_;
   DatabaseOperationResult errorType_ = DatabaseOperationResult::None;

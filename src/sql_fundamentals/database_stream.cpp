@@ -7,9 +7,11 @@
 #include <stdexcept>
 
 #include <Poco/Data/RecordSet.h>
+#include <Poco/Data/SQLite/SQLiteException.h>
 #include <Poco/Exception.h>
 #include <Poco/String.h>
 
+#include "fundamentals/retry.h"
 #include "fundamentals/scope_timer.h"
 #include "problem_reporter/problem_reporter.h"
 #include "service_library/logger.h"
@@ -143,11 +145,11 @@ DatabaseStream&& DatabaseStream::operator>>(DatabaseStreamManipulator manipulato
 }
 
 void DatabaseStream::storeRetrying(const std::string& retryName, const Entity& entity) {
-  internals::retryWhileLocked(retryName, 5, [&] { store(entity); });
+  fundamentals::retry<void, Poco::Data::SQLite::DBLockedException>(retryName, 5, [&] { store(entity); });
 }
 
 void DatabaseStream::retrieveRetrying(const std::string& retryName, Entity& entity) {
-  internals::retryWhileLocked(retryName, 5, [&] { retrieve(entity); });
+  fundamentals::retry<void, Poco::Data::SQLite::DBLockedException>(retryName, 5, [&] { retrieve(entity); });
 }
 
 void DatabaseStream::addNoThrow(DatabaseOperationResult result) {
