@@ -73,8 +73,8 @@ TEST_F(Retry, ATracedErrorIsRetriedOnlyWhenItsCauseIsTheRetryError) {
     if (++calls == 1) throw error_handling::TracedError("Wrapped failure", Poco::TimeoutException("busy"));
   });
   EXPECT_EQ(calls, 2);
-  EXPECT_THAT(lines(),
-              HasSubstr("The function 'Wrapped' invocation failed. It has retried 0/5 times. Error Message: Wrapped failure"));
+  EXPECT_THAT(lines(), HasSubstr("The function 'Wrapped' invocation failed. It has retried 0/5 times. "
+                                 "Error Message: Wrapped failure"));
 
   calls = 0;
   EXPECT_THROW((retry<void, Poco::TimeoutException>("Other", 5,
