@@ -126,6 +126,10 @@ inline constexpr std::string_view defaultDesktopNotificationsPosition = "top_rig
 
 inline constexpr std::chrono::system_clock::time_point defaultLastErrorAt{};
 
+// How often the remote configuration is fetched again when neither the machine-wide file nor
+// the remote document names an interval.
+inline constexpr std::chrono::seconds defaultRemoteConfigSyncInterval{3600};
+
 // Folders and files below the application paths, read from the environment on every call.
 std::string rootPath();                  // the shared support folder
 std::string userRootPath();              // the per-user support folder

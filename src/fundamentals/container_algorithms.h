@@ -2,7 +2,9 @@
 // Algorithms over standard containers that the standard library spells at length.
 //
 //   const auto removed = container_algorithms::setDifference(storedTasks, currentTasks);
+//   const auto changed = container_algorithms::mapDifference(oldSwitches, newSwitches, false);
 
+#include <map>
 #include <unordered_set>
 
 namespace tavrel::fundamentals::container_algorithms {
@@ -14,6 +16,27 @@ std::unordered_set<T, Hash, Equal, Allocator> setDifference(const std::unordered
   std::unordered_set<T, Hash, Equal, Allocator> difference;
   for (const auto& element : a) {
     if (!b.contains(element)) difference.insert(element);
+  }
+  return difference;
+}
+
+// Every key whose key-and-value pair occurs in only one of `a` and `b`, with `b`'s value for it,
+// or `fallback` when `b` lacks the key. Equal maps give an empty map.
+template <typename Key, typename Value, typename Compare, typename Allocator>
+std::map<Key, Value, Compare, Allocator> mapDifference(const std::map<Key, Value, Compare, Allocator>& a,
+                                                       const std::map<Key, Value, Compare, Allocator>& b,
+                                                       const Value& fallback) {
+  std::map<Key, Value, Compare, Allocator> difference;
+  for (const auto& [key, value] : a) {
+    const auto found = b.find(key);
+    if (found == b.end()) {
+      difference.emplace(key, fallback);
+    } else if (!(found->second == value)) {
+      difference.emplace(key, found->second);
+    }
+  }
+  for (const auto& [key, value] : b) {
+    if (!a.contains(key)) difference.emplace(key, value);
   }
   return difference;
 }
