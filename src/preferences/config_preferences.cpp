@@ -26,8 +26,6 @@ namespace tavrel::preferences {
 using fundamentals::Optional;
 using service_library::Logger;
 
-namespace preferences_internals = internals;
-
 namespace config_preferences {
 
 namespace {
@@ -69,15 +67,6 @@ void logReadFailures(const std::string& key, const std::string& path, Action&& a
   } catch (const std::exception& error) {
     Logger::Warning("Could not read {} from: '{}'. {}", key, path, error.what());
   }
-}
-
-// The library folder setting of the process-wide settings object, read under its lock.
-std::string libraryFolder() {
-  auto& preferences = fundamentals::Singleton<Preferences, std::mutex>::Instance();
-  for (const auto& entry : preferences_internals::catalogueEntries(preferences)) {
-    if (entry.key == "libraryPath") return entry.readText();
-  }
-  return std::string(fundamentals::constants::defaultLibraryPath);
 }
 
 SwitchList commonSwitches() {
@@ -181,7 +170,7 @@ void SetLastUsedInstallationPath(int index) {
 
 void SetLastInstallationPath(const std::string& installationPath) {
   if (installationPath.empty()) return;
-  const auto libraryPath = libraryFolder();
+  const auto libraryPath = fundamentals::Singleton<Preferences, std::mutex>::Instance().libraryPath();
   const auto path = configPath();
   logReadFailures(installationPathsKey, path, [&] {
     auto object = parseConfigFileForWriting(path);

@@ -2,7 +2,7 @@
 #include "preferences/config_preferences.h"
 
 #include "preferences/config_file_readers.h"
-#include "service_library/application_environment.h"
+#include "system_environment/system_environment.h"
 
 namespace tavrel::preferences::config_preferences {
 
@@ -38,9 +38,7 @@ int privilegedServiceTimeout() { return getSetting("privilegedServiceTimeout", 3
 int remoteConfigSyncDelay() { return getSetting("remoteConfigSyncDelay", 10); }
 
 std::string overlayExecutableFilePathName() {
-  // The overlay application in the client's package of redistributables.
-  const auto defaultPath = ApplicationEnvironment::GetRedistributablePackagePath() + "/overlay/ZARN Tavrel Overlay.app";
-  return getSetting("overlayExecutableFilePathName", defaultPath);
+  return getSetting("overlayExecutableFilePathName", system_environment::tavrelOverlayExePath().string());
 }
 std::string pathToScriptInterpreter() { return getSetting("scriptInterpreterLocation", std::string()); }
 

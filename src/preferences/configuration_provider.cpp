@@ -1,6 +1,7 @@
 #include "preferences/configuration_provider.h"
 
 #include "error_handling/traced_error.h"
+#include "fundamentals/constants.h"
 #include "json/object.h"
 #include "preferences/config_preferences.h"
 #include "service_library/logger.h"
@@ -35,7 +36,6 @@ constexpr seconds defaultCheckPluginUpdateDelay{45};
 constexpr seconds defaultCheckPluginUpdateInterval{3600};
 constexpr seconds defaultFriendsRecentPlaySessionsCacheMaxAge{900};
 constexpr seconds defaultExternalPlatformsSyncInterval{3600};
-constexpr seconds defaultRemoteConfigSyncInterval{3600};
 constexpr seconds defaultRecentClientLanguagesPruningDelay{2700};
 constexpr seconds defaultRecentClientLanguagesLatestMaxAge{604800};
 constexpr seconds defaultRecentClientLanguagesOtherMaxAge{2419200};
@@ -381,7 +381,7 @@ TAVREL_SECONDS_ACCESSOR(recentClientLanguagesOtherMaxAgeValue(TimeIntervalResolu
 TAVREL_SECONDS_ACCESSOR(externalPlatformsSyncInterval(), externalPlatformSyncInterval, externalPlatformsSyncInterval_,
                         defaultExternalPlatformsSyncInterval)
 TAVREL_SECONDS_ACCESSOR(remoteConfigSyncInterval(), remoteConfigSyncInterval, remoteConfigSyncInterval_,
-                        defaultRemoteConfigSyncInterval)
+                        fundamentals::constants::defaultRemoteConfigSyncInterval)
 
 #undef TAVREL_SECONDS_ACCESSOR
 

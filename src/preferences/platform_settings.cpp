@@ -1,6 +1,7 @@
 #include "preferences/platform_settings.h"
 
 #include "error_handling/traced_error.h"
+#include "fundamentals/container_algorithms.h"
 #include "json/json_utilities.h"
 #include "json/object.h"
 #include "service_library/logger.h"
@@ -12,6 +13,7 @@
 namespace tavrel::preferences {
 
 using fundamentals::Optional;
+using fundamentals::container_algorithms::mapDifference;
 using fundamentals::SupportedPlatform;
 using service_library::Logger;
 
@@ -26,25 +28,6 @@ Optional<json::Object> parseObject(const std::string& text) {
   } catch (const std::exception&) {  // POCO's exceptions derive from it
     return std::nullopt;
   }
-}
-
-// Keys whose pair occurs in one map only, with the value of `second` (or the fallback).
-template <typename Key, typename Value>
-std::map<Key, Value> mapDifference(const std::map<Key, Value>& first, const std::map<Key, Value>& second,
-                                   const Value& fallback) {
-  std::map<Key, Value> difference;
-  for (const auto& [key, value] : first) {
-    const auto found = second.find(key);
-    if (found == second.end()) {
-      difference.emplace(key, fallback);
-    } else if (!(found->second == value)) {
-      difference.emplace(key, found->second);
-    }
-  }
-  for (const auto& [key, value] : second) {
-    if (!first.count(key)) difference.emplace(key, value);
-  }
-  return difference;
 }
 
 // Drops members that name no external platform, and members without a name, which no parser

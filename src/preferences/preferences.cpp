@@ -6,15 +6,21 @@
 #include "fundamentals/constants.h"
 #include "fundamentals/default_client_language.h"
 #include "http/bytes_per_second.h"
+#include "json/json_error.h"
 #include "json/json_utilities.h"
+#include "preferences/client_settings_rules.h"
+#include "preferences/platform_settings.h"
 #include "preferences/settings_data_keys.h"
 #include "service_library/logger.h"
+
+#include <Poco/Exception.h>
 
 #include <QLocale>
 #include <QTime>
 
 #include <atomic>
 #include <limits>
+#include <tuple>
 
 namespace tavrel::preferences {
 
@@ -511,6 +517,392 @@ bool Preferences::publicBetasEnabled() const {
   std::lock_guard lock(globalSettingsMutex_);
   return publicBetasEnabled_.read();
 }
+
+void Preferences::setPublicBetasEnabled(const bool& enabled) { globalWrite(publicBetasEnabled_, enabled); }
+
+template <typename T>
+T Preferences::userRead(const UserSetting<T>& setting) const {
+  std::lock_guard lock(userSettingsMutex_);
+  return setting.read();
+}
+
+template <typename T>
+void Preferences::userWrite(UserSetting<T>& setting, const T& value) {
+  std::lock_guard lock(userSettingsMutex_);
+  setting.write(value);
+}
+
+template <typename T>
+T Preferences::globalRead(const SystemSetting<T>& setting) const {
+  std::lock_guard lock(globalSettingsMutex_);
+  return setting.read();
+}
+
+template <typename T>
+void Preferences::globalWrite(SystemSetting<T>& setting, const T& value) {
+  std::lock_guard lock(globalSettingsMutex_);
+  setting.write(value);
+}
+
+std::string Preferences::libraryPath() const { return globalRead(libraryPath_); }
+void Preferences::setLibraryPath(const std::string& path) { globalWrite(libraryPath_, path); }
+std::string Preferences::storagePath() const { return globalRead(storagePath_); }
+void Preferences::setStoragePath(const std::string& path) { globalWrite(storagePath_, path); }
+std::string Preferences::supportPath() const { return globalRead(supportPath_); }
+void Preferences::setSupportPath(const std::string& path) { globalWrite(supportPath_, path); }
+
+Optional<std::string> Preferences::temporaryUpdatePath() const {
+  return internals::temporaryUpdatePathFrom(globalRead(temporaryUpdatePath_));
+}
+
+void Preferences::setTemporaryUpdatePath(const Optional<std::string>& path) {
+  std::lock_guard lock(globalSettingsMutex_);
+  internals::clearOrWrite(temporaryUpdatePath_, path);
+}
+
+void Preferences::setInstallationSource(const InstallationSource& source) {
+  {
+    std::lock_guard lock(globalSettingsMutex_);
+    installationSource_.updateDefault(source);
+    installationSource_.write(installationSource_.defaultValue());
+  }
+  updateSettingDefaults(source);
+}
+
+void Preferences::removeTavrel2_0BetaEnabled() {
+  std::lock_guard lock(globalSettingsMutex_);
+  if (tavrel2_0BetaEnabled_.has()) tavrel2_0BetaEnabled_.remove();
+}
+
+SelfUpdateTimestamp Preferences::lastUpdateCheckTimestamp() const {
+  return SelfUpdateTimestamp{globalRead(lastUpdateCheckTimestamp_)};
+}
+
+void Preferences::setLastUpdateCheckTimestamp(SelfUpdateTimestamp timestamp) {
+  globalWrite(lastUpdateCheckTimestamp_, timestamp.seconds);
+}
+
+// A reader and a setter that only read and write one per-user setting.
+#define TAVREL_USER_ACCESSORS(Type, reader, setter)                                   \
+  Type Preferences::reader() const { return userRead(reader##_); }                    \
+  void Preferences::setter(const Type& value) { userWrite(reader##_, value); }
+
+TAVREL_USER_ACCESSORS(bool, problemReportsDisallowed, setProblemReportsDisallowed)
+TAVREL_USER_ACCESSORS(bool, featureAutoUpdateGames, setFeatureAutoUpdateGames)
+TAVREL_USER_ACCESSORS(bool, featureCloudSaves, setFeatureCloudSaves)
+TAVREL_USER_ACCESSORS(bool, featureAchievements, setFeatureAchievements)
+TAVREL_USER_ACCESSORS(bool, featureGameTimeTracking, setFeatureGameTimeTracking)
+TAVREL_USER_ACCESSORS(bool, featureOverlay, setFeatureOverlay)
+TAVREL_USER_ACCESSORS(bool, showedTrayBubble, setShowedTrayBubble)
+TAVREL_USER_ACCESSORS(bool, overlaySuppressOtherGameInvites, setOverlaySuppressOtherGameInvites)
+TAVREL_USER_ACCESSORS(bool, createShortcutOnDesktop, setCreateShortcutOnDesktop)
+TAVREL_USER_ACCESSORS(bool, keepLoggedIn, setKeepLoggedIn)
+TAVREL_USER_ACCESSORS(bool, limitBandwidth, setLimitBandwidth)
+TAVREL_USER_ACCESSORS(bool, pauseDownloadsWhenPlaying, setPauseDownloadsWhenPlaying)
+TAVREL_USER_ACCESSORS(bool, scheduleBandwidthLimit, setScheduleBandwidthLimit)
+TAVREL_USER_ACCESSORS(std::string, skinId, setSkinId)
+TAVREL_USER_ACCESSORS(bool, showFriendsSidebar, setShowFriendsSidebar)
+TAVREL_USER_ACCESSORS(bool, gamepadsEnabled, setGamepadsEnabled)
+TAVREL_USER_ACCESSORS(std::string, startingPage, setStartingPage)
+
+#undef TAVREL_USER_ACCESSORS
+
+Optional<http::BytesPerSecond> Preferences::bandwidthLimitValue() const {
+  return internals::bandwidthLimitFrom(userRead(bandwidthLimitValue_));
+}
+
+void Preferences::setBandwidthLimitValue(const Optional<http::BytesPerSecond>& limit) {
+  userWrite(bandwidthLimitValue_, internals::bandwidthLimitToStore(limit));
+}
+
+QTime Preferences::bandwidthLimitScheduleStart() const {
+  return internals::scheduleTimeFrom(userRead(bandwidthLimitScheduleStart_));
+}
+
+void Preferences::setBandwidthLimitScheduleStart(const QTime& time) {
+  userWrite(bandwidthLimitScheduleStart_, internals::scheduleTimeText(time));
+}
+
+QTime Preferences::bandwidthLimitScheduleStop() const {
+  return internals::scheduleTimeFrom(userRead(bandwidthLimitScheduleStop_));
+}
+
+void Preferences::setBandwidthLimitScheduleStop(const QTime& time) {
+  userWrite(bandwidthLimitScheduleStop_, internals::scheduleTimeText(time));
+}
+
+void Preferences::resetBandwidthLimitSchedule() {
+  std::lock_guard lock(userSettingsMutex_);
+  bandwidthLimitScheduleStart_.write(bandwidthLimitScheduleStart_.defaultValue());
+  bandwidthLimitScheduleStop_.write(bandwidthLimitScheduleStop_.defaultValue());
+}
+
+fundamentals::StoreType Preferences::store() const { return internals::storeFrom(userRead(store_)); }
+
+bool Preferences::hasStore() const {
+  std::lock_guard lock(userSettingsMutex_);
+  return store_.has();
+}
+
+void Preferences::setStore(const fundamentals::StoreType& store) { userWrite(store_, store.value); }
+
+std::vector<std::string> Preferences::launchParams() const {
+  return internals::launchParamsFrom(userRead(launchParams_));
+}
+
+void Preferences::setLaunchParams(const std::vector<std::string>& parameters) {
+  userWrite(launchParams_, internals::launchParamsText(parameters));
+}
+
+Optional<std::string> Preferences::extrasDirectoryPath() const { return userRead(extrasDirectoryPath_); }
+
+void Preferences::setExtrasDirectoryPath(const Optional<std::string>& path) {
+  std::lock_guard lock(userSettingsMutex_);
+  internals::clearOrWrite(extrasDirectoryPath_, path);
+}
+
+Optional<std::string> Preferences::campaignParamsForLogIn() const {
+  auto value = userRead(campaignParamsForLogIn_);
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+void Preferences::setCampaignParamsForLogIn(const Optional<std::string>& value) {
+  std::lock_guard lock(userSettingsMutex_);
+  internals::clearOrWrite(campaignParamsForLogIn_, value);
+}
+
+bool Preferences::runAtStartup() const {
+  std::lock_guard lock(startupMutex_);
+  try {
+    return runAtStartup_.read().flag;
+  } catch (const std::exception& error) {
+    Logger::Warning("Could not read whether the client starts at log-in. {}", error_handling::shortErrorMessage(error));
+    return runAtStartup_.defaultValue().flag;
+  }
+}
+
+bool Preferences::readNotification(const NotificationSwitch& notification, NotificationLocation location) const {
+  std::lock_guard lock(userSettingsMutex_);
+  internals::verifyNotificationLocation(static_cast<int>(location));
+  return location == NotificationLocation::Overlay ? notification.overlay.read() : notification.desktop.read();
+}
+
+void Preferences::writeNotification(NotificationSwitch& notification, NotificationLocation location, bool value) {
+  std::lock_guard lock(userSettingsMutex_);
+  internals::verifyNotificationLocation(static_cast<int>(location));
+  (location == NotificationLocation::Overlay ? notification.overlay : notification.desktop).write(value);
+}
+
+// The reader and setter of one notification kind.
+#define TAVREL_NOTIFICATION_ACCESSORS(reader, setter)                                         \
+  bool Preferences::reader(NotificationLocation location) const {                            \
+    return readNotification(reader##_, location);                                             \
+  }                                                                                           \
+  void Preferences::setter(NotificationLocation location, bool value) {                      \
+    writeNotification(reader##_, location, value);                                            \
+  }
+
+TAVREL_NOTIFICATION_ACCESSORS(notifChatMessage, setNotifChatMessage)
+TAVREL_NOTIFICATION_ACCESSORS(notifFriendInvite, setNotifFriendInvite)
+TAVREL_NOTIFICATION_ACCESSORS(notifGameInvite, setNotifGameInvite)
+TAVREL_NOTIFICATION_ACCESSORS(notifFriendOnline, setNotifFriendOnline)
+TAVREL_NOTIFICATION_ACCESSORS(notifFriendStartsGame, setNotifFriendStartsGame)
+TAVREL_NOTIFICATION_ACCESSORS(notifDownloadStatus, setNotifDownloadStatus)
+TAVREL_NOTIFICATION_ACCESSORS(notifWishlist, setNotifWishlist)
+TAVREL_NOTIFICATION_ACCESSORS(notifAnnouncement, setNotifAnnouncement)
+TAVREL_NOTIFICATION_ACCESSORS(notifDreamlist, setNotifDreamlist)
+TAVREL_NOTIFICATION_ACCESSORS(notifSoundChatMessage, setNotifSoundChatMessage)
+TAVREL_NOTIFICATION_ACCESSORS(notifSoundFriendInvite, setNotifSoundFriendInvite)
+TAVREL_NOTIFICATION_ACCESSORS(notifSoundGameInvite, setNotifSoundGameInvite)
+TAVREL_NOTIFICATION_ACCESSORS(notifSoundFriendOnline, setNotifSoundFriendOnline)
+TAVREL_NOTIFICATION_ACCESSORS(notifSoundFriendStartsGame, setNotifSoundFriendStartsGame)
+TAVREL_NOTIFICATION_ACCESSORS(notifSoundDownloadStatus, setNotifSoundDownloadStatus)
+TAVREL_NOTIFICATION_ACCESSORS(notifSoundWishlist, setNotifSoundWishlist)
+TAVREL_NOTIFICATION_ACCESSORS(notifSoundAnnouncement, setNotifSoundAnnouncement)
+TAVREL_NOTIFICATION_ACCESSORS(notifSoundDreamlist, setNotifSoundDreamlist)
+
+#undef TAVREL_NOTIFICATION_ACCESSORS
+
+std::string Preferences::desktopNotificationsPosition() const {
+  std::lock_guard lock(userSettingsMutex_);
+  return internals::notificationCornerFrom(desktopNotificationsPosition_.read(),
+                                           desktopNotificationsPosition_.defaultValue(),
+                                           internals::NotificationCorner::Desktop);
+}
+
+void Preferences::setDesktopNotificationsPosition(const std::string& position) {
+  userWrite(desktopNotificationsPosition_, position);
+}
+
+std::string Preferences::overlayNotificationsPosition() const {
+  std::lock_guard lock(userSettingsMutex_);
+  return internals::notificationCornerFrom(overlayNotificationsPosition_.read(),
+                                           overlayNotificationsPosition_.defaultValue(),
+                                           internals::NotificationCorner::Overlay);
+}
+
+void Preferences::setOverlayNotificationsPosition(const std::string& position) {
+  userWrite(overlayNotificationsPosition_, position);
+}
+
+std::uint8_t Preferences::notifSoundVolume() const { return userRead(notifSoundVolume_); }
+
+void Preferences::setNotifSoundVolume(std::uint8_t volume) {
+  userWrite(notifSoundVolume_, internals::notificationVolumeToStore(volume));
+}
+
+UserSetting<std::string>& Preferences::perUserSetting(std::map<std::uint64_t, UserSetting<std::string>>& settings,
+                                                      const std::string& baseKey, std::uint64_t userId) const {
+  return settings.try_emplace(userId, internals::perUserKey(baseKey, userId), std::string()).first->second;
+}
+
+Optional<std::string> Preferences::subscriptionVisibility(std::uint64_t userId) const {
+  std::lock_guard lock(userSettingsMutex_);
+  auto value = perUserSetting(subscriptionVisibility_, keys::subscriptionVisibilityKey, userId).read();
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+void Preferences::setSubscriptionVisibility(std::uint64_t userId, const std::string& text) {
+  std::lock_guard lock(userSettingsMutex_);
+  const auto stored = internals::subscriptionVisibilityToStore(text, userId);
+  if (stored) perUserSetting(subscriptionVisibility_, keys::subscriptionVisibilityKey, userId).write(*stored);
+}
+
+Optional<std::string> Preferences::userPresence(std::uint64_t userId) const {
+  std::lock_guard lock(userSettingsMutex_);
+  auto value = perUserSetting(userPresence_, keys::userPresenceKey, userId).read();
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+void Preferences::setUserPresence(std::uint64_t userId, const std::string& presence) {
+  std::lock_guard lock(userSettingsMutex_);
+  perUserSetting(userPresence_, keys::userPresenceKey, userId).write(presence);
+}
+
+std::string Preferences::closeExternalClientAfterGameIsQuit() const {
+  return userRead(closeExternalClientAfterGameIsQuit_);
+}
+
+bool Preferences::shouldCloseExternalClientAfterGameIsQuit(const fundamentals::SupportedPlatform& platform) const {
+  return internals::shouldCloseExternalClient(closeExternalClientAfterGameIsQuit(), platform);
+}
+
+void Preferences::setCloseExternalClientAfterGameIsQuit(const std::string& text) {
+  std::lock_guard lock(userSettingsMutex_);
+  const auto stored = internals::closeExternalClientToStore(text);
+  if (stored) closeExternalClientAfterGameIsQuit_.write(*stored);
+}
+
+WhenClosingMainWindow Preferences::whenClosingMainWindow() const {
+  std::lock_guard lock(userSettingsMutex_);
+  return internals::readWhenClosingMainWindow(whenClosingMainWindow_);
+}
+
+void Preferences::setWhenClosingMainWindow(const WhenClosingMainWindow& choice) {
+  std::lock_guard lock(userSettingsMutex_);
+  whenClosingMainWindow_.write(fundamentals::enum_traits::EnumTraits<WhenClosingMainWindow>::toValueName(choice));
+}
+
+WhenLaunchingGame Preferences::whenLaunchingGame() const {
+  std::lock_guard lock(userSettingsMutex_);
+  return internals::readWhenLaunchingGame(whenLaunchingGame_);
+}
+
+void Preferences::setWhenLaunchingGame(const WhenLaunchingGame& choice) {
+  std::lock_guard lock(userSettingsMutex_);
+  whenLaunchingGame_.write(fundamentals::enum_traits::EnumTraits<WhenLaunchingGame>::toValueName(choice));
+}
+
+WhenMinimizingMainWindow Preferences::whenMinimizingMainWindow() const {
+  std::lock_guard lock(userSettingsMutex_);
+  return internals::readWhenMinimizingMainWindow(whenMinimizingMainWindow_);
+}
+
+void Preferences::setWhenMinimizingMainWindow(const WhenMinimizingMainWindow& choice) {
+  std::lock_guard lock(userSettingsMutex_);
+  whenMinimizingMainWindow_.write(
+      fundamentals::enum_traits::EnumTraits<WhenMinimizingMainWindow>::toValueName(choice));
+}
+
+void Preferences::setWindowPos(const std::int32_t& x, const std::int32_t& y) {
+  std::lock_guard lock(userSettingsMutex_);
+  windowX_.write(x);
+  windowY_.write(y);
+}
+
+void Preferences::setWindowSize(const std::uint32_t& width, const std::uint32_t& height) {
+  std::lock_guard lock(userSettingsMutex_);
+  windowWidth_.write(width);
+  windowHeight_.write(height);
+}
+
+void Preferences::setWindowMaximized(bool maximized) { userWrite(windowMaximized_, maximized); }
+
+std::pair<std::int32_t, std::int32_t> Preferences::windowPosition() const {
+  const auto read = [this] { return std::pair{windowX_.read(), windowY_.read()}; };
+  try {
+    return read();
+  } catch (const json::JsonError&) {
+  } catch (const Poco::Exception&) {
+  }
+  Logger::Info(
+      "There was a problem while reading position of window from user config that wasn't fixed by migration "
+      "procedure. It was restored to signed integer value.");
+  makeMainWindowPositionSignedInt();
+  return read();
+}
+
+void Preferences::windowPlacement(std::int32_t& x, std::int32_t& y, std::uint32_t& width, std::uint32_t& height,
+                                  bool& maximized) const {
+  std::lock_guard lock(userSettingsMutex_);
+  std::tie(x, y) = windowPosition();
+  width = windowWidth_.read();
+  height = windowHeight_.read();
+  maximized = windowMaximized_.read();
+}
+
+bool Preferences::isWindowPositionSet() const {
+  std::lock_guard lock(userSettingsMutex_);
+  const auto [x, y] = windowPosition();
+  return x != windowPositionNotSet && y != windowPositionNotSet;
+}
+
+fundamentals::language::Language Preferences::language() const {
+  return internals::clientLanguageFrom(userRead(language_));
+}
+
+bool Preferences::isLanguageSet() const { return !userRead(language_).empty(); }
+
+void Preferences::setLanguage(const fundamentals::language::Language& language) {
+  std::lock_guard lock(userSettingsMutex_);
+  language_.write(internals::clientLanguageToStore(language, language_.defaultValue()));
+}
+
+fundamentals::language::Language Preferences::preferredGameLanguage() const {
+  std::lock_guard lock(userSettingsMutex_);
+  return internals::preferredGameLanguageFrom(preferredGameLanguage_.read(), preferredGameLanguage_.defaultValue());
+}
+
+void Preferences::setPreferredGameLanguage(const fundamentals::language::Language& language) {
+  std::lock_guard lock(userSettingsMutex_);
+  preferredGameLanguage_.write(
+      internals::preferredGameLanguageToStore(language, preferredGameLanguage_.defaultValue()));
+}
+
+std::string Preferences::username() const { return userRead(username_); }
+std::string Preferences::userId() const { return userRead(userId_); }
+
+void Preferences::writeSignedInUser(UserSetting<std::string>& setting, const std::string& value) {
+  std::scoped_lock lock(userSettingsMutex_, startupMutex_);
+  setting.write(value);
+  internals::writeLegacyUserValue(setting.key(), value);
+}
+
+void Preferences::setUsername(const std::string& name) { writeSignedInUser(username_, name); }
+void Preferences::setUserId(const std::string& id) { writeSignedInUser(userId_, id); }
 
 // Reaches the members for the catalogue walk and for fresh objects in tests.
 struct PreferencesInspector {

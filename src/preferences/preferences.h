@@ -13,12 +13,17 @@
 // user-settings lock with the start-up lock (taken together), or the global-settings lock
 // inside the self-update or user-settings lock.
 
+#include "fundamentals/language.h"
 #include "fundamentals/optional.h"
 #include "fundamentals/singleton.h"
+#include "fundamentals/store_type.h"
+#include "fundamentals/supported_platform.h"
+#include "http/bytes_per_second.h"
 #include "preferences/installation_source.h"
 #include "preferences/self_update_settings.h"
 #include "preferences/setting.h"
 #include "preferences/user_settings_helper.h"
+#include "preferences/window_behaviour.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,9 +32,11 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLocale;
+class QTime;
 
 namespace tavrel::preferences {
 
@@ -66,7 +73,14 @@ public:
   virtual bool enableCloudSavePushAtGameStartInSingleGameMode() const = 0;
 };
 
-class PreferencesInterface : public DevPreferencesInterface {};
+// What a component needs of the settings when it takes them by reference (a test double can
+// stand in).
+class PreferencesInterface : public DevPreferencesInterface {
+public:
+  virtual std::string libraryPath() const = 0;
+  virtual fundamentals::language::Language language() const = 0;
+  virtual void setCampaignParamsForLogIn(const fundamentals::Optional<std::string>& value) = 0;
+};
 
 class Preferences : public PreferencesInterface, private fundamentals::Singleton<Preferences, std::mutex> {
   friend class fundamentals::Singleton<Preferences, std::mutex>;
@@ -155,6 +169,190 @@ public:
 
   // "previewBuildsEnabled" of the machine-wide file.
   bool publicBetasEnabled() const;
+  void setPublicBetasEnabled(const bool& enabled);
+
+  // Folders of the machine-wide file.
+  std::string libraryPath() const override;
+  void setLibraryPath(const std::string& path);
+  std::string storagePath() const;
+  void setStoragePath(const std::string& path);
+  std::string supportPath() const;
+  void setSupportPath(const std::string& path);
+  // The stored folder, else "!Temp" in the per-user support folder; always holds a value.
+  fundamentals::Optional<std::string> temporaryUpdatePath() const;
+  // An absent or empty value removes the stored folder (nothing to do when none is stored).
+  void setTemporaryUpdatePath(const fundamentals::Optional<std::string>& path);
+
+  // Stores the source and makes its defaults current in every group.
+  void setInstallationSource(const InstallationSource& source);
+  // Forgets the former beta switch; nothing to do when it is not stored.
+  void removeTavrel2_0BetaEnabled();
+  SelfUpdateTimestamp lastUpdateCheckTimestamp() const;
+  void setLastUpdateCheckTimestamp(SelfUpdateTimestamp timestamp);
+
+  // Plain switches and texts of the per-user file.
+  bool problemReportsDisallowed() const;
+  void setProblemReportsDisallowed(const bool& value);
+  bool featureAutoUpdateGames() const;
+  void setFeatureAutoUpdateGames(const bool& value);
+  bool featureCloudSaves() const;
+  void setFeatureCloudSaves(const bool& value);
+  bool featureAchievements() const;
+  void setFeatureAchievements(const bool& value);
+  bool featureGameTimeTracking() const;
+  void setFeatureGameTimeTracking(const bool& value);
+  bool featureOverlay() const;
+  void setFeatureOverlay(const bool& value);
+  bool showedTrayBubble() const;
+  void setShowedTrayBubble(const bool& value);
+  bool overlaySuppressOtherGameInvites() const;
+  void setOverlaySuppressOtherGameInvites(const bool& value);
+  bool createShortcutOnDesktop() const;
+  void setCreateShortcutOnDesktop(const bool& value);
+  bool keepLoggedIn() const;
+  void setKeepLoggedIn(const bool& value);
+  bool limitBandwidth() const;
+  void setLimitBandwidth(const bool& value);
+  bool pauseDownloadsWhenPlaying() const;
+  void setPauseDownloadsWhenPlaying(const bool& value);
+  bool scheduleBandwidthLimit() const;
+  void setScheduleBandwidthLimit(const bool& value);
+  std::string skinId() const;
+  void setSkinId(const std::string& value);
+  bool showFriendsSidebar() const;
+  void setShowFriendsSidebar(const bool& value);
+  bool gamepadsEnabled() const;
+  void setGamepadsEnabled(const bool& value);
+  std::string startingPage() const;
+  void setStartingPage(const std::string& value);
+
+  // Empty when the stored count is 0; an absent limit is stored as 0.
+  fundamentals::Optional<http::BytesPerSecond> bandwidthLimitValue() const;
+  void setBandwidthLimitValue(const fundamentals::Optional<http::BytesPerSecond>& limit);
+  // Stored as "HH:mm"; a stored text that is no time throws `TracedError`.
+  QTime bandwidthLimitScheduleStart() const;
+  void setBandwidthLimitScheduleStart(const QTime& time);
+  QTime bandwidthLimitScheduleStop() const;
+  void setBandwidthLimitScheduleStop(const QTime& time);
+  // Stores the defaults 10:00 and 19:00.
+  void resetBandwidthLimitSchedule();
+
+  // "zarnCom" (with a warning) for a stored kind that is not known.
+  fundamentals::StoreType store() const;
+  // Whether a store kind is stored at all.
+  bool hasStore() const;
+  void setStore(const fundamentals::StoreType& store);
+
+  std::vector<std::string> launchParams() const;
+  void setLaunchParams(const std::vector<std::string>& parameters);
+
+  // Always holds a value: the stored folder, else the user's downloads folder.
+  fundamentals::Optional<std::string> extrasDirectoryPath() const;
+  // An absent or empty value removes the stored folder (nothing to do when none is stored).
+  void setExtrasDirectoryPath(const fundamentals::Optional<std::string>& path);
+
+  // Empty when none or an empty text is stored.
+  fundamentals::Optional<std::string> campaignParamsForLogIn() const;
+  // An absent or empty value removes the stored parameters (nothing to do when none are stored).
+  void setCampaignParamsForLogIn(const fundamentals::Optional<std::string>& value) override;
+
+  // The stored flag; the default (off) when the store cannot be read.
+  bool runAtStartup() const;
+
+  // Notifications: one switch per kind and place; the place selects "<base>_desktop" or
+  // "<base>_overlay". A place other than these two throws `TracedError`.
+  enum class NotificationLocation : int { Desktop = 0, Overlay = 1 };
+
+  bool notifChatMessage(NotificationLocation location) const;
+  void setNotifChatMessage(NotificationLocation location, bool value);
+  bool notifFriendInvite(NotificationLocation location) const;
+  void setNotifFriendInvite(NotificationLocation location, bool value);
+  bool notifGameInvite(NotificationLocation location) const;
+  void setNotifGameInvite(NotificationLocation location, bool value);
+  bool notifFriendOnline(NotificationLocation location) const;
+  void setNotifFriendOnline(NotificationLocation location, bool value);
+  bool notifFriendStartsGame(NotificationLocation location) const;
+  void setNotifFriendStartsGame(NotificationLocation location, bool value);
+  bool notifDownloadStatus(NotificationLocation location) const;
+  void setNotifDownloadStatus(NotificationLocation location, bool value);
+  bool notifWishlist(NotificationLocation location) const;
+  void setNotifWishlist(NotificationLocation location, bool value);
+  bool notifAnnouncement(NotificationLocation location) const;
+  void setNotifAnnouncement(NotificationLocation location, bool value);
+  bool notifDreamlist(NotificationLocation location) const;
+  void setNotifDreamlist(NotificationLocation location, bool value);
+  bool notifSoundChatMessage(NotificationLocation location) const;
+  void setNotifSoundChatMessage(NotificationLocation location, bool value);
+  bool notifSoundFriendInvite(NotificationLocation location) const;
+  void setNotifSoundFriendInvite(NotificationLocation location, bool value);
+  bool notifSoundGameInvite(NotificationLocation location) const;
+  void setNotifSoundGameInvite(NotificationLocation location, bool value);
+  bool notifSoundFriendOnline(NotificationLocation location) const;
+  void setNotifSoundFriendOnline(NotificationLocation location, bool value);
+  bool notifSoundFriendStartsGame(NotificationLocation location) const;
+  void setNotifSoundFriendStartsGame(NotificationLocation location, bool value);
+  bool notifSoundDownloadStatus(NotificationLocation location) const;
+  void setNotifSoundDownloadStatus(NotificationLocation location, bool value);
+  bool notifSoundWishlist(NotificationLocation location) const;
+  void setNotifSoundWishlist(NotificationLocation location, bool value);
+  bool notifSoundAnnouncement(NotificationLocation location) const;
+  void setNotifSoundAnnouncement(NotificationLocation location, bool value);
+  bool notifSoundDreamlist(NotificationLocation location) const;
+  void setNotifSoundDreamlist(NotificationLocation location, bool value);
+
+  // One of "top_right", "top_left", "bottom_right", "bottom_left"; the default (with a warning)
+  // for any other stored text. Setters store the text unchecked.
+  std::string desktopNotificationsPosition() const;
+  void setDesktopNotificationsPosition(const std::string& position);
+  std::string overlayNotificationsPosition() const;
+  void setOverlayNotificationsPosition(const std::string& position);
+  std::uint8_t notifSoundVolume() const;
+  // Stored as at most 100.
+  void setNotifSoundVolume(std::uint8_t volume);
+
+  // Per-platform texts. The per-user texts are empty when nothing is stored for the user.
+  fundamentals::Optional<std::string> subscriptionVisibility(std::uint64_t userId) const;
+  // Keeps external platforms only; a text that is not a JSON object is logged and not stored.
+  void setSubscriptionVisibility(std::uint64_t userId, const std::string& text);
+  fundamentals::Optional<std::string> userPresence(std::uint64_t userId) const;
+  void setUserPresence(std::uint64_t userId, const std::string& presence);
+  std::string closeExternalClientAfterGameIsQuit() const;
+  // False when nothing readable is stored for the platform.
+  bool shouldCloseExternalClientAfterGameIsQuit(const fundamentals::SupportedPlatform& platform) const;
+  // Keeps external platforms only; a text that is not a JSON object is logged and not stored.
+  void setCloseExternalClientAfterGameIsQuit(const std::string& text);
+
+  // Window behaviour; an unknown stored name reads as the default, with a warning.
+  WhenClosingMainWindow whenClosingMainWindow() const;
+  void setWhenClosingMainWindow(const WhenClosingMainWindow& choice);
+  WhenLaunchingGame whenLaunchingGame() const;
+  void setWhenLaunchingGame(const WhenLaunchingGame& choice);
+  WhenMinimizingMainWindow whenMinimizingMainWindow() const;
+  void setWhenMinimizingMainWindow(const WhenMinimizingMainWindow& choice);
+
+  // Main window placement. A coordinate of -2147483648 means "never stored"; a stored
+  // coordinate out of the signed 32-bit range is repaired to that value when read.
+  void setWindowPos(const std::int32_t& x, const std::int32_t& y);
+  void setWindowSize(const std::uint32_t& width, const std::uint32_t& height);
+  void setWindowMaximized(bool maximized);
+  void windowPlacement(std::int32_t& x, std::int32_t& y, std::uint32_t& width, std::uint32_t& height,
+                       bool& maximized) const;
+  bool isWindowPositionSet() const;
+
+  // The client's language: English when none, an unsupported one or no language code is
+  // stored. An unsupported language is stored as the default, with a warning.
+  fundamentals::language::Language language() const override;
+  // False only when an empty text is stored.
+  bool isLanguageSet() const;
+  void setLanguage(const fundamentals::language::Language& language);
+  fundamentals::language::Language preferredGameLanguage() const;
+  void setPreferredGameLanguage(const fundamentals::language::Language& language);
+
+  // The signed-in user, also mirrored in the legacy per-user store that other programs read.
+  std::string username() const;
+  void setUsername(const std::string& name);
+  std::string userId() const;
+  void setUserId(const std::string& id);
 
 private:
   friend struct PreferencesInspector;
@@ -163,6 +361,21 @@ private:
 
   template <typename T>
   T devRead(const DevSetting<T> DevSettings::*member) const;
+  template <typename T>
+  T userRead(const UserSetting<T>& setting) const;
+  template <typename T>
+  void userWrite(UserSetting<T>& setting, const T& value);
+  template <typename T>
+  T globalRead(const SystemSetting<T>& setting) const;
+  template <typename T>
+  void globalWrite(SystemSetting<T>& setting, const T& value);
+  bool readNotification(const NotificationSwitch& notification, NotificationLocation location) const;
+  void writeNotification(NotificationSwitch& notification, NotificationLocation location, bool value);
+  UserSetting<std::string>& perUserSetting(std::map<std::uint64_t, UserSetting<std::string>>& settings,
+                                           const std::string& baseKey, std::uint64_t userId) const;
+  void writeSignedInUser(UserSetting<std::string>& setting, const std::string& value);
+  // x and y; the caller holds the user-settings lock, under which a damaged position is repaired.
+  std::pair<std::int32_t, std::int32_t> windowPosition() const;
   template <typename T>
   SelfUpdateSetting<T>& mappedSetting(std::map<std::string, SelfUpdateSetting<T>>& map, const std::string& mapKey,
                                       const std::string& settingKey, const T& defaultValue,

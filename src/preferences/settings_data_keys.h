@@ -65,9 +65,9 @@ inline const std::string closeExternalClientAfterGameIsQuitKey = "closeExternalC
 inline const std::string showFriendsSidebarKey = "showFriendsSidebar";
 inline const std::string gamepadsEnabledKey = "gamepadsEnabled";
 inline const std::string storeKey = "store";
-// Followed by the user id in decimal: one setting per user.
-inline const std::string subscriptionVisibilityKey = "subscriptionVisibility_";
-inline const std::string userPresenceKey = "userPresence_";
+// Followed by "_" and the user id in decimal: one setting per user.
+inline const std::string subscriptionVisibilityKey = "subscriptionVisibility";
+inline const std::string userPresenceKey = "userPresence";
 inline const std::string temporaryUpdatePathKey = "temporaryUpdatePath";
 inline const std::string whenClosingMainWindowKey = "whenClosingMainWindow";
 inline const std::string whenLaunchingGameKey = "whenLaunchingGame";

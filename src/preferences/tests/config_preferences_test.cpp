@@ -48,13 +48,7 @@ protected:
 };
 
 // The library folder that the settings object holds, as `SetLastInstallationPath` sees it.
-std::string libraryFolder() {
-  auto& preferences = fundamentals::Singleton<Preferences, std::mutex>::Instance();
-  for (const auto& entry : internals::catalogueEntries(preferences)) {
-    if (entry.key == "libraryPath") return entry.readText();
-  }
-  return {};
-}
+std::string libraryFolder() { return fundamentals::Singleton<Preferences, std::mutex>::Instance().libraryPath(); }
 
 }  // namespace
 
