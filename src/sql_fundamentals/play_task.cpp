@@ -6,15 +6,15 @@
 
 #include <Poco/Data/RecordSet.h>
 
+#include "communication/message_queues.h"
 #include "error_handling/traced_error.h"
+#include "fundamentals/optional_formatter.h"
 #include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
-#include "sql_fundamentals/game_data_change_sink.h"
 #include "sql_fundamentals/game_release_key_serialisation.h"
-#include "sql_fundamentals/internals/optional_text.h"
 #include "sql_fundamentals/user_serialization.h"
 
 namespace tavrel::sql_fundamentals {
@@ -22,7 +22,6 @@ namespace tavrel::sql_fundamentals {
 namespace keywords = Poco::Data::Keywords;
 using fundamentals::GameReleaseKey;
 using fundamentals::Optional;
-using internals::optionalText;
 using keywords::into;
 using keywords::now;
 
@@ -137,7 +136,7 @@ std::pair<DatabaseOperationResult, std::string> PlayTask::retrieve(DatabaseSessi
   if (records.rowCount() == 0) {
     return {DatabaseOperationResult::MissingEntity,
             fmt::format("Could not retrieve play task for user '{}', order '{}' and game '{}'.",
-                        optionalText(userId_), order_, gameReleaseKey_)};
+                        userId_, order_, gameReleaseKey_)};
   }
   const auto& row = records.row(0);
   const auto id = readColumn<std::uint32_t>(row, "id");
@@ -172,7 +171,7 @@ std::pair<DatabaseOperationResult, std::string> PlayTask::store(DatabaseSession&
     return {DatabaseOperationResult::InvalidData,
             fmt::format("Failed to store play task, order '{}' for user '{}' due to invalid platform product "
                         "identifier.",
-                        order_, optionalText(userId_))};
+                        order_, userId_)};
   }
   return exists(session) ? update(session) : insert(session);
 }
@@ -211,7 +210,7 @@ std::pair<DatabaseOperationResult, std::string> PlayTask::insert(DatabaseSession
   if (changes == 0) {
     return {DatabaseOperationResult::NoRecordsModified,
             fmt::format("Failed to insert new play task for game '{}' of order '{}' and for user '{}'.",
-                        gameReleaseKey_, order_, optionalText(user))};
+                        gameReleaseKey_, order_, user)};
   }
   id_ = readPlayTaskId(session, *this, user);
   return {DatabaseOperationResult::Inserted, {}};
@@ -245,7 +244,7 @@ std::pair<DatabaseOperationResult, std::string> PlayTask::update(DatabaseSession
     return {DatabaseOperationResult::NoRecordsModified,
             fmt::format("No records modified when updating play tasks for user '{user}', game '{grk}' and order "
                         "'{order}'.",
-                        fmt::arg("user", optionalText(user)), fmt::arg("grk", gameReleaseKey_),
+                        fmt::arg("user", user), fmt::arg("grk", gameReleaseKey_),
                         fmt::arg("order", order_))};
   }
   if (hasLaunchParameters(*this)) {
@@ -272,7 +271,7 @@ std::pair<DatabaseOperationResult, std::string> PlayTask::update(DatabaseSession
 }
 
 void PlayTask::entityChanged() const {
-  announceGameDataChange(gameReleaseKey_, client_base::GameDataChangedReason::ProductSettingsChanged);
+  communication::message_queues::pushProductSettingsChangedForGrk(gameReleaseKey_);
 }
 
 std::ostream& operator<<(std::ostream& stream, const PlayTask& task) {
@@ -363,12 +362,11 @@ std::string tavrel::fundamentals::enum_traits::EnumTraits<tavrel::sql_fundamenta
 auto fmt::formatter<tavrel::sql_fundamentals::PlayTask>::format(const tavrel::sql_fundamentals::PlayTask& task,
                                                                 format_context& context) const
     -> decltype(context.out()) {
-  using tavrel::sql_fundamentals::internals::optionalText;
   const std::string text = fmt::format(
       "id ({}), key ({}), user ID ({}), order ({}), executable path ({}), command line arguments ({}), label ({}), "
       "type ({}), is primary task ({})",
-      task.id(), task.gameReleaseKey(), optionalText(task.userId()), task.order(), optionalText(task.executablePath()),
-      optionalText(task.commandLineArgs()), optionalText(task.label()),
+      task.id(), task.gameReleaseKey(), task.userId(), task.order(), task.executablePath(), task.commandLineArgs(),
+      task.label(),
       tavrel::fundamentals::enum_traits::EnumTraits<tavrel::sql_fundamentals::PlayTaskType>::toValueName(task.type()),
       task.isPrimary());
   return fmt::formatter<std::string_view>::format(text, context);

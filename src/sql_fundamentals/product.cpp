@@ -5,12 +5,13 @@
 #include <Poco/Data/RecordSet.h>
 
 #include "error_handling/traced_error.h"
+#include "fundamentals/optional_formatter.h"
+#include "fundamentals/try_construct.h"
 #include "service_library/logger.h"
 #include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
-#include "sql_fundamentals/internals/optional_text.h"
 
 namespace tavrel::sql_fundamentals {
 
@@ -22,18 +23,6 @@ using keywords::now;
 using service_library::Logger;
 
 namespace {
-
-// A stored parent id that cannot make a `ProductId` counts as no parent.
-Optional<ProductId> tryParent(std::uint64_t number) {
-  try {
-    return ProductId(number);
-  } catch (const std::exception& error) {
-    Logger::Warning("Failed to construct requested object. {}", error.what());
-  } catch (...) {
-    Logger::Warning("Failed to construct requested object. An unknown error prevented construction.");
-  }
-  return fundamentals::nullopt;
-}
 
 Poco::Data::AbstractBinding::Ptr bindParent(const Optional<ProductId>& parent) {
   if (parent) return keywords::bind(static_cast<Poco::UInt64>(parent->asNumber()), "parentId");
@@ -61,7 +50,7 @@ std::pair<DatabaseOperationResult, std::string> Product::retrieve(DatabaseSessio
   }
   const auto& row = records.row(0);
   Optional<ProductId> parent;
-  if (const auto number = optionals::readNullableColumn<std::uint64_t>(row, "parentId")) parent = tryParent(*number);
+  if (const auto number = optionals::readNullableColumn<std::uint64_t>(row, "parentId")) parent = fundamentals::internals::TryConstruct<ProductId>(*number);
   auto name = optionals::readNullableColumn<std::string>(row, "name");
   *this = Product(id_, std::move(name), std::move(parent));
   return {DatabaseOperationResult::Retrieved, {}};
@@ -183,10 +172,8 @@ ProductFamily storeMissingDlcs(const Product& base, const std::set<ProductId>& d
 auto fmt::formatter<tavrel::sql_fundamentals::Product>::format(const tavrel::sql_fundamentals::Product& product,
                                                                format_context& context) const
     -> decltype(context.out()) {
-  using tavrel::sql_fundamentals::internals::optionalText;
-  const std::string text = fmt::format("ID={}, name='{}', parent ID={}", product.id(),
-                                       optionalText(product.name(), "<unknown>"),
-                                       optionalText(product.parentId(), "<none>"));
+  const std::string text =
+      fmt::format("ID={}, name='{:`<unknown>`}', parent ID={:`<none>`}", product.id(), product.name(), product.parentId());
   return fmt::formatter<std::string_view>::format(text, context);
 }
 

@@ -6,12 +6,12 @@
 
 #include <Poco/Data/RecordSet.h>
 
+#include "communication/message_queues.h"
 #include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
-#include "sql_fundamentals/game_data_change_sink.h"
 #include "sql_fundamentals/game_release_key_serialisation.h"
 #include "sql_fundamentals/library_release.h"
 
@@ -146,7 +146,7 @@ void ProductLicense::remove(DatabaseSession& session) const {
 }
 
 void ProductLicense::entityChanged() const {
-  announceGameDataChange(key_, client_base::GameDataChangedReason::OwnershipChanged);
+  communication::message_queues::pushOwnershipChangedForGrk(key_);
 }
 
 std::ostream& operator<<(std::ostream& stream, const ProductLicense& licence) {

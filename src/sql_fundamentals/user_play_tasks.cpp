@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "error_handling/traced_error.h"
+#include "fundamentals/container_algorithms.h"
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
@@ -141,8 +142,8 @@ std::pair<DatabaseOperationResult, std::string> UserPlayTasks::store(DatabaseSes
 
   UserPlayTasks stored(key_, userId_);
   session >> stored;
-  for (const auto& task : stored.tasks_) {
-    if (!tasks_.contains(task)) deleteEntry(session, task);
+  for (const auto& task : fundamentals::container_algorithms::setDifference(stored.tasks_, tasks_)) {
+    deleteEntry(session, task);
   }
 
   // A task that loses its primary flag is written before the one that gains it, since the

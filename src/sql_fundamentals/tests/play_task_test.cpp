@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "communication/message_queues.h"
 #include "error_handling/traced_error.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_stream.h"
-#include "sql_fundamentals/game_data_change_sink.h"
 #include "sql_fundamentals/game_release_key_serialisation.h"
 #include "sql_fundamentals/tests/product_tables_fixture.h"
 #include "sql_fundamentals/user_serialization.h"
@@ -31,8 +31,6 @@ PlayTask custom(std::uint64_t user, std::uint64_t order, std::string label, bool
 
 class PlayTaskTest : public ::testing::Test {
 protected:
-  ~PlayTaskTest() override { setGameDataChangeSink({}); }
-
   int rowsIn(const std::string& table) {
     int count = 0;
     session << "SELECT COUNT(*) FROM " + table + ";", into(count), now;
@@ -190,15 +188,20 @@ TEST_F(PlayTaskTest, RetrieveOfAMissingTaskAndRemoveMatchingTheUserExactly) {
 }
 
 TEST_F(PlayTaskTest, StoredTasksAnnounceAChangeOfProductSettings) {
-  std::vector<std::pair<std::string, client_base::GameDataChangedReason>> announced;
-  setGameDataChangeSink([&](const GameReleaseKey& changed, client_base::GameDataChangedReason reason) {
-    announced.emplace_back(changed.str(), reason);
-  });
+  using communication::MessageQueueId;
+  auto& registry = communication::MessageQueuesRegistry::Instance();
+  auto queue = registry.registerQueue<communication::GameDataChangedEvent>(MessageQueueId::GameDataChanged);
   session << shared(1, "play");
   session << shared(1, "play");
-  EXPECT_EQ(announced.size(), 2u);
-  EXPECT_EQ(announced.front(), std::make_pair(std::string("zarn_42"),
-                                              client_base::GameDataChangedReason::ProductSettingsChanged));
+  registry.unregisterQueue(MessageQueueId::GameDataChanged);
+
+  for (int store = 0; store < 2; ++store) {
+    const auto event = queue->tryPop();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->keys, std::set{key});
+    EXPECT_EQ(event->reasons, std::set{client_base::GameDataChangedReason::ProductSettingsChanged});
+  }
+  EXPECT_FALSE(queue->tryPop());
 }
 
 TEST_F(PlayTaskTest, QueriesSeeTheUsersOwnAndTheSharedTasks) {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "communication/message_queues.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_stream.h"
-#include "sql_fundamentals/game_data_change_sink.h"
 #include "sql_fundamentals/game_release_key_serialisation.h"
 #include "sql_fundamentals/library_release.h"
 #include "sql_fundamentals/tests/product_tables_fixture.h"
@@ -26,10 +26,7 @@ const GameReleaseKey key("zarn_1");
 
 class ProductLicenseTest : public ::testing::Test {
 protected:
-  ~ProductLicenseTest() override {
-    setGameDataChangeSink({});
-    licences.clear();
-  }
+  ~ProductLicenseTest() override { licences.clear(); }
 
   std::vector<std::pair<std::string, bool>> storedLicences() {
     std::vector<std::pair<std::string, bool>> stored;
@@ -114,13 +111,18 @@ TEST_F(ProductLicenseTest, MissingLicencesAndRemoval) {
 }
 
 TEST_F(ProductLicenseTest, StoredLicencesAnnounceAnOwnershipChange) {
-  std::vector<std::string> announced;
-  setGameDataChangeSink([&](const GameReleaseKey& changed, client_base::GameDataChangedReason reason) {
-    if (reason == client_base::GameDataChangedReason::OwnershipChanged) announced.push_back(changed.str());
-  });
+  using communication::MessageQueueId;
+  auto& registry = communication::MessageQueuesRegistry::Instance();
+  auto queue = registry.registerQueue<communication::GameDataChangedEvent>(MessageQueueId::GameDataChanged);
   session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);
-  session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);
-  EXPECT_EQ(announced, std::vector<std::string>{"zarn_1"});
+  session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);  // already up to date
+  registry.unregisterQueue(MessageQueueId::GameDataChanged);
+
+  const auto event = queue->tryPop();
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->keys, std::set{key});
+  EXPECT_EQ(event->reasons, std::set{client_base::GameDataChangedReason::OwnershipChanged});
+  EXPECT_FALSE(queue->tryPop());
 }
 
 TEST_F(ProductLicenseTest, StoringManyLicencesInsertsNewOnesAndUpdatesTheFlagOfExistingOnes) {
