@@ -16,12 +16,14 @@
 #include "fundamentals/path_algorithms.h"
 #include "fundamentals/scope_executor.h"
 #include "hashing/hashing.h"
+#include "problem_reporter/problem_reporter.h"
 #include "service_library/logger.h"
 #include "sql_fundamentals/client_storage_path.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
+#include "sql_fundamentals/quote_identifier.h"
 #include "sql_fundamentals/schema_queries.h"
 
 namespace tavrel::etags_caching {
@@ -63,7 +65,10 @@ ETagsDb::ETagsDb(std::string name, const std::string& suffix) : lock_(eTagsDbGua
   try {
     session_ = std::make_unique<DatabaseSession>(sessionName, eTagsDbFile(suffix), busyRetryTimeout);
   } catch (const std::exception& error) {
-    Logger::Error("Opening the ETags DB session {} failed: {}", sessionName, error.what());
+    if (problem_reporter::legacy::shouldSendDbProblemReport(sessionName, error)) {
+      problem_reporter::legacy::ProblemReporter::Instance().databaseSessionAccessError(
+          sessionName, "create session", error_handling::shortErrorMessage(error));
+    }
     throw TracedError("Creating ETags DB session failed", error);
   }
   name_ = std::move(name);
@@ -257,11 +262,11 @@ void drop(DatabaseSession& session) {
   try {
     for (const auto& view : sql_fundamentals::allViews(session)) {
       Logger::Debug("Dropping view '{}'.", view.str());
-      session << fmt::format("DROP VIEW [{}];", view.str()), now;
+      session << "DROP VIEW " + sql_fundamentals::quoteIdentifier(view.str()) + ";", now;
     }
     for (const auto& table : sql_fundamentals::allTables(session)) {
       Logger::Debug("Dropping table '{}'.", table.name().str());
-      session << fmt::format("DROP TABLE [{}];", table.name().str()), now;
+      session << "DROP TABLE " + sql_fundamentals::quoteIdentifier(table.name().str()) + ";", now;
     }
   } catch (const Poco::Exception& error) {
     throw GeneralDatabaseError("Failed to drop ETags database.", error);

@@ -19,6 +19,7 @@
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/key_value_entity.h"
+#include "sql_fundamentals/quote_identifier.h"
 #include "sql_fundamentals/schema_queries.h"
 
 namespace tavrel::sql_fundamentals::key_value_storage {
@@ -171,11 +172,11 @@ void drop(Poco::Data::Session& session) {
   try {
     for (const auto& view : allViews(session)) {
       Logger::Debug("Dropping view '{}'.", view.str());
-      session << fmt::format("DROP VIEW [{}];", view.str()), now;
+      session << "DROP VIEW " + quoteIdentifier(view.str()) + ";", now;
     }
     for (const auto& table : allTables(session)) {
       Logger::Debug("Dropping table '{}'.", table.name().str());
-      session << fmt::format("DROP TABLE [{}];", table.name().str()), now;
+      session << "DROP TABLE " + quoteIdentifier(table.name().str()) + ";", now;
     }
     storeVersion(session, 0);
   } catch (const Poco::Exception& error) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "compression/compression.h"
+#include "sql_fundamentals/client_storage_path.h"
+#include "tests/support/temporary_root.h"
 #include "fundamentals/constants.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
@@ -199,6 +201,16 @@ TEST_F(ETagsDbTest, OneLockCoversTheCachesOfEverySuffix) {
   EXPECT_EQ(0u, pruning.get());
   holder->reacquire();
   holder.reset();
+}
+
+TEST(ETagsFilesTest, TheStorageFolderComesFromTheSourceTheClientSets) {
+  test_support::TemporaryFolder folder;
+  sql_fundamentals::setClientStoragePathSource([&folder] { return folder.string(); });
+  EXPECT_EQ(folder.string() + "/etags-updater.db", eTagsDbFile("updater"));
+  EXPECT_EQ(DbInitializationResult::Created, createOrUpgradeETagsDbIfNeeded("updater"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "etags-updater.db"));
+  sql_fundamentals::setClientStoragePathSource(nullptr);
+  EXPECT_EQ(fundamentals::constants::defaultStoragePath() + "/etags.db", eTagsDbFile(""));
 }
 
 }  // namespace

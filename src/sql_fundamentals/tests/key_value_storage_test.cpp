@@ -256,6 +256,18 @@ TEST(KeyValueStorageDbTest, HoldersOfOnePrefixExcludeEachOtherAndOtherPrefixesDo
   KeyValueStorageDb again("again", "locked");
 }
 
+TEST(KeyValueStorageStartUpTest, DropRemovesTablesAndViewsWhateverTheirNames) {
+  createOrUpgradeKeyValueStorageDbIfNeeded("odd");
+  KeyValueStorageDb db("odd", "odd");
+  db.session() << R"(CREATE TABLE "odd""]; name" (x TEXT);)", now;
+  db.session() << R"(CREATE VIEW "view""; DROP TABLE KeyValueStorage; --" AS SELECT 1;)", now;
+  dropCreate(db.session());
+  std::set<std::string> tables;
+  for (const auto& table : allTables(db.session())) tables.insert(table.name().str());
+  EXPECT_EQ((std::set<std::string>{"KeyValueStorage", "CredentialsKeyValueStorage"}), tables);
+  EXPECT_TRUE(allViews(db.session()).empty());
+}
+
 TEST(KeyValueStorageDbTest, TakesOverAGivenSession) {
   std::filesystem::create_directories(keyValueStorageDbDirectory());
   auto session = std::make_unique<DatabaseSession>("given", keyValueStorageDbFile("given"), 1000ms);
