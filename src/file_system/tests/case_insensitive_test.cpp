@@ -3,7 +3,7 @@
 
 #include "file_system/file_operations.h"
 #include "file_system/path.h"
-#include "file_system/tests/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "platform/file_flags/file_flags.h"
 
 #include "tests/support/temporary_root.h"
@@ -22,11 +22,12 @@ const bool caseInsensitiveRoot = [] {
   return true;
 }();
 
+[[maybe_unused]] const bool logging = test_support::startTestLoggerBeforeTests({"FileSystem"});
+
 TEST(CaseInsensitiveRoot, PathsCompareWithoutLetterCase) {
   ASSERT_TRUE(caseInsensitiveRoot);
-  testing::startTestLogger();
   EXPECT_FALSE(isCaseSensitive());
-  EXPECT_NE(testing::recentLogs().find("The root file system is not case sensitive."), std::string::npos);
+  EXPECT_NE(test_support::recentLogs().find("The root file system is not case sensitive."), std::string::npos);
 
   EXPECT_TRUE(Path("/Tmp/X") == Path("/tmp/x/"));
   EXPECT_FALSE(Path("/Tmp/X") < Path("/tmp/x"));
@@ -52,7 +53,7 @@ TEST(CaseInsensitiveRoot, MovingOntoAnotherLetterCaseRenamesThroughATemporarySib
   EXPECT_EQ(test_support::readTextFile(folder.path() / "game" / "data.bin"), "data");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "Game"));
   const std::regex temporary("Will first rename the old path to '" + source.string() + "-[A-Z]{8}'");
-  EXPECT_TRUE(std::regex_search(testing::recentLogs(), temporary));
+  EXPECT_TRUE(std::regex_search(test_support::recentLogs(), temporary));
 }
 
 TEST(CaseInsensitiveRoot, CopyingOntoAnotherLetterCaseKeepsTheSource) {
@@ -67,7 +68,7 @@ TEST(CaseInsensitiveRoot, CopyingOntoAnotherLetterCaseKeepsTheSource) {
   EXPECT_EQ(test_support::readTextFile(folder.path() / "save.dat"), "save");
   EXPECT_EQ(test_support::readTextFile(folder.path() / "Tree" / "x"), "x");
   EXPECT_EQ(test_support::readTextFile(folder.path() / "tree" / "x"), "x");
-  EXPECT_NE(testing::recentLogs().find("Detected file/directory copy on case insensitive platform with the same name."),
+  EXPECT_NE(test_support::recentLogs().find("Detected file/directory copy on case insensitive platform with the same name."),
             std::string::npos);
 }
 

@@ -2,7 +2,7 @@
 
 #include "file_system/file_attributes.h"
 #include "file_system/file_system_errors.h"
-#include "file_system/tests/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +148,7 @@ TEST_F(DirectoryListing, LinkCyclesAndLinksToRootAreNotFollowedForever) {
   EXPECT_EQ(relative(findFiles(Path((folder.path() / "game").string()), "*.bin", FindFilesPolicy::ShallowestMatches, 0),
                      folder),
             (Names{"/game/data/file.bin"}));
-  EXPECT_NE(testing::recentLogs().find("Choosing not follow a symlink because it pointed to root."), std::string::npos);
+  EXPECT_NE(test_support::recentLogs().find("Choosing not follow a symlink because it pointed to root."), std::string::npos);
 }
 
 TEST_F(DirectoryListing, SpecialEntriesAreNotFiles) {
@@ -174,7 +174,7 @@ TEST_F(DirectoryListing, VolumeOfPathsNotYetCreated) {
   EXPECT_FALSE(determineDeviceName(future).empty());
   EXPECT_FALSE(filesystem(folder.string()).empty());
   EXPECT_TRUE(filesystem(future).empty());
-  EXPECT_NE(testing::recentLogs().find("Got empty filesystem type for path '" + future + "'"), std::string::npos);
+  EXPECT_NE(test_support::recentLogs().find("Got empty filesystem type for path '" + future + "'"), std::string::npos);
   EXPECT_THROW(isNtfs("ntfs"), std::logic_error);
   EXPECT_THROW(hardLinkCount(future), std::logic_error);
 }

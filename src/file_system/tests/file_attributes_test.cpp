@@ -2,7 +2,7 @@
 
 #include "file_system/file_system_errors.h"
 #include "file_system/path.h"
-#include "file_system/tests/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ TEST_F(FileAttributes, AddingPermissionsLiftsTheLockForTheChangeOnly) {
   EXPECT_EQ(modeOf(path), 0774u);
   EXPECT_TRUE(isReadOnly(path));
 
-  const auto logs = testing::recentLogs();
+  const auto logs = test_support::recentLogs();
   const auto unset = positionOf(logs, "The file '" + path + "' read-only flag was unset.");
   const auto added = positionOf(logs, "Added permissions '0x6' on file '" + path + "'.", unset);
   const auto set = positionOf(logs, "The file '" + path + "' read-only flag was set.", added);
@@ -74,7 +74,7 @@ TEST_F(FileAttributes, PermissionsAlreadyInPlaceAreLeftAlone) {
   addFilePermissions(path, Permissions::Write, FileClass::User);
   removeFilePermissions(path, Permissions::Execute, FileClass::Other);
   EXPECT_EQ(modeOf(path), 0644u);
-  const auto logs = testing::recentLogs();
+  const auto logs = test_support::recentLogs();
   EXPECT_NE(logs.find("File '" + path + "' already has the requested permissions (0x2) set."), std::string::npos);
   EXPECT_NE(logs.find("File '" + path + "' already has the requested permissions (0x4) removed."), std::string::npos);
 
@@ -87,7 +87,7 @@ TEST_F(FileAttributes, ChangingPermissionsOfAMissingFileThrows) {
   EXPECT_THROW(addFilePermissions(missing, Permissions::Write, FileClass::User), AttributeError);
   EXPECT_THROW(setReadOnly(missing, true), AttributeError);
   EXPECT_FALSE(isReadOnly(missing));
-  EXPECT_NE(testing::recentLogs().find("Failed to determine read-only attribute, defaulting to false."),
+  EXPECT_NE(test_support::recentLogs().find("Failed to determine read-only attribute, defaulting to false."),
             std::string::npos);
 }
 
@@ -145,7 +145,7 @@ TEST_F(FileAttributes, SymbolicLinks) {
   EXPECT_EQ(fs::read_symlink(link).string(), "../target");
   EXPECT_EQ(modeOf(folder.path() / "deep"), 0755u);
   EXPECT_EQ(modeOf(folder.path() / "deep" / "er"), 0755u);
-  EXPECT_NE(testing::recentLogs().find("Creating Symbolic Link: " + link.string() + " -> ../target."),
+  EXPECT_NE(test_support::recentLogs().find("Creating Symbolic Link: " + link.string() + " -> ../target."),
             std::string::npos);
 
   const auto occupied = folder.path() / "occupied";
@@ -161,7 +161,7 @@ TEST_F(FileAttributes, SymbolicLinks) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   const auto missing = (folder.path() / "missing").string();
   EXPECT_FALSE(deleteSymlink(missing));
-  EXPECT_NE(testing::recentLogs().find("Failed deleting symbolic Link at " + missing + " with error"),
+  EXPECT_NE(test_support::recentLogs().find("Failed deleting symbolic Link at " + missing + " with error"),
             std::string::npos);
 }
 

@@ -2,7 +2,7 @@
 
 #include "file_system/file_system_errors.h"
 #include "file_system/path.h"
-#include "file_system/tests/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <QByteArray>
@@ -51,7 +51,7 @@ TEST_F(FileContents, ExistenceAndSize) {
   EXPECT_EQ(fileSize(at("file")), 5u);
   EXPECT_EQ(fileSize(at("link")), 5u);
   EXPECT_FALSE(fileSize(at("folder")).has_value());
-  EXPECT_NE(testing::recentLogs().find("Failed getting file '" + at("folder").string() +
+  EXPECT_NE(test_support::recentLogs().find("Failed getting file '" + at("folder").string() +
                                        "' size: it either doesn't exist or is not a regular file."),
             std::string::npos);
 }
@@ -59,7 +59,7 @@ TEST_F(FileContents, ExistenceAndSize) {
 TEST_F(FileContents, CreatingFilesOfAGivenSize) {
   createNewFile(at("new/deeper/empty"), 0);
   EXPECT_EQ(fs::file_size(raw("new/deeper/empty")), 0u);
-  EXPECT_NE(testing::recentLogs().find("Created new file '" + at("new/deeper/empty").string() + "' with size 0 bytes."),
+  EXPECT_NE(test_support::recentLogs().find("Created new file '" + at("new/deeper/empty").string() + "' with size 0 bytes."),
             std::string::npos);
 
   createNewFile(at("big"), 5'000'000'000ull);
@@ -69,7 +69,7 @@ TEST_F(FileContents, CreatingFilesOfAGivenSize) {
   writeTextFile(raw("same"), "abc");
   createNewFile(at("same"), 3);
   EXPECT_EQ(contents("same"), "abc");
-  EXPECT_NE(testing::recentLogs().find("Attempting to create file '" + at("same").string() +
+  EXPECT_NE(test_support::recentLogs().find("Attempting to create file '" + at("same").string() +
                                        "' which already exists with the proper size (3 B); skipping."),
             std::string::npos);
 
@@ -141,7 +141,7 @@ TEST_F(FileContents, WritingAtOffsets) {
 
   fs::create_directories(raw("folder"));
   EXPECT_FALSE(writeToFile(at("folder"), "x"s, 0));
-  EXPECT_NE(testing::recentLogs().find("Could not write to file '" + at("folder").string() + "'"), std::string::npos);
+  EXPECT_NE(test_support::recentLogs().find("Could not write to file '" + at("folder").string() + "'"), std::string::npos);
 }
 
 TEST_F(FileContents, WritersCreatingTheSameFileKeepEachOthersData) {
@@ -182,7 +182,7 @@ TEST_F(FileContents, ReadingFromTheEnd) {
   EXPECT_EQ(reverseFilePartialContents(file, 10, 20), all.substr(90));
   EXPECT_EQ(reverseFilePartialContents(file, 200, 5), all.substr(0, 5));
   EXPECT_FALSE(reverseFilePartialContents(at("missing"), 10, 5).has_value());
-  EXPECT_NE(testing::recentLogs().find("Could not open file '" + at("missing").string() +
+  EXPECT_NE(test_support::recentLogs().find("Could not open file '" + at("missing").string() +
                                        "' as it doesn't exist or is not a file."),
             std::string::npos);
 }

@@ -2,7 +2,7 @@
 
 #include "file_system/file_attributes.h"
 #include "file_system/file_system_errors.h"
-#include "file_system/tests/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ TEST_F(FileOperations, CreatingDirectories) {
   createDirectory(at("a/b/c"));
   EXPECT_TRUE(fs::is_directory(raw("a/b/c")));
   createDirectory(at("a/b/c"));
-  EXPECT_NE(testing::recentLogs().find("Directory paths: '" + at("a/b/c").string() + "' already exists."),
+  EXPECT_NE(test_support::recentLogs().find("Directory paths: '" + at("a/b/c").string() + "' already exists."),
             std::string::npos);
 
   file("plain");
@@ -102,7 +102,7 @@ TEST_F(FileOperations, DeletingWhatIsNotThereSucceeds) {
   deleteFile(at("missing"));
   deleteDirectory(at("missing"), false);
   EXPECT_TRUE(deleteFileOrDirectory(at("missing"), true));
-  const auto logs = testing::recentLogs();
+  const auto logs = test_support::recentLogs();
   EXPECT_NE(logs.find("File " + at("missing").string() + " does not exist. Treat as successful delete."),
             std::string::npos);
   EXPECT_NE(logs.find("Directory '" + at("missing").string() + "' does not exist. Treating as successful delete."),
@@ -133,7 +133,7 @@ TEST_F(FileOperations, DeletingTreesWithLockedFilesLinksAndSpecialEntries) {
   deleteDirectory(at("tree"), false);
   EXPECT_FALSE(exists("tree"));
   EXPECT_EQ(contents("outside/kept.bin"), "data") << "what a link points to is untouched";
-  EXPECT_NE(testing::recentLogs().find("The directory '" + at("tree").string() + "' was deleted recursively."),
+  EXPECT_NE(test_support::recentLogs().find("The directory '" + at("tree").string() + "' was deleted recursively."),
             std::string::npos);
 }
 
@@ -149,7 +149,7 @@ TEST_F(FileOperations, NonRecursiveDeletionLeavesFullFolders) {
   file("full/x");
   EXPECT_FALSE(deleteFileOrDirectory(at("full"), false));
   EXPECT_TRUE(exists("full/x"));
-  const auto logs = testing::recentLogs();
+  const auto logs = test_support::recentLogs();
   const auto line = logs.find("Could not remove '" + at("full").string() + "'. Error: ");
   ASSERT_NE(line, std::string::npos);
   EXPECT_NE(logs.find("Directory is not empty.", line), std::string::npos);
@@ -308,7 +308,7 @@ TEST_F(FileOperations, MovingDirectoryContentsWithoutReplacing) {
   EXPECT_EQ(contents("destination/merged/already.bin"), "already");
   EXPECT_TRUE(fs::is_directory(raw("source/merged"))) << "source folders stay";
 
-  const auto logs = testing::recentLogs();
+  const auto logs = test_support::recentLogs();
   EXPECT_NE(logs.find("Skipping moving file '" + at("source/kept.bin").string() + "', because it would replace"),
             std::string::npos);
   EXPECT_NE(logs.find("Skipping moving contents of directory '" + at("source/blocked").string() + "'"),

@@ -1,7 +1,7 @@
 #include "file_system/path.h"
 
 #include "file_system/file_system_errors.h"
-#include "file_system/tests/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <QString>
@@ -14,6 +14,8 @@
 
 namespace tavrel::file_system {
 namespace {
+
+[[maybe_unused]] const bool logging = test_support::startTestLoggerBeforeTests({"FileSystem"});
 
 using Flags = Path::NormalizationFlags;
 using namespace std::string_literals;
@@ -122,7 +124,7 @@ TEST(Path, ExpandsEnvironmentVariables) {
   EXPECT_EQ(expandPath("$HOME/x"), home + "/x");
   EXPECT_EQ(expandPath("${TAVREL_GAMES}/a:$TAVREL_GAMES"), "/games/a:/games");
   EXPECT_EQ(expandPath("${TAVREL_UNSET}/x"), "${TAVREL_UNSET}/x");
-  EXPECT_NE(testing::recentLogs().find(
+  EXPECT_NE(test_support::recentLogs().find(
                 "The supplied path pattern, TAVREL_UNSET (${TAVREL_UNSET}), did not expand to an environment variable."),
             std::string::npos);
   EXPECT_EQ(expandPath("~/x"), "~/x");

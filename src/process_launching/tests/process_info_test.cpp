@@ -11,11 +11,13 @@
 #include "process_launching/process_cache.h"
 #include "process_launching/process_error.h"
 #include "process_launching/tests/child.h"
-#include "process_launching/tests/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 namespace tavrel::process_launching {
 namespace {
+
+[[maybe_unused]] const bool logging = test_support::startTestLoggerBeforeTests({});
 
 using testing::spawnChild;
 using testing::stopChild;
@@ -130,7 +132,7 @@ TEST(WaitForProcessExit, ExitStatusSignalAndStrangers) {
   const pid_t sleeper = spawnChild({"/bin/sleep", "30"});
   kill(sleeper, SIGTERM);
   EXPECT_EQ(waitForProcessExit(sleeper), 2);
-  EXPECT_NE(testing::recentLogs().find("Process PID " + std::to_string(sleeper) + " terminated due to signal: 15"),
+  EXPECT_NE(test_support::recentLogs().find("Process PID " + std::to_string(sleeper) + " terminated due to signal: 15"),
             std::string::npos);
 
   EXPECT_EQ(waitForProcessExit(1), -44);

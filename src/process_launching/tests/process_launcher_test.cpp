@@ -18,14 +18,14 @@
 #include "process_launching/process_error.h"
 #include "process_launching/process_launcher_impl.h"
 #include "process_launching/tests/child.h"
-#include "process_launching/tests/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 namespace tavrel::process_launching {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::recentLogs;
+using test_support::recentLogs;
 using testing::spawnChild;
 using testing::waitUntilCollected;
 using testing::writeScript;
