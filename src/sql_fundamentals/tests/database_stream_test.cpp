@@ -1,5 +1,6 @@
 #include "sql_fundamentals/database_stream.h"
 
+#include <atomic>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -39,6 +40,7 @@ public:
 
   std::pair<DatabaseOperationResult, std::string> store(DatabaseSession& session) const override {
     ++storeCalls;
+    ++storeAttempts;
     lockedWhileStoring = session.isWriteLocked();
     if (label_.empty()) return {DatabaseOperationResult::InvalidData, "An item needs a label"};
     Item stored(id_);
@@ -68,6 +70,8 @@ public:
   const std::string& label() const { return label_; }
 
   mutable int storeCalls = 0;
+  // Every store of any item, readable from another thread.
+  static inline std::atomic<int> storeAttempts = 0;
   mutable int changes = 0;
   mutable bool lockedWhileStoring = false;
 
@@ -250,8 +254,10 @@ TEST_F(DatabaseStreamTest, StoresRetryWhileAnotherConnectionHoldsTheFile) {
 
   DatabaseSession impatient("Impatient", path(), 20ms);
   Item item(8, "eight");
+  Item::storeAttempts = 0;
   auto storing = std::async(std::launch::async, [&] { impatient << item; });
-  std::this_thread::sleep_for(60ms);
+  // Release the file only once the store has failed at least once, however slow the machine.
+  while (Item::storeAttempts < 2) std::this_thread::sleep_for(1ms);
   holder.commit();
   storing.get();
   EXPECT_GT(item.storeCalls, 1);
