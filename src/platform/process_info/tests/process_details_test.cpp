@@ -1,6 +1,8 @@
 #include "platform/process_info/process_details.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <filesystem>
 #include <signal.h>
@@ -25,6 +27,11 @@ protected:
     const std::string path = executable_.string();
     char* const arguments[] = {const_cast<char*>(path.c_str()), const_cast<char*>("30"), nullptr};
     ASSERT_EQ(posix_spawn(&child_, path.c_str(), nullptr, nullptr, arguments, environ), 0);
+    // posix_spawn can return before the child has replaced its image; wait for the exec.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (executablePath(child_) != executable_.string() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   void TearDown() override {
