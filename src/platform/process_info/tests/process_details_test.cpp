@@ -29,7 +29,8 @@ protected:
     ASSERT_EQ(posix_spawn(&child_, path.c_str(), nullptr, nullptr, arguments, environ), 0);
     // posix_spawn can return before the child has replaced its image; wait for the exec.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (executablePath(child_) != executable_.string() && std::chrono::steady_clock::now() < deadline) {
+    while ((executablePath(child_) != executable_.string() || commandLine(child_).empty()) &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
