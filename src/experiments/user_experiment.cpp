@@ -145,7 +145,7 @@ std::vector<UserExperiment> allUserExperimentsFor(DatabaseSession& session, std:
       result.push_back(UserExperiment::manuallyAssigned(
           userId, experiment, sql_fundamentals::readColumn<std::uint64_t>(row, "assignedVariant")));
     } catch (const std::exception& error) {
-      Logger::Error("Failed to retrieve a user experiment for user {}: {}", userId, error.what());
+      Logger::Error("Failed to retrieve a user experiment for user {}: {}", userId, error_handling::shortErrorMessage(error));
     }
   }
   return result;
