@@ -30,7 +30,7 @@ SubSystemController::SubSystemController(fundamentals::PauseSignal& pauseSignal)
     subSystems_[static_cast<std::size_t>(number)] = std::make_unique<SubSystem>(static_cast<SubSystemId>(number));
   }
   for (auto& subSystem : subSystems_) {
-    subSystem->taskError += Poco::delegate(this, &SubSystemController::forwardTaskError);
+    taskErrorForwarder_.bind(subSystem->taskError, taskError);
     subSystem->subSystemShutDown += Poco::delegate(this, &SubSystemController::handleSubSystemShutdown);
   }
   subscribed_ = true;
@@ -55,8 +55,8 @@ SubSystemController::~SubSystemController() {
 
 void SubSystemController::unsubscribeFromSubSystems() {
   if (!subscribed_) return;
+  taskErrorForwarder_.clear();
   for (auto& subSystem : subSystems_) {
-    subSystem->taskError -= Poco::delegate(this, &SubSystemController::forwardTaskError);
     subSystem->subSystemShutDown -= Poco::delegate(this, &SubSystemController::handleSubSystemShutdown);
   }
   subscribed_ = false;
@@ -201,10 +201,6 @@ void SubSystemController::handleSubSystemShutdown(const void*, const SubSystemId
     Poco::EventArgs args;
     allSubSystemsShutDown.notify(this, args);
   }
-}
-
-void SubSystemController::forwardTaskError(const void* sender, const ClientTaskError& error) {
-  taskError.notify(sender, error);
 }
 
 std::uint32_t SubSystemController::stillNotShutDownSubSystemCount(const std::lock_guard<std::mutex>&) const {

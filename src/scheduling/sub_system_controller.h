@@ -25,6 +25,7 @@
 #include <Poco/EventArgs.h>
 
 #include "client_base/extras_id.h"
+#include "fundamentals/event_forwarder.h"
 #include "fundamentals/pause_signal.h"
 #include "scheduling/client_task.h"
 #include "scheduling/sub_system.h"
@@ -85,12 +86,13 @@ public:
 private:
   void updateAndNotifyPauseState(std::unique_lock<std::mutex>&& lock);
   void handleSubSystemShutdown(const void* sender, const SubSystemId& id);
-  void forwardTaskError(const void* sender, const ClientTaskError& error);
   std::uint32_t stillNotShutDownSubSystemCount(const std::lock_guard<std::mutex>& shutdownLock) const;
   bool hasSubSystemShutDown(SubSystemId id, const std::lock_guard<std::mutex>& shutdownLock) const;
   void unsubscribeFromSubSystems();
 
   std::array<std::unique_ptr<SubSystem>, subSystemCount> subSystems_;
+  // Declared after the sub-systems, whose events it is subscribed to.
+  fundamentals::EventForwarder taskErrorForwarder_;
   bool subscribed_ = false;
   std::atomic<bool> anonymousMode_{false};
   mutable std::mutex shutdownLock_;
