@@ -43,6 +43,16 @@ Registry& running() {
   return registry;
 }
 
+// Removes one registration of the session `name`; false when it holds none under `uri`.
+bool unregisterRunning(const std::string& uri, const std::string& name) {
+  const std::lock_guard lock(registryMutex());
+  auto [first, last] = running().equal_range(uri);
+  auto entry = std::find_if(first, last, [&](const auto& item) { return item.second == name; });
+  if (entry == last) return false;
+  running().erase(entry);
+  return true;
+}
+
 // Never shrinks, so a write mutex outlives every session that uses it.
 std::mutex& writeMutexFor(const std::string& uri) {
   static std::mutex mapMutex;
@@ -144,16 +154,7 @@ DatabaseSession::DatabaseSession(const DatabaseSession& other)
 DatabaseSession& DatabaseSession::operator=(const DatabaseSession& other) {
   if (this == &other) return *this;
   if (busyContext_.use_count() == 1) sqlite3_busy_handler(busyContext_->connection, nullptr, nullptr);
-  {
-    const std::lock_guard lock(registryMutex());
-    auto [first, last] = running().equal_range(uri());
-    auto entry = std::find_if(first, last, [&](const auto& item) { return item.second == name_; });
-    if (entry != last) {
-      running().erase(entry);
-    } else {
-      Logger::Warning("Failed to remove session '{}' during assignment.", name_);
-    }
-  }
+  if (!unregisterRunning(uri(), name_)) Logger::Warning("Failed to remove session '{}' during assignment.", name_);
   Poco::Data::Session::operator=(other);
   name_ = other.name_;
   errorType_ = other.errorType_;
@@ -173,16 +174,7 @@ DatabaseSession::~DatabaseSession() {
       Logger::Error("Tavrel DB session '{}' is being destroyed without consuming the error: {} ({}).", name_,
                     errorType_, errorMessage_);
     }
-    {
-      const std::lock_guard lock(registryMutex());
-      auto [first, last] = running().equal_range(uri());
-      auto entry = std::find_if(first, last, [&](const auto& item) { return item.second == name_; });
-      if (entry != last) {
-        running().erase(entry);
-      } else {
-        Logger::Warning("Failed to remove finished session '{}'.", name_);
-      }
-    }
+    if (!unregisterRunning(uri(), name_)) Logger::Warning("Failed to remove finished session '{}'.", name_);
     if (writeLock_.owns_lock()) writeLock_.unlock();
     // The last session of a connection takes its handler context along; plain library copies
     // that may outlive it must not call into freed memory.
