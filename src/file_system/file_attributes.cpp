@@ -196,6 +196,11 @@ void setHidden(const std::string& path, bool hidden) {
   }
 }
 
+bool isRegularFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool isSymlink(const std::string& path) {
   if (path.empty()) {
     Logger::Warning("Empty path passed");

@@ -62,6 +62,9 @@ void setHidden(const std::string& path, bool hidden);
 
 // The path itself is a symbolic link (a final link is not followed).
 bool isSymlink(const std::string& path);
+// A regular file, or a link to one, stands at this plain path. Unlike `fileExists`, no file
+// URL is accepted and an empty path gives false without a log line.
+bool isRegularFile(const std::string& path);
 // Replaces whatever is at `link` by a link holding `target` unchanged (a relative target
 // stays relative to the link's folder); a missing folder is created with mode 0755.
 // Throws `SymbolicLinkError`.

@@ -41,11 +41,6 @@ bool isDirectoryFollowingLinks(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool isRegularFileFollowingLinks(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 bool isSameObject(const std::string& first, const std::string& second) {
   struct stat a {}, b {};
   return lstat(first.c_str(), &a) == 0 && lstat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
@@ -436,7 +431,7 @@ void moveDirectoryContents(const Path& source, const Path& destination, const Sh
                               counterpart);
         },
         [&](const Path& entry, const Path& counterpart) {
-          if (replacing || !isRegularFileFollowingLinks(counterpart.string())) return true;
+          if (replacing || !isRegularFile(counterpart.string())) return true;
           Logger::ChannelInfo(fileSystemChannel,
                               "Skipping moving contents of directory '{:n}', because a file already exists in the "
                               "target location ({:n}) and replacing is disallowed.",
@@ -457,7 +452,7 @@ void deleteCorrespondingDirectoryFiles(const Path& reference, const Path& target
     internals::executePerFileOperation(
         reference, target,
         [](const Path&, const Path& counterpart) {
-          if (isRegularFileFollowingLinks(counterpart.string())) deleteFile(counterpart);
+          if (isRegularFile(counterpart.string())) deleteFile(counterpart);
         },
         [](const Path&, const Path&) { return true; });
   } catch (const std::exception& error) {

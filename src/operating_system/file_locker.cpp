@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,11 +27,6 @@ constexpr std::size_t headerBytes = 512;
 constexpr std::size_t minimumHeaderBytes = 32;
 constexpr std::size_t fatHeaderBytes = 8;
 constexpr std::size_t fatArchitectureBytes = 20;
-
-bool isRegularFile(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
 
 std::uint32_t littleEndianWord(const unsigned char* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -71,7 +65,7 @@ std::string lockKey(const std::string& path) {
 }  // namespace
 
 bool isFileExecutable(const std::string& path) {
-  if (!isRegularFile(path)) return false;
+  if (!file_system::isRegularFile(path)) return false;
   if (fundamentals::string_algorithms::endsWith(path, ".sh")) return true;
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return false;
@@ -166,7 +160,7 @@ void FileLocker::unlockAll() {
 
 bool FileLocker::isLocked(const std::string& path) const {
   const auto key = lockKey(path);
-  if (!isRegularFile(key)) {
+  if (!file_system::isRegularFile(key)) {
     Logger::ChannelInfo(channel, "Called isLocked() on a non-existent file (or on existing symlink): '{}'", path);
   }
   return locks_.contains(key);

@@ -165,6 +165,21 @@ TEST_F(FileAttributes, SymbolicLinks) {
             std::string::npos);
 }
 
+TEST_F(FileAttributes, RegularFilesAreFoundThroughLinksOnly) {
+  const auto target = folder.path() / "target";
+  writeTextFile(target, "x");
+  fs::create_symlink(target, folder.path() / "to-target");
+  fs::create_symlink(folder.path() / "missing", folder.path() / "dangling");
+  fs::create_directory(folder.path() / "sub");
+
+  EXPECT_TRUE(isRegularFile(target.string()));
+  EXPECT_TRUE(isRegularFile((folder.path() / "to-target").string()));
+  for (const std::string& other : {(folder.path() / "dangling").string(), (folder.path() / "sub").string(),
+                                   (folder.path() / "missing").string(), "file://" + target.string(), std::string()}) {
+    EXPECT_FALSE(isRegularFile(other)) << other;
+  }
+}
+
 TEST_F(FileAttributes, LinkInAFolderThatCannotBeCreatedThrows) {
   const auto blocker = file("blocker", 0644);
   EXPECT_THROW(createSymlink(blocker + "/sub/link", "t"), SymbolicLinkError);
