@@ -44,11 +44,12 @@ void forEachRow(DatabaseSession& session, const std::string& sql, const std::str
 
 namespace {
 
+// The unexpected-error text of a delete has no final full stop; callers may match the texts.
 [[noreturn]] void throwDatabaseError(const Poco::Exception& error, const char* operation, const std::string& typeName,
-                                     const char* finalStop = ".") {
-  const std::string subject = std::string(operation) + " " + typeName + finalStop;
-  if (isErrorImageMalformed(error)) throw MalformedImageError("Malformed DB error while " + subject, error);
-  throw GeneralDatabaseError("Unexpected DB error while " + subject, error);
+                                     const char* unexpectedFinalStop = ".") {
+  const std::string subject = std::string(operation) + " " + typeName;
+  if (isErrorImageMalformed(error)) throw MalformedImageError("Malformed DB error while " + subject + ".", error);
+  throw GeneralDatabaseError("Unexpected DB error while " + subject + unexpectedFinalStop, error);
 }
 
 // Called after the write lock is released; a failure to report never replaces the database error.

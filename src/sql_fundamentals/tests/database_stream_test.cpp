@@ -1,11 +1,13 @@
 #include "sql_fundamentals/database_stream.h"
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
 #include <vector>
 
+#include <Poco/Data/DataException.h>
 #include <Poco/Data/Session.h>
 #include <gtest/gtest.h>
 
@@ -263,6 +265,51 @@ TEST_F(DatabaseStreamTest, StoresRetryWhileAnotherConnectionHoldsTheFile) {
   EXPECT_GT(item.storeCalls, 1);
   EXPECT_EQ(item.changes, 1);
   EXPECT_TRUE(hasEntry(session_, item));
+}
+
+// Every operation fails in the database library with the given text.
+class Failing : public Entity {
+public:
+  explicit Failing(std::string text) : text_(std::move(text)) {}
+  std::pair<DatabaseOperationResult, std::string> retrieve(DatabaseSession&) override { fail(); }
+  std::pair<DatabaseOperationResult, std::string> store(DatabaseSession&) const override { fail(); }
+  void remove(DatabaseSession&) const override { fail(); }
+
+private:
+  [[noreturn]] void fail() const { throw Poco::Data::DataException(text_); }
+  std::string text_;
+};
+
+TEST_F(DatabaseStreamTest, LibraryFailuresNameTheOperationAndTheRecordType) {
+  const std::string type = "tavrel::sql_fundamentals::(anonymous namespace)::Failing";
+  const std::string malformed = "database disk image is malformed";
+  struct Case {
+    std::function<void(const Failing&)> operation;
+    std::string text;
+    bool isMalformed;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {[&](const Failing& f) { session_ << f; }, malformed, true, "Malformed DB error while storing " + type + "."},
+      {[&](const Failing& f) { session_ << f; }, "disk I/O error", false, "Unexpected DB error while storing " + type + "."},
+      {[&](const Failing& f) { auto copy = f; session_ >> copy; }, malformed, true,
+       "Malformed DB error while retrieving " + type + "."},
+      {[&](const Failing& f) { auto copy = f; session_ >> copy; }, "disk I/O error", false,
+       "Unexpected DB error while retrieving " + type + "."},
+      {[&](const Failing& f) { deleteEntry(session_, f); }, malformed, true, "Malformed DB error while deleting " + type + "."},
+      {[&](const Failing& f) { deleteEntry(session_, f); }, "disk I/O error", false,
+       "Unexpected DB error while deleting " + type},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.operation(Failing(c.text));
+      ADD_FAILURE() << "no error for " << c.expected;
+    } catch (const GeneralDatabaseError& error) {
+      EXPECT_EQ(error.message(), c.expected);
+      EXPECT_EQ(dynamic_cast<const MalformedImageError*>(&error) != nullptr, c.isMalformed) << c.expected;
+    }
+  }
+  EXPECT_FALSE(session_.isWriteLocked());
 }
 
 TEST_F(DatabaseStreamTest, RecordTypesWithoutAnOperationSayWhichOneIsMissing) {
