@@ -139,13 +139,17 @@ std::string launchParamsText(const std::vector<std::string>& parameters) {
 
 std::vector<std::string> launchParamsFrom(const std::string& stored) {
   if (stored.empty()) return {};
+  Poco::JSON::Array::Ptr array;
   try {
-    const auto array = json::Array<std::string>::parse(stored);
-    return array ? array->values() : std::vector<std::string>{};
-  } catch (const std::exception&) {
+    array = Poco::JSON::Parser().parse(stored).extract<Poco::JSON::Array::Ptr>();
+  } catch (const Poco::Exception&) {
     Logger::Error("Reading generic JSON buffer failed. Buffer: {}", stored);
     return {};
   }
+  // Numbers and switches are taken in their text form; a null element throws its conversion error.
+  std::vector<std::string> parameters;
+  for (const auto& element : *array) parameters.push_back(element.convert<std::string>());
+  return parameters;
 }
 
 std::string notificationCornerFrom(const std::string& stored, const std::string& defaultCorner,

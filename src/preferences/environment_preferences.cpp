@@ -149,7 +149,12 @@ void EnvironmentJsonParser::initialize() const {
   Poco::JSON::Object::Ptr root;
   try {
     if (!json::Serializer::Deserialize(root, path)) {
-      Logger::Warning("Could not read from '{}'.", path);
+      // The reader has logged why; a file still in place could not be read or parsed.
+      if (file_system::fileExists(file_system::Path(path))) {
+        Logger::Warning("Could not read from '{}'.", path);
+      } else {
+        Logger::Error("Failed to deserialize '{}'.", path);
+      }
       return;
     }
   } catch (const Poco::Exception& error) {

@@ -5,10 +5,12 @@
 #include "file_system/path.h"
 #include "json/json_error.h"
 #include "json/json_serializer.h"
+#include "json/serializer.h"
 #include "preferences/settings_file.h"
 #include "service_library/application_environment.h"
 #include "service_library/logger.h"
 
+#include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 
@@ -26,8 +28,18 @@ std::string eulaJsonPath() {
 
 Poco::JSON::Object::Ptr readEulas(const std::string& path) {
   Poco::JSON::Object::Ptr root;
-  if (!json::JsonSerializer::readFromFile(root, path)) {
-    Logger::Warning("Could not read from '{}'.", path);
+  try {
+    if (!json::Serializer::Deserialize(root, path)) {
+      // The reader has logged why; a file still in place could not be read or parsed.
+      if (file_system::fileExists(file_system::Path(path))) {
+        Logger::Warning("Could not read from '{}'.", path);
+      } else {
+        Logger::Error("Failed to deserialize '{}'.", path);
+      }
+      return {};
+    }
+  } catch (const Poco::Exception& error) {
+    Logger::ExceptionWarning(error, "Could not read from '{}'.", path);
     return {};
   }
   if (!root) Logger::Error("Deserializing '{}' succeeded but root object is null.", path);

@@ -73,8 +73,14 @@ json::Object parseSubscriptionVisibilitySetting(const std::string& text) {
 SubscriptionVisibility platformSubscriptionVisibility(const json::Object& object, const std::string& code) {
   const auto& underlying = object.underlying();
   if (underlying.has(code)) {
-    if (const auto member = json::internals::objectIn(underlying.get(code))) {
+    const auto value = underlying.get(code);
+    if (const auto member = json::internals::objectIn(value)) {
       return json::extractJsonObjectAsMap<error_handling::TracedError>("Subscription visibility", *member);
+    }
+    // An object reference without an object counts as no visibility; JSON null does not.
+    if (value.type() == typeid(Poco::JSON::Object::Ptr)) {
+      Logger::Debug("Subscription visibility setting for platform '{}' is null. Returning empty setting.", code);
+      return {};
     }
   }
   throw error_handling::TracedError(fmt::format("Subscription visibility setting for platform '{}' is not an object: {}",

@@ -11,6 +11,7 @@
 #include "preferences/tests/log_capture.h"
 #include "tests/support/temporary_root.h"
 
+#include <Poco/Exception.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 #include <QTime>
@@ -280,6 +281,9 @@ TEST_F(AccessorRulesTest, BandwidthScheduleStoreAndLaunchParameters) {
   EXPECT_TRUE(internals::launchParamsFrom("").empty());
   EXPECT_TRUE(internals::launchParamsFrom("[]").empty());
   EXPECT_TRUE(internals::launchParamsFrom("{oops").empty());
+  EXPECT_TRUE(internals::launchParamsFrom(R"({"a":1})").empty());
+  EXPECT_EQ(internals::launchParamsFrom(R"(["-a",7,true])"), (std::vector<std::string>{"-a", "7", "true"}));
+  EXPECT_THROW(internals::launchParamsFrom(R"(["-a",null])"), Poco::InvalidAccessException);
 }
 
 TEST_F(AccessorRulesTest, NotificationCornersVolumeAndLocations) {
