@@ -1,5 +1,6 @@
 #include "fundamentals/utilities.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <signal.h>
@@ -70,6 +71,21 @@ TEST(Utilities, LoadExternalUrlRefusesTextsThatAreNoUrls) {
   EXPECT_FALSE(LoadExternalUrl(""));
   EXPECT_FALSE(LoadExternalUrl("not a url"));
   EXPECT_FALSE(LoadExternalUrl("--help"));
+}
+
+TEST(Utilities, LoadExternalUrlHandsTheUrlToTheOpener) {
+  test_support::TemporaryFolder folder;
+  const auto record = folder.path() / "arguments.txt";
+  const auto opener = folder.path() / "xdg-open";
+  test_support::writeTextFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + "'\n");
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  const std::string originalPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  ::setenv("PATH", (folder.string() + ":" + originalPath).c_str(), 1);
+
+  const bool opened = LoadExternalUrl("https://www.example.com/store?page=2&q=x");
+  ::setenv("PATH", originalPath.c_str(), 1);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(test_support::readTextFile(record), "https://www.example.com/store?page=2&q=x\n");
 }
 
 TEST(GenerateUuid, GivesFreshLowerCaseUuids) {
