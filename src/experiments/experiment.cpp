@@ -6,6 +6,7 @@
 #include <Poco/Data/Row.h>
 
 #include "error_handling/traced_error.h"
+#include "fundamentals/optional_formatter.h"
 #include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
@@ -17,10 +18,6 @@ namespace {
 
 using error_handling::TracedError;
 using namespace Poco::Data::Keywords;
-
-std::string optionalText(const fundamentals::Optional<std::uint64_t>& value) {
-  return value ? std::to_string(*value) : "none";
-}
 
 }  // namespace
 
@@ -87,8 +84,8 @@ std::ostream& operator<<(std::ostream& stream, const Experiment& experiment) {
 namespace internals {
 
 std::string toText(const Experiment& experiment) {
-  return fmt::format("Experiment ID='{}', variant count={}, final variant={}", experiment.id(),
-                     experiment.variantCount(), optionalText(experiment.finalVariant()));
+  return fmt::format("Experiment ID='{}', variant count={}, final variant={:`none`}", experiment.id(),
+                     experiment.variantCount(), experiment.finalVariant());
 }
 
 }  // namespace internals

@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include "error_handling/traced_error.h"
+#include "fundamentals/optional_formatter.h"
 #include "hashing/hashing.h"
 #include "service_library/logger.h"
 #include "sql_fundamentals/database_columns.h"
@@ -113,9 +114,8 @@ std::ostream& operator<<(std::ostream& stream, const UserExperiment& userExperim
 namespace internals {
 
 std::string toText(const UserExperiment& userExperiment) {
-  const auto variant = userExperiment.variantInForce();
-  return fmt::format("User ID='{}', variant={}, experiment=({})", userExperiment.userId(),
-                     variant ? std::to_string(*variant) : "none", toText(userExperiment.experiment()));
+  return fmt::format("User ID='{}', variant={:`none`}, experiment=({})", userExperiment.userId(),
+                     userExperiment.variantInForce(), toText(userExperiment.experiment()));
 }
 
 }  // namespace internals
