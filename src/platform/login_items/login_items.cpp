@@ -28,23 +28,13 @@ fs::path programFor(const std::string& identifier) {
   return (error ? fs::path() : self.parent_path()) / name;
 }
 
-// Desktop entries quote arguments with double quotes; backslash, quote, dollar and backquote
-// are escaped inside them.
-std::string quotedExec(const std::string& path) {
-  std::string quoted = "\"";
-  for (const char character : path) {
-    if (character == '"' || character == '`' || character == '$' || character == '\\') quoted += "\\\\";
-    quoted += character;
-  }
-  return quoted + "\"";
-}
 
 std::string entryText(const std::string& identifier) {
   std::ostringstream text;
   text << "[Desktop Entry]\n"
        << "Type=Application\n"
        << "Name=" << identifier << "\n"
-       << "Exec=" << quotedExec(programFor(identifier).string()) << "\n"
+       << "Exec=" << internals::quotedExec(programFor(identifier).string()) << "\n"
        << "X-GNOME-Autostart-enabled=true\n";
   return text.str();
 }
@@ -68,6 +58,26 @@ bool writeEntry(const fs::path& path, const std::string& text) {
 }
 
 }  // namespace
+
+namespace internals {
+
+// Desktop entries quote arguments with double quotes; backslash, quote, dollar and backquote
+// are escaped inside them, and the value's own escaping doubles every backslash again, so a
+// literal backslash takes four.
+std::string quotedExec(const std::string& path) {
+  std::string quoted = "\"";
+  for (const char character : path) {
+    if (character == '\\') {
+      quoted += "\\\\\\\\";
+    } else {
+      if (character == '"' || character == '`' || character == '$') quoted += "\\\\";
+      quoted += character;
+    }
+  }
+  return quoted + "\"";
+}
+
+}  // namespace internals
 
 std::string loginItemPath(const std::string& identifier) {
   return (autostartFolder() / (identifier + ".desktop")).string();

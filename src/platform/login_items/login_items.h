@@ -21,4 +21,11 @@ bool isLoginItemEnabled(const std::string& identifier);
 // The entry's path, for messages.
 std::string loginItemPath(const std::string& identifier);
 
+namespace internals {
+
+// The program path as one quoted argument of an entry's "Exec" line.
+std::string quotedExec(const std::string& path);
+
+}  // namespace internals
+
 }  // namespace tavrel::platform::login_items

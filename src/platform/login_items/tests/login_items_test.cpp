@@ -49,3 +49,17 @@ TEST_F(LoginItemsTest, AFailedRequestReportsFailure) {
   EXPECT_FALSE(setLoginItemEnabled(identifier, true));
   EXPECT_FALSE(isLoginItemEnabled(identifier));
 }
+
+TEST(LoginItemsQuoting, ReservedCharactersOfTheProgramPathAreEscapedForTheExecLine) {
+  const struct {
+    std::string path;
+    std::string quoted;
+  } cases[] = {
+      {"/opt/tavrel/autoLauncher", R"("/opt/tavrel/autoLauncher")"},
+      {"/opt/a b/autoLauncher", R"("/opt/a b/autoLauncher")"},
+      {R"(/opt/"q"/x)", R"("/opt/\\"q\\"/x")"},
+      {"/opt/$HOME/`x`", R"("/opt/\\$HOME/\\`x\\`")"},
+      {R"(/opt/back\slash)", R"("/opt/back\\\\slash")"},
+  };
+  for (const auto& entry : cases) EXPECT_EQ(internals::quotedExec(entry.path), entry.quoted) << entry.path;
+}
