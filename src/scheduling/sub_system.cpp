@@ -117,10 +117,14 @@ void SubSystem::runTask(ClientTask::Ptr task) {
   }
 }
 
+// The task stops being the current one before it reports finishing: an abort that came later
+// would otherwise wait for a finishing report that has already gone out, and its callback would
+// never run.
 void SubSystem::finishTask(ClientTask::Ptr task) {
   {
     std::lock_guard lock(lock_);
     scheduledIds_.erase(task->scheduledTaskId());
+    currentTask_.reset();
   }
   try {
     Poco::EventArgs args;
@@ -128,8 +132,6 @@ void SubSystem::finishTask(ClientTask::Ptr task) {
   } catch (const std::exception& error) {
     Logger::Error("A listener of task {} failed when the task finished: {}", task->idString(), error.what());
   }
-  std::lock_guard lock(lock_);
-  currentTask_.reset();
 }
 
 ETaskSchedulingResult SubSystem::pushUniqueTask(ClientTask::Ptr task) {

@@ -167,6 +167,28 @@ TEST_F(SubSystemTest, AbortingTheRunningTaskFreesItsIdAndCallsBackOnTheWorkerOnc
   EXPECT_EQ(callbacks.load(), 1);
 }
 
+TEST_F(SubSystemTest, AnAbortWhileTheTaskReportsFinishingStillCallsBack) {
+  SubSystem subSystem(SubSystemId::installer);
+  auto task = gate("InstallTask");
+  std::promise<void> calledBack;
+  // Stands in for an abort from another thread that arrives just as the task reports finishing.
+  struct Aborter {
+    SubSystem& subSystem;
+    std::promise<void>& calledBack;
+    void onFinished(const void*, const Poco::EventArgs&) {
+      subSystem.abortMatchingTasks([](const ClientTask&) { return true; }, [this] { calledBack.set_value(); },
+                                   AbortReason::UserRequestedSuspend);
+    }
+  } aborter{subSystem, calledBack};
+  task->taskFinished += Poco::delegate(&aborter, &Aborter::onFinished);
+  subSystem.pushUniqueTask(task);
+  ASSERT_TRUE(task->waitStarted());
+  task->open();
+  EXPECT_EQ(calledBack.get_future().wait_for(5s), std::future_status::ready);
+  subSystem.requestShutdown();
+  task->taskFinished -= Poco::delegate(&aborter, &Aborter::onFinished);
+}
+
 TEST_F(SubSystemTest, AbortOnAnIdleSubSystemCallsBackAtOnceOnTheCaller) {
   std::vector<std::thread::id> callers;
   {
