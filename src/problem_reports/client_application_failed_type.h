@@ -9,6 +9,7 @@
 //   ProblemReportSender::instance().send<ClientApplicationFailedType>("unhandled_queue_thread_exception",
 //                                                                     std::move(values));
 
+#include <memory>
 #include <string>
 
 #include "fundamentals/game_release_key.h"
@@ -27,6 +28,9 @@ public:
     fundamentals::Optional<std::string> workingDir;                    // "working_dir"
     fundamentals::Optional<std::string> exceptionMessage;              // "cpp_exception"
     fundamentals::Optional<std::string> context;                       // "context"
+    // Objects are copied into the report when it is written; null means absent.
+    std::shared_ptr<const Poco::JSON::Object> pusherNotification;      // "pusher_notification"
+    std::shared_ptr<const Poco::JSON::Object> databaseSession;         // "database_session"
     fundamentals::Optional<std::string> iFrameName;                    // "i_frame_name"
     fundamentals::Optional<std::string> processArguments;              // "process_arguments"
     fundamentals::Optional<std::string> processReturnCode;             // "process_return_code"

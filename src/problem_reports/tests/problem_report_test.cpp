@@ -82,6 +82,25 @@ TEST(ProblemReport, BodyHoldsTheSubtypeAndOnlyThePresentValues) {
   EXPECT_EQ(data->getValue<std::string>("release_key"), "zarn_1207658924");
 }
 
+TEST(ProblemReport, ObjectValuesAreCopiedUnderTheirKeys) {
+  auto session = std::make_shared<Poco::JSON::Object>();
+  session->set("session_id", 7);
+  auto notification = std::make_shared<Poco::JSON::Object>();
+  notification->set("event", "friend_online");
+  ClientApplicationFailedType::Values values;
+  values.databaseSession = session;
+  values.pusherNotification = notification;
+  const ClientApplicationFailedType report("database_failure", std::move(values));
+
+  const auto data = report.generateData().getObject("data");
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->size(), 3u);
+  ASSERT_TRUE(data->getObject("database_session"));
+  EXPECT_EQ(data->getObject("database_session")->getValue<int>("session_id"), 7);
+  ASSERT_TRUE(data->getObject("pusher_notification"));
+  EXPECT_EQ(data->getObject("pusher_notification")->getValue<std::string>("event"), "friend_online");
+}
+
 TEST(ProblemReport, SelfUpdateValuesGoUnderTheirKeysInConstructorOrder) {
   const ClientSelfUpdateFailedType report("migration_failed", std::string("p"), std::string("d"), std::string("c"),
                                           std::string("n"), std::string("x"), std::string("r"), std::string("m"),
