@@ -9,6 +9,7 @@
 
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_statement.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals {
@@ -18,6 +19,8 @@ using namespace std::chrono_literals;
 using Poco::Data::Keywords::into;
 using Poco::Data::Keywords::now;
 using Poco::Data::Keywords::use;
+
+[[maybe_unused]] const bool logging = test_support::startTestLoggerBeforeTests({"Database"});
 
 class DatabaseSessionTest : public ::testing::Test {
 protected:
@@ -190,6 +193,14 @@ TEST_F(DatabaseSessionTest, BusyDatabaseFailsAsLockedWhenTheTimeOutIsUsedUp) {
     const auto waited = std::chrono::steady_clock::now() - start;
     if (timeout == 5ms) {
       EXPECT_LT(waited, 50ms);
+      const std::string logs = test_support::recentLogs();
+      EXPECT_NE(logs.find("The session 'Impatient' encountered a busy connection. Currently reattempted connection 0 "
+                          "times."),
+                std::string::npos);
+      EXPECT_NE(logs.find("The session 'Impatient' reached the maximum number of busy connection reattempts. Running "
+                          "Sessions: 'Holder', 'Impatient'"),
+                std::string::npos)
+          << logs;
     } else {
       EXPECT_GE(waited, 30ms);
     }

@@ -18,6 +18,7 @@
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/language_rows.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals {
@@ -25,6 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace Poco::Data::Keywords;
+
+[[maybe_unused]] const bool logging = test_support::startTestLoggerBeforeTests({"Database"});
 
 // A record of the test's own table "Items" (id, label).
 class Item : public Entity {
@@ -148,6 +151,14 @@ TEST_F(DatabaseStreamTest, ToleratedFailuresStayInTheSessionUntilReset) {
   session_ << noThrowInvalidData << Item(4);
   EXPECT_EQ(session_.errorType(), DatabaseOperationResult::InvalidData);
   session_.reset();
+
+  {
+    DatabaseSession careless("Careless", path(), 15000ms);
+    careless >> noThrowMissingEntity >> missing;
+  }
+  EXPECT_NE(test_support::recentLogs().find("Tavrel DB session 'Careless' is being destroyed without consuming the "
+                                            "error: MissingEntity (No item 42)."),
+            std::string::npos);
 }
 
 TEST_F(DatabaseStreamTest, UntoleratedFailuresThrowAfterOneAttempt) {
