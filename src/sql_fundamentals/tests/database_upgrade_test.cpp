@@ -10,6 +10,7 @@
 #include "problem_reports/problem_report_sender.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/schema_queries.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals {
@@ -22,6 +23,20 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace Poco::Data::Keywords;
+
+[[maybe_unused]] const bool logging = test_support::startTestLoggerBeforeTests({});
+
+// True when every text appears in the log after the one before it.
+bool loggedInOrder(const std::vector<std::string>& texts) {
+  const std::string logs = test_support::recentLogs();
+  std::size_t position = 0;
+  for (const auto& text : texts) {
+    position = logs.find(text, position);
+    if (position == std::string::npos) return false;
+    position += text.size();
+  }
+  return true;
+}
 
 // A small versioned database made for these tests, current version 3:
 // 1 Notes (id, text); 2 adds Tags (name); 3 adds Notes.pinned.
@@ -146,6 +161,11 @@ TEST_F(DatabaseUpgradeTest, AnOlderFileIsUpgradedStepByStepKeepingItsData) {
   EXPECT_TRUE(hasTable(path(), "Tags"));
   EXPECT_FALSE(std::filesystem::exists(path() + ".corrupt"));
   EXPECT_EQ(NotesDb::openedSessions().back(), "Notes DB createOrUpgradeDatabaseIfNeeded -- upgrade");
+  EXPECT_TRUE(loggedInOrder({"Initializing Notes DB conversion from schema version 1 to 3.", "Upgrading from version 1.",
+                             "Starting Notes DB upgrade.", "Notes DB upgraded.", "Upgraded to version 2.",
+                             "Upgrading from version 2.", "Starting Notes DB upgrade.", "Notes DB upgraded.",
+                             "Upgraded to version 3."}))
+      << test_support::recentLogs();
 }
 
 TEST_F(DatabaseUpgradeTest, UnusableVersionsAreSetAsideNotDeleted) {
@@ -233,6 +253,7 @@ TEST_F(DatabaseUpgradeTest, StepsAreMadeForEveryVersionButRunOnlyWhereNeeded) {
 TEST_F(DatabaseUpgradeTest, LegacyVersionsLiveInDbInfo) {
   DatabaseSession session("Legacy", (folder_.path() / "legacy.db").string(), 15000ms);
   EXPECT_FALSE(legacy::fetchVersion(session).has_value());
+  EXPECT_TRUE(loggedInOrder({"Assumed to be fetching version for the first time."}));
   legacy::storeVersion(session, 7);
   EXPECT_EQ(legacy::fetchVersion(session), 7u);
   EXPECT_EQ(legacy::fetchVersionPoco(session), 7u);
