@@ -1,6 +1,7 @@
 #include "operating_system/system_tags.h"
 
 #include "file_system/file_system_errors.h"
+#include "fundamentals/bad_optional_access.h"
 #include "service_library/application_environment.h"
 
 #include <regex>
@@ -37,7 +38,8 @@ std::string folderOf(const std::string& tag, const fundamentals::Optional<std::s
   if (tag == "HOME") return ApplicationEnvironment::homePath();
   if (tag == "DOCUMENTS") return ApplicationEnvironment::documentsPath();
   if (tag == "APPLICATION_SUPPORT") return ApplicationEnvironment::libraryAppSupportPath();
-  return installPath.value();
+  if (!installPath) throw fundamentals::BadOptionalAccess();
+  return *installPath;
 }
 
 }  // namespace

@@ -19,9 +19,8 @@ namespace tavrel::operating_system::system_tags {
 // The tag names, in the order "APPLICATION_SUPPORT", "DOCUMENTS", "HOME", "INSTALL".
 const std::vector<std::string>& systemTags();
 
-// Throws `std::bad_optional_access` (reading the empty `Optional`) for "INSTALL" without an
-// installation folder, and
-// `file_system::PathError` when ".." in the rest of the text climbs out of the tag's folder,
+// Throws `fundamentals::BadOptionalAccess` ("Optional has no value.") for "INSTALL" without an
+// installation folder, and `file_system::PathError` when ".." in the rest of the text climbs out of the tag's folder,
 // since store data must not aim a path anywhere on the machine.
 std::string expandSystemTagsInPath(const std::string& path, const fundamentals::Optional<std::string>& installPath);
 

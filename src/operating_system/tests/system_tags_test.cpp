@@ -1,6 +1,7 @@
 #include "operating_system/system_tags.h"
 
 #include "file_system/file_system_errors.h"
+#include "fundamentals/bad_optional_access.h"
 #include "service_library/application_environment.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,12 @@ TEST(SystemTagsTest, OtherTextsComeBackUnchanged) {
 }
 
 TEST(SystemTagsTest, RefusesWhatCannotBeExpandedSafely) {
-  EXPECT_THROW(expandSystemTagsInPath("<?INSTALL?>/x", std::nullopt), std::bad_optional_access);
+  try {
+    expandSystemTagsInPath("<?INSTALL?>/x", std::nullopt);
+    ADD_FAILURE() << "expanded INSTALL without an installation folder";
+  } catch (const tavrel::fundamentals::BadOptionalAccess& error) {
+    EXPECT_EQ(error.message(), "Optional has no value.");
+  }
   for (const std::string text : {"<?DOCUMENTS?>/../../etc/passwd", "<?HOME?>/..", "<?INSTALL?>/a/../../b"}) {
     EXPECT_THROW(expandSystemTagsInPath(text, std::string("/games/x")), tavrel::file_system::PathError) << text;
   }
