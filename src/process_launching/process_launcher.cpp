@@ -1,7 +1,5 @@
 #include "process_launching/process_launcher.h"
 
-#include <pthread.h>
-
 #include <fmt/format.h>
 
 #include "error_handling/traced_error.h"
@@ -10,6 +8,7 @@
 #include "process_launching/process_info.h"
 #include "process_launching/process_launcher_impl.h"
 #include "service_library/logger.h"
+#include "threads/thread.h"
 
 namespace tavrel::process_launching {
 
@@ -17,12 +16,7 @@ using service_library::Logger;
 
 namespace {
 
-// The system keeps 15 characters of a thread's name.
 constexpr const char* launchThreadName = "Asynchronous Process Thread";
-
-void nameThread(std::thread& thread, const std::string& name) {
-  pthread_setname_np(thread.native_handle(), name.substr(0, 15).c_str());
-}
 
 }  // namespace
 
@@ -112,16 +106,16 @@ void ProcessLauncher::launchProcessAsync(const StartInfo& startInfo) {
   if (launchThreadRunning_) {
     throw ProcessError("The previous asynchronous launch is still running.", ProcessError::noExitCode);
   }
-  if (launchThread_.joinable()) launchThread_.join();
+  if (launchThread_) launchThread_->join();
   storeStartInfo(startInfo);
   launchThreadRunning_ = true;
   try {
-    launchThread_ = std::thread(&ProcessLauncher::processThread, this);
+    launchThread_ = std::make_unique<threads::Thread>(launchThreadName);
+    launchThread_->start(&ProcessLauncher::processThread, this);
   } catch (...) {
     launchThreadRunning_ = false;
     throw;
   }
-  nameThread(launchThread_, launchThreadName);
 }
 
 void ProcessLauncher::processThread(void* launcher) {
@@ -161,7 +155,7 @@ void ProcessLauncher::reset() {
 
 void ProcessLauncher::detach() {
   implementation_->signalAbort(fundamentals::AbortReason::ClientShutdown);
-  if (launchThread_.joinable()) launchThread_.join();
+  if (launchThread_) launchThread_->join();
 }
 
 }  // namespace tavrel::process_launching

@@ -18,13 +18,16 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include <QObject>
 
 #include "fundamentals/optional.h"
 #include "process_launching/process_launcher_implementation_interface.h"
 #include "process_launching/start_info.h"
+
+namespace tavrel::threads {
+class Thread;
+}
 
 namespace tavrel::process_launching {
 
@@ -73,7 +76,7 @@ protected:
 private:
   mutable std::mutex mutex_;
   fundamentals::Optional<StartInfo> startInfo_;
-  std::thread launchThread_;
+  std::unique_ptr<threads::Thread> launchThread_;
   std::atomic<bool> launchThreadRunning_{false};
   std::unique_ptr<ProcessLauncherImplementationInterface> implementation_;
   std::atomic<bool> shuttingDown_{false};
