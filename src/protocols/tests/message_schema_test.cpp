@@ -510,6 +510,30 @@ TEST(MessageSchema, EveryMessageHasItsNameAndFieldNumbersAsProtocDecodesThem) {
   }
 }
 
+TEST(MessageSchema, NestedMessagesAddTheirNameToTheOuterTypeName) {
+  const std::string c = "tavrel.protocols.communication_service.";
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {cs::GetUserStatsResponse::UserStat().GetTypeName(), c + "GetUserStatsResponse.UserStat"},
+      {cs::GetGlobalStatsResponse::GlobalStat().GetTypeName(),
+       c + "GetGlobalStatsResponse.GlobalStat"},
+      {cs::GetUserAchievementsResponse::UserAchievement().GetTypeName(),
+       c + "GetUserAchievementsResponse.UserAchievement"},
+      {cs::GetLeaderboardsResponse::LeaderboardDefinition().GetTypeName(),
+       c + "GetLeaderboardsResponse.LeaderboardDefinition"},
+      {cs::GetLeaderboardEntriesResponse::LeaderboardEntry().GetTypeName(),
+       c + "GetLeaderboardEntriesResponse.LeaderboardEntry"},
+      {cs::StartStorageSynchronizationRequest::StorageLocation().GetTypeName(),
+       c + "StartStorageSynchronizationRequest.StorageLocation"},
+      {cs::StorageSynchronizationFailureNotification::ConflictDetails().GetTypeName(),
+       c + "StorageSynchronizationFailureNotification.ConflictDetails"},
+      {cs::StorageSynchronizationFailureNotification::QuotaExceededDetails().GetTypeName(),
+       c + "StorageSynchronizationFailureNotification.QuotaExceededDetails"},
+  };
+  for (const auto& [actual, expected] : names) {
+    EXPECT_EQ(actual, expected);
+  }
+}
+
 // Byte examples: a serialised message compared with the bytes written out by hand.
 struct ByteCase {
   std::string label;
@@ -580,6 +604,8 @@ TEST(MessageSchema, SerialisesToTheExpectedBytes) {
         m.set_time_played(4294967295u);
       }, "0D FF FF FF FF"),
       bytesOf<cs::GetUserStatsResponse>("no statistics", [](auto&) {}, ""),
+      bytesOf<cs::GetGlobalStatsResponse>("no global statistics", [](auto&) {}, ""),
+      bytesOf<cs::GetUserAchievementsResponse>("no achievements", [](auto&) {}, ""),
       bytesOf<cs::SetLeaderboardScoreRequest>("empty details are not set", [](auto& m) {
         m.set_leaderboard_id(2);
         m.set_score(7);
