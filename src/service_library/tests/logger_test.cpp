@@ -212,6 +212,32 @@ TEST_F(LoggerTest, SplitChannelFilesGetTheirOwnLinesAndStartLines) {
   EXPECT_TRUE(fs::exists(mainFile().parent_path() / "Client-FileSystem.log"));
 }
 
+TEST_F(LoggerTest, ConsoleStreamsRepeatMainAndChannelLines) {
+  // The standard log stream and the standard error stream both end on descriptor 2 here.
+  for (const auto console : {ConsoleChannelStream::StandardError, ConsoleChannelStream::StandardLog,
+                             static_cast<ConsoleChannelStream>(7)}) {
+    SCOPED_TRACE(static_cast<int>(console));
+    testing::internal::CaptureStderr();
+    Logger::ChangeLogFile("Client", mainFile().string(), "2.0.89.99", "2025-10-15 15:45", {{"Timer", 6}}, 6, 5, 5,
+                          console, true);
+    Logger::Info("to the console");
+    Logger::ChannelInfo("Timer", "timer to the console");
+    closeFiles();
+    const std::string consoleOutput = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_search(consoleOutput,
+                                  std::regex(R"(\d\d:\d\d:\d\d\.\d{3} \[Information\]\[[^\]]*\] \[TID \d+\]\[Client\]: to the console\n)")))
+        << consoleOutput;
+    EXPECT_THAT(consoleOutput, HasSubstr("][Timer]: timer to the console\n"));
+    EXPECT_THAT(readAll(mainFile()), HasSubstr("to the console"));
+  }
+
+  testing::internal::CaptureStderr();
+  start({});
+  Logger::Info("file only");
+  closeFiles();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), Not(HasSubstr("file only")));
+}
+
 TEST_F(LoggerTest, RecentLinesKeepTheLast49Lines) {
   start({});
   for (int i = 1; i <= 60; ++i) {
