@@ -144,6 +144,9 @@ public:
         destination.string() + ".tavrel-aside-" + fundamentals::string_algorithms::randomCharacters(8);
     std::error_code error;
     fs::rename(destination.string(), aside, error);
+    if (error == std::errc::permission_denied && makeFolderWritable(destination)) {
+      fs::rename(destination.string(), aside, error);
+    }
     if (error) {
       Logger::Error("Could not set '{}' aside: {}", destination, error.message());
       return false;
@@ -172,6 +175,20 @@ public:
   }
 
 private:
+  // As a deletion would, lifts the owner's write protection of the folder that holds the
+  // destination; false when it had none or cannot be lifted.
+  static bool makeFolderWritable(const Path& destination) {
+    const std::string folder = QFileInfo(toQString(destination.string())).absolutePath().toStdString();
+    if (checkPermission(folder, FileClass::User, Permissions::Write)) return false;
+    try {
+      internals::makeWritable(folder);
+    } catch (const std::exception& error) {
+      Logger::Error("Could not make '{}' writable: {}", folder, error_handling::shortErrorMessage(error));
+      return false;
+    }
+    return true;
+  }
+
   std::string destination_;
   std::optional<std::string> aside_;
 };

@@ -9,11 +9,13 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tavrel::file_system {
@@ -35,6 +37,35 @@ bool setImmutable(const fs::path& path, bool immutable) {
   done = done && ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
   close(descriptor);
   return done;
+}
+
+// Runs `body` where mode bits bind: in this process when it is not root, else in a child
+// process running as the unprivileged user 65534, to whom `folder` is handed over. True when
+// `body` returned true without throwing.
+bool runWhereModeBitsBind(const fs::path& folder, const std::function<bool()>& body) {
+  const auto guarded = [&] {
+    try {
+      return body();
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (geteuid() != 0) return guarded();
+  constexpr uid_t unprivileged = 65534;
+  for (auto ancestor = folder; ancestor != test_support::temporaryRoot().parent_path(); ancestor = ancestor.parent_path()) {
+    fs::permissions(ancestor, fs::perms::others_exec, fs::perm_options::add);
+  }
+  if (lchown(folder.c_str(), unprivileged, unprivileged) != 0) return false;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (lchown(entry.path().c_str(), unprivileged, unprivileged) != 0) return false;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool done = setgid(unprivileged) == 0 && setuid(unprivileged) == 0 && guarded();
+    _exit(done ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class FileOperations : public ::testing::Test {
@@ -248,6 +279,27 @@ TEST_F(FileOperations, AFailedMoveKeepsTheDestination) {
       << "the destination contains the source";
   EXPECT_EQ(contents("parent/child/data"), "child");
   EXPECT_EQ(names(), (Names{"destination", "parent"}));
+}
+
+TEST_F(FileOperations, FoldersItsOwnerMayNotWriteAreOpenedForDeletionAndReplacement) {
+  file("read-only/file.bin");
+  file("tree/protected/inner.bin");
+  file("update.bin", "new");
+  file("game/data.bin", "old");
+  for (const auto* folderName : {"read-only", "tree/protected", "game"}) fs::permissions(raw(folderName), fs::perms(0555));
+
+  EXPECT_TRUE(runWhereModeBitsBind(folder.path(), [&] {
+    deleteFile(at("read-only/file.bin"));
+    deleteDirectory(at("tree"), false);
+    moveFileOrDirectory(at("update.bin"), at("game/data.bin"));
+    return true;
+  }));
+  EXPECT_FALSE(exists("read-only/file.bin"));
+  EXPECT_FALSE(exists("tree"));
+  EXPECT_EQ(contents("game/data.bin"), "new");
+  EXPECT_FALSE(exists("update.bin"));
+  EXPECT_EQ(names("game"), (Names{"data.bin"})) << "nothing left set aside";
+  EXPECT_EQ(fs::status(raw("game")).permissions(), fs::perms(0755)) << "the owner's write bit stays added";
 }
 
 TEST_F(FileOperations, AFailedCopyKeepsTheDestination) {
