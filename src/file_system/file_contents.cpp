@@ -196,8 +196,15 @@ bool writeToFile(const Path& path, std::string_view text, std::uint64_t offset) 
     Logger::Warning("Empty path passed to WriteToFile function");
     return false;
   }
-  if (!fileExists(path) && !createDirectoryForFile(path)) {
-    throw DirectoryError(path.string(), "Failed to create directory for the file.");
+  if (!fileExists(path)) {
+    struct stat info {};
+    if (lstat(path.string().c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      // A link or folder in the way is cleared as for a new file, so nothing is written
+      // through a link to wherever it points.
+      createNewFile(path, 0);
+    } else if (!createDirectoryForFile(path)) {
+      throw DirectoryError(path.string(), "Failed to create directory for the file.");
+    }
   }
   // Creating without truncating: another writer may have created the file and written its
   // range in the meantime.

@@ -139,9 +139,22 @@ TEST_F(FileContents, WritingAtOffsets) {
   EXPECT_TRUE(writeToFile(at("ten"), std::string_view("abc"), 0));
   EXPECT_EQ(contents("ten"), "abc3456789");
 
-  fs::create_directories(raw("folder"));
-  EXPECT_FALSE(writeToFile(at("folder"), "x"s, 0));
-  EXPECT_NE(test_support::recentLogs().find("Could not write to file '" + at("folder").string() + "'"), std::string::npos);
+  EXPECT_FALSE(writeToFile(at("ten"), "x"s, std::uint64_t{1} << 62)) << "beyond the largest file";
+  EXPECT_NE(test_support::recentLogs().find("Could not write to file '" + at("ten").string() + "'"), std::string::npos);
+  EXPECT_EQ(contents("ten"), "abc3456789");
+}
+
+TEST_F(FileContents, WritingAtAnOffsetWhereNoFileStandsClearsTheWay) {
+  fs::create_symlink(raw("elsewhere/target"), raw("dangling"));
+  fs::create_directories(raw("elsewhere"));
+  EXPECT_TRUE(writeToFile(at("dangling"), "new"s, 0));
+  EXPECT_FALSE(fs::is_symlink(raw("dangling")));
+  EXPECT_EQ(contents("dangling"), "new");
+  EXPECT_FALSE(fs::exists(raw("elsewhere/target"))) << "nothing is written through the link";
+
+  writeTextFile(raw("full/inner"), "x");
+  EXPECT_THROW(writeToFile(at("full"), "y"s, 0), FileError);
+  EXPECT_EQ(contents("full/inner"), "x");
 }
 
 TEST_F(FileContents, WritersCreatingTheSameFileKeepEachOthersData) {
