@@ -4,19 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "fundamentals/optional_formatter.h"
+
 namespace tavrel::client_base {
 
-namespace {
-
-std::string orNull(const fundamentals::Optional<std::string>& value) {
-  return value ? *value : "<NULL>";
-}
-
-}  // namespace
-
 std::ostream& operator<<(std::ostream& stream, const ProductVideo& video) {
-  return stream << fmt::format("'{}' - {}@{}, thumbnailId: {}", orNull(video.name), video.videoId,
-                               video.provider, orNull(video.thumbnailId));
+  return stream << fmt::format("'{}' - {}@{}, thumbnailId: {}", video.name, video.videoId,
+                               video.provider, video.thumbnailId);
 }
 
 }  // namespace tavrel::client_base
