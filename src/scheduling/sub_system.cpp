@@ -93,6 +93,7 @@ void SubSystem::runLoop() {
         queue_.pop_front();
       }
       currentTask_ = task;
+      currentIdReleased_ = false;
     }
     if (!task) continue;
     if (!shutdownRequested_) runTask(task);
@@ -123,7 +124,7 @@ void SubSystem::runTask(ClientTask::Ptr task) {
 void SubSystem::finishTask(ClientTask::Ptr task) {
   {
     std::lock_guard lock(lock_);
-    scheduledIds_.erase(task->scheduledTaskId());
+    if (!currentIdReleased_) scheduledIds_.erase(task->scheduledTaskId());
     currentTask_.reset();
   }
   try {
@@ -169,7 +170,8 @@ void SubSystem::abortMatchingTasks(const Predicate& predicate, Callback callback
     std::lock_guard lock(lock_);
     if (currentTask_ && predicate(*currentTask_)) {
       invoker->watchTask(currentTask_);
-      scheduledIds_.erase(currentTask_->scheduledTaskId());
+      if (!currentIdReleased_) scheduledIds_.erase(currentTask_->scheduledTaskId());
+      currentIdReleased_ = true;
       currentTask_->abort(reason);
     }
     std::deque<ClientTask::Ptr> kept;

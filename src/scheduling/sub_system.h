@@ -77,6 +77,9 @@ private:
   std::deque<ClientTask::Ptr> queue_;
   std::set<ScheduledTaskId> scheduledIds_;
   ClientTask::Ptr currentTask_;
+  // Set when an abort freed the running task's id: an equal task may hold it by the time the
+  // aborted one finishes, and that task's id must stay.
+  bool currentIdReleased_ = false;
 };
 
 }  // namespace tavrel::scheduling

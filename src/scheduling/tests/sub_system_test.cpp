@@ -167,6 +167,23 @@ TEST_F(SubSystemTest, AbortingTheRunningTaskFreesItsIdAndCallsBackOnTheWorkerOnc
   EXPECT_EQ(callbacks.load(), 1);
 }
 
+TEST_F(SubSystemTest, AnAbortedTaskFinishingLeavesTheIdOfItsSuccessorInPlace) {
+  SubSystem subSystem(SubSystemId::installer);
+  auto aborted = gate("InstallTask");
+  auto abortedDone = finished(aborted);
+  subSystem.pushUniqueTask(aborted);
+  ASSERT_TRUE(aborted->waitStarted());
+  subSystem.abortMatchingTasks([](const ClientTask&) { return true; }, AbortReason::UserRequestedSuspend);
+  auto successor = gate("InstallTask");
+  ASSERT_EQ(subSystem.pushUniqueTask(successor), ETaskSchedulingResult::ScheduledOK);
+  ASSERT_EQ(abortedDone.wait_for(5s), std::future_status::ready);
+
+  EXPECT_TRUE(subSystem.isBusy());
+  EXPECT_EQ(subSystem.pushUniqueTask(gate("InstallTask")), ETaskSchedulingResult::ErrorTaskInProgress);
+  successor->open();
+  subSystem.requestShutdown();
+}
+
 TEST_F(SubSystemTest, AnAbortWhileTheTaskReportsFinishingStillCallsBack) {
   SubSystem subSystem(SubSystemId::installer);
   auto task = gate("InstallTask");
