@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "service_library/logger.h"
+#include "threads/thread.h"
 
 namespace tavrel::process_launching::internal {
 
@@ -33,6 +34,7 @@ bool ChildCollector::collect(std::shared_ptr<ProcessHandle> child) {
   if (!thread_.joinable()) {
     try {
       thread_ = std::thread([this] { run(); });
+      threads::setThreadName(thread_, "Child Collector");
     } catch (const std::system_error&) {
       return false;
     }

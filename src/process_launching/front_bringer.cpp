@@ -7,6 +7,7 @@
 #include "fundamentals/wait_while.h"
 #include "platform/running_application/running_application.h"
 #include "service_library/logger.h"
+#include "threads/thread.h"
 
 namespace tavrel::process_launching::internal {
 
@@ -56,6 +57,7 @@ void FrontBringer::post(Pid pid) {
       bringProcessToFront(pid, std::chrono::seconds(10), stopping_);
       done->store(true);
     });
+    threads::setThreadName(thread, "Bring To Front");
     requests_.push_back({std::move(thread), std::move(done)});
   } catch (const std::system_error& error) {
     Logger::Warning("Could not focus on launched process {}. {}", pid, error.what());
