@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -40,9 +41,9 @@ bool setImmutable(const fs::path& path, bool immutable) {
 }
 
 // Runs `body` where mode bits bind: in this process when it is not root, else in a child
-// process running as the unprivileged user 65534, to whom `folder` is handed over. True when
-// `body` returned true without throwing.
-bool runWhereModeBitsBind(const fs::path& folder, const std::function<bool()>& body) {
+// process running as the unprivileged user 65534, to whom `folder` is handed over. Whether
+// `body` returned true without throwing; empty when no unprivileged user can be had here.
+std::optional<bool> runWhereModeBitsBind(const fs::path& folder, const std::function<bool()>& body) {
   const auto guarded = [&] {
     try {
       return body();
@@ -52,20 +53,23 @@ bool runWhereModeBitsBind(const fs::path& folder, const std::function<bool()>& b
   };
   if (geteuid() != 0) return guarded();
   constexpr uid_t unprivileged = 65534;
+  constexpr int noUnprivilegedUser = 2;
   for (auto ancestor = folder; ancestor != test_support::temporaryRoot().parent_path(); ancestor = ancestor.parent_path()) {
     fs::permissions(ancestor, fs::perms::others_exec, fs::perm_options::add);
   }
-  if (lchown(folder.c_str(), unprivileged, unprivileged) != 0) return false;
+  if (lchown(folder.c_str(), unprivileged, unprivileged) != 0) return std::nullopt;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (lchown(entry.path().c_str(), unprivileged, unprivileged) != 0) return false;
+    if (lchown(entry.path().c_str(), unprivileged, unprivileged) != 0) return std::nullopt;
   }
   const pid_t child = fork();
   if (child == 0) {
-    const bool done = setgid(unprivileged) == 0 && setuid(unprivileged) == 0 && guarded();
-    _exit(done ? 0 : 1);
+    if (setgid(unprivileged) != 0 || setuid(unprivileged) != 0) _exit(noUnprivilegedUser);
+    _exit(guarded() ? 0 : 1);
   }
   int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+  if (WEXITSTATUS(status) == noUnprivilegedUser) return std::nullopt;
+  return WEXITSTATUS(status) == 0;
 }
 
 class FileOperations : public ::testing::Test {
@@ -288,12 +292,14 @@ TEST_F(FileOperations, FoldersItsOwnerMayNotWriteAreOpenedForDeletionAndReplacem
   file("game/data.bin", "old");
   for (const auto* folderName : {"read-only", "tree/protected", "game"}) fs::permissions(raw(folderName), fs::perms(0555));
 
-  EXPECT_TRUE(runWhereModeBitsBind(folder.path(), [&] {
+  const auto done = runWhereModeBitsBind(folder.path(), [&] {
     deleteFile(at("read-only/file.bin"));
     deleteDirectory(at("tree"), false);
     moveFileOrDirectory(at("update.bin"), at("game/data.bin"));
     return true;
-  }));
+  });
+  if (!done) GTEST_SKIP() << "no unprivileged user can be had here";
+  EXPECT_TRUE(*done);
   EXPECT_FALSE(exists("read-only/file.bin"));
   EXPECT_FALSE(exists("tree"));
   EXPECT_EQ(contents("game/data.bin"), "new");
