@@ -11,6 +11,7 @@
 #include "json/serializer.h"
 #include "preferences/config_file_readers.h"
 #include "preferences/preferences.h"
+#include "preferences/settings_file.h"
 #include "service_library/logger.h"
 
 #include <Poco/Exception.h>
@@ -57,6 +58,10 @@ Poco::JSON::Object::Ptr parseConfigFileForWriting(const std::string& path) {
 void writeConfigFile(const Poco::JSON::Object::Ptr& object, const std::string& path) {
   if (!json::Serializer::Serialize(object, path)) throw Poco::WriteFileException(path);
 }
+
+// Every program that changes the machine-wide file takes this lock around its read and write,
+// so that none of them writes back a copy that misses another's change.
+using FileLock = preferences::internals::SettingsFileLock;
 
 template <typename Action>
 void logReadFailures(const std::string& key, const std::string& path, Action&& action) {
@@ -118,6 +123,7 @@ template Optional<std::string> getOptionalSetting<std::string>(const std::string
 void removeSettingIfExists(const std::string& key) {
   const auto path = configPath();
   try {
+    FileLock lock(path);
     auto object = parseConfigFile(path);
     if (!object || !object->has(key)) return;
     Logger::Debug("Removing property {} from: '{}'.", key, path);
@@ -159,8 +165,10 @@ std::vector<std::string> GetLastInstallationPaths() {
 
 int GetLastUsedInstallationPathIndex() { return internals::getSetting(lastUsedInstallationPathKey, -1); }
 
-void SetLastUsedInstallationPath(int index) {
-  const auto path = configPath();
+namespace {
+
+// The caller holds the file's lock.
+void storeLastUsedInstallationPath(int index, const std::string& path) {
   logReadFailures(lastUsedInstallationPathKey, path, [&] {
     auto object = parseConfigFileForWriting(path);
     object->set(lastUsedInstallationPathKey, index);
@@ -168,10 +176,19 @@ void SetLastUsedInstallationPath(int index) {
   });
 }
 
+}  // namespace
+
+void SetLastUsedInstallationPath(int index) {
+  const auto path = configPath();
+  FileLock lock(path);
+  storeLastUsedInstallationPath(index, path);
+}
+
 void SetLastInstallationPath(const std::string& installationPath) {
   if (installationPath.empty()) return;
   const auto libraryPath = fundamentals::Singleton<Preferences, std::mutex>::Instance().libraryPath();
   const auto path = configPath();
+  FileLock lock(path);
   logReadFailures(installationPathsKey, path, [&] {
     auto object = parseConfigFileForWriting(path);
     std::vector<std::string> paths;
@@ -184,12 +201,12 @@ void SetLastInstallationPath(const std::string& installationPath) {
       object->remove(installationPathsKey);
     }
     if (fundamentals::string_algorithms::matchCaseInsensitive(installationPath, libraryPath)) {
-      SetLastUsedInstallationPath(-1);
+      storeLastUsedInstallationPath(-1, path);
       return;
     }
     for (std::size_t index = 0; index < paths.size(); ++index) {
       if (paths[index] == installationPath) {
-        SetLastUsedInstallationPath(static_cast<int>(index));
+        storeLastUsedInstallationPath(static_cast<int>(index), path);
         return;
       }
     }
@@ -273,6 +290,7 @@ Optional<std::string> clientInstanceId() { return internals::getOptionalSetting<
 void setClientInstanceId(const std::string& id) {
   const auto path = configPath();
   try {
+    FileLock lock(path);
     // A missing file is created: otherwise every start would hand out another id.
     auto object = parseConfigFileForWriting(path);
     object->set(clientInstanceIdKey, id);

@@ -3,7 +3,9 @@
 #include "error_handling/traced_error.h"
 #include "fundamentals/constants.h"
 #include "fundamentals/product_id.h"
+#include "preferences/preference.h"
 #include "preferences/preferences.h"
+#include "preferences/tests/child_processes.h"
 #include "preferences/tests/log_capture.h"
 #include "service_library/logger.h"
 #include "tests/support/temporary_root.h"
@@ -216,6 +218,26 @@ TEST_F(ConfigPreferencesTest, WritersLeaveADamagedFileAlone) {
   SetLastUsedInstallationPath(1);
   setClientInstanceId("id");
   EXPECT_EQ(readTextFile(configFile()), "{ not json");
+}
+
+TEST_F(ConfigPreferencesTest, WritersInSeveralProcessesLoseNoneOfTheSettingsStoredBeside) {
+  constexpr int processes = 4;
+  constexpr int rounds = 15;
+  tavrel::preferences::testing::runInChildProcesses(processes, [](int process) {
+    PreferenceFile<std::int32_t, SystemStoragePolicy> settings;
+    for (int round = 0; round < rounds; ++round) {
+      settings.write("p" + std::to_string(process) + "r" + std::to_string(round), round);
+      SetLastUsedInstallationPath(round);
+      setClientInstanceId("id" + std::to_string(process));
+    }
+  });
+  const auto stored = parseConfig();
+  for (int process = 0; process < processes; ++process) {
+    for (int round = 0; round < rounds; ++round) {
+      EXPECT_TRUE(stored->has("p" + std::to_string(process) + "r" + std::to_string(round)));
+    }
+  }
+  EXPECT_EQ(GetLastUsedInstallationPathIndex(), rounds - 1);
 }
 
 TEST_F(ConfigPreferencesTest, ProductConfigurationOverride) {

@@ -4,14 +4,13 @@
 #include "fundamentals/constants.h"
 #include "json/json_error.h"
 #include "preferences/settings_file.h"
+#include "preferences/tests/child_processes.h"
 #include "preferences/tests/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <thread>
@@ -161,24 +160,12 @@ TEST_F(SettingTest, WritersInSeveralProcessesLoseNoMembers) {
   constexpr int processes = 4;
   constexpr int keysPerProcess = 25;
   LocalSetting<std::int32_t>("start", 0).write(0);
-  std::vector<pid_t> children;
-  for (int process = 0; process < processes; ++process) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      PreferenceFile<std::int32_t, LocalStoragePolicy> storage;
-      for (int key = 0; key < keysPerProcess; ++key) {
-        storage.write("p" + std::to_string(process) + "k" + std::to_string(key), key);
-      }
-      ::_exit(0);
+  tavrel::preferences::testing::runInChildProcesses(processes, [](int process) {
+    PreferenceFile<std::int32_t, LocalStoragePolicy> storage;
+    for (int key = 0; key < keysPerProcess; ++key) {
+      storage.write("p" + std::to_string(process) + "k" + std::to_string(key), key);
     }
-    children.push_back(child);
-  }
-  for (const pid_t child : children) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  });
   PreferenceFile<std::int32_t, LocalStoragePolicy> storage;
   for (int process = 0; process < processes; ++process) {
     for (int key = 0; key < keysPerProcess; ++key) {
