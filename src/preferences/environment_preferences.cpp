@@ -4,8 +4,8 @@
 #include "file_system/file_operations.h"
 #include "file_system/path.h"
 #include "fundamentals/constants.h"
-#include "json/serializer.h"
 #include "preferences/preferences.h"
+#include "preferences/settings_file.h"
 #include "service_library/logger.h"
 
 #include <Poco/Exception.h>
@@ -146,26 +146,7 @@ void EnvironmentJsonParser::initialize() const {
   initialized_ = true;
   const std::string path = fundamentals::constants::environmentFilePath();
   if (!file_system::fileExists(file_system::Path(path))) return;
-  Poco::JSON::Object::Ptr root;
-  try {
-    if (!json::Serializer::Deserialize(root, path)) {
-      // The reader has logged why; a file still in place could not be read or parsed.
-      if (file_system::fileExists(file_system::Path(path))) {
-        Logger::Warning("Could not read from '{}'.", path);
-      } else {
-        Logger::Error("Failed to deserialize '{}'.", path);
-      }
-      return;
-    }
-  } catch (const Poco::Exception& error) {
-    Logger::ExceptionWarning(error, "Could not read from '{}'.", path);
-    return;
-  }
-  if (!root) {
-    Logger::Error("Deserializing '{}' succeeded but root object is null.", path);
-    return;
-  }
-  environment_ = readEnvironment(*root);
+  if (const auto root = preferences::internals::readSharedJsonFile(path)) environment_ = readEnvironment(*root);
 }
 
 const Environment& EnvironmentJsonParser::environment() const {

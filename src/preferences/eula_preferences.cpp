@@ -5,7 +5,6 @@
 #include "file_system/path.h"
 #include "json/json_error.h"
 #include "json/json_serializer.h"
-#include "json/serializer.h"
 #include "preferences/settings_file.h"
 #include "service_library/application_environment.h"
 #include "service_library/logger.h"
@@ -24,26 +23,6 @@ namespace {
 
 std::string eulaJsonPath() {
   return (file_system::Path(ApplicationEnvironment::GetApplicationSupportRootPath()) / "eulas.json").string();
-}
-
-Poco::JSON::Object::Ptr readEulas(const std::string& path) {
-  Poco::JSON::Object::Ptr root;
-  try {
-    if (!json::Serializer::Deserialize(root, path)) {
-      // The reader has logged why; a file still in place could not be read or parsed.
-      if (file_system::fileExists(file_system::Path(path))) {
-        Logger::Warning("Could not read from '{}'.", path);
-      } else {
-        Logger::Error("Failed to deserialize '{}'.", path);
-      }
-      return {};
-    }
-  } catch (const Poco::Exception& error) {
-    Logger::ExceptionWarning(error, "Could not read from '{}'.", path);
-    return {};
-  }
-  if (!root) Logger::Error("Deserializing '{}' succeeded but root object is null.", path);
-  return root;
 }
 
 Poco::JSON::Object::Ptr newEntry(const fundamentals::GameReleaseKey& releaseKey, bool accepted) {
@@ -83,7 +62,7 @@ bool findEntry(const Poco::JSON::Object& root, const fundamentals::GameReleaseKe
 bool isEulaAccepted(const fundamentals::GameReleaseKey& releaseKey) {
   const std::string path = eulaJsonPath();
   if (!file_system::fileExists(file_system::Path(path))) return false;
-  const auto root = readEulas(path);
+  const auto root = internals::readSharedJsonFile(path);
   if (!root || !root->has("eulas")) return false;
   bool accepted = false;
   findEntry(*root, releaseKey, [&](Poco::JSON::Object& entry) {
@@ -98,7 +77,7 @@ void cacheEulaResponse(const fundamentals::GameReleaseKey& releaseKey, bool acce
   internals::SettingsFileLock lock(path);
   Poco::JSON::Object::Ptr root = new Poco::JSON::Object;
   if (file_system::fileExists(file_system::Path(path))) {
-    root = readEulas(path);
+    root = internals::readSharedJsonFile(path);
     if (!root) return;
   }
   if (!root->has("eulas")) {

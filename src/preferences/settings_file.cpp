@@ -1,6 +1,11 @@
 #include "preferences/settings_file.h"
 
+#include "file_system/file_contents.h"
+#include "file_system/path.h"
+#include "json/serializer.h"
 #include "service_library/logger.h"
+
+#include <Poco/Exception.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -89,6 +94,26 @@ bool replaceFileContents(const std::string& filePath, const std::string& bytes, 
     return false;
   }
   return true;
+}
+
+Poco::JSON::Object::Ptr readSharedJsonFile(const std::string& filePath) {
+  Poco::JSON::Object::Ptr root;
+  try {
+    if (!json::Serializer::Deserialize(root, filePath)) {
+      // The reader has logged why; a file still in place could not be read or parsed.
+      if (file_system::fileExists(file_system::Path(filePath))) {
+        Logger::Warning("Could not read from '{}'.", filePath);
+      } else {
+        Logger::Error("Failed to deserialize '{}'.", filePath);
+      }
+      return {};
+    }
+  } catch (const Poco::Exception& error) {
+    Logger::ExceptionWarning(error, "Could not read from '{}'.", filePath);
+    return {};
+  }
+  if (!root) Logger::Error("Deserializing '{}' succeeded but root object is null.", filePath);
+  return root;
 }
 
 }  // namespace tavrel::preferences::internals

@@ -5,6 +5,9 @@
 //   internals::SettingsFileLock lock(path);       // serialises every writer of `path`
 //   if (!parsed) internals::keepCorruptFileAside(path);
 //   internals::replaceFileContents(path, bytes, 0644);
+//   if (auto root = internals::readSharedJsonFile(path)) ...
+
+#include <Poco/JSON/Object.h>
 
 #include <string>
 #include <sys/types.h>
@@ -32,5 +35,9 @@ void keepCorruptFileAside(const std::string& filePath);
 // Replaces the file by one holding exactly `bytes`, through a temporary file moved over it;
 // the folder is created when missing. False, after logging, when it cannot.
 bool replaceFileContents(const std::string& filePath, const std::string& bytes, mode_t mode);
+
+// The JSON object of a file that the client shares with other programs; null, after logging
+// why, when the file is gone, cannot be read or holds no JSON object.
+Poco::JSON::Object::Ptr readSharedJsonFile(const std::string& filePath);
 
 }  // namespace tavrel::preferences::internals
