@@ -6,6 +6,7 @@
 #include "fundamentals/path_algorithms.h"
 #include "fundamentals/qt_conversions.h"
 #include "json/object.h"
+#include "preferences/preferences.h"
 #include "preferences/setting.h"
 #include "preferences/storage_policy.h"
 #include "preferences/user_settings_helper.h"
@@ -115,8 +116,7 @@ Optional<http::BytesPerSecond> bandwidthLimitFrom(std::uint32_t stored) {
 std::uint32_t bandwidthLimitToStore(const Optional<http::BytesPerSecond>& limit) { return limit ? limit->bytesPs() : 0; }
 
 std::string scheduleTimeText(const QTime& time) {
-  static const QLocale locale(QLocale::English, QLocale::LatinScript, QLocale::UnitedStates);
-  return locale.toString(time, QStringLiteral("HH:mm")).toStdString();
+  return preferencesLocale().toString(time, preferencesTimeFormat).toStdString();
 }
 
 QTime scheduleTimeFrom(const std::string& stored) { return fundamentals::toQTime(stored); }

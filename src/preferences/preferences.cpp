@@ -87,14 +87,12 @@ const std::string& userDownloadsPath() {
 
 std::string osSpecificDefaultExtrasDirectoryPath() { return userDownloadsPath(); }
 
-std::string scheduleTime(int hour) {
-  return preferencesLocale().toString(QTime(hour, 0), preferencesTimeFormat).toStdString();
-}
+std::string scheduleTime(int hour) { return internals::scheduleTimeText(QTime(hour, 0)); }
 
-std::string windowChoiceName(int choice) {
-  // The value names of enumerator 0 of the three window behaviour choices.
-  static const char* const names[] = {"minimizeToTray", "doNothing", "minimizeToTaskbar"};
-  return names[choice];
+// A window behaviour choice's default: the stored name of its value 0.
+template <typename Choice>
+std::string defaultChoiceName() {
+  return fundamentals::enum_traits::EnumTraits<Choice>::toValueName(Choice{});
 }
 
 bool fileExists(const std::string& path) { return file_system::fileExists(file_system::Path(path)); }
@@ -206,9 +204,9 @@ Preferences::Preferences()
       showFriendsSidebar_(keys::showFriendsSidebarKey, true),
       gamepadsEnabled_(keys::gamepadsEnabledKey, true),
       store_(keys::storeKey, std::string("zarnCom")),
-      whenClosingMainWindow_(keys::whenClosingMainWindowKey, windowChoiceName(0)),
-      whenLaunchingGame_(keys::whenLaunchingGameKey, windowChoiceName(1)),
-      whenMinimizingMainWindow_(keys::whenMinimizingMainWindowKey, windowChoiceName(2)),
+      whenClosingMainWindow_(keys::whenClosingMainWindowKey, defaultChoiceName<WhenClosingMainWindow>()),
+      whenLaunchingGame_(keys::whenLaunchingGameKey, defaultChoiceName<WhenLaunchingGame>()),
+      whenMinimizingMainWindow_(keys::whenMinimizingMainWindowKey, defaultChoiceName<WhenMinimizingMainWindow>()),
       runAtStartup_(runAtStartupSettingKey, RunAtStartup{}),
       publicBetasEnabled_(publicBetasEnabledKey, false),
       tavrel2_0BetaEnabled_(keys::tavrel2_0BetaEnabledKey, false),

@@ -22,6 +22,7 @@
 #include "preferences/installation_source.h"
 #include "preferences/self_update_settings.h"
 #include "preferences/setting.h"
+#include "preferences/settings_data_keys.h"
 #include "preferences/user_settings_helper.h"
 #include "preferences/window_behaviour.h"
 
@@ -481,8 +482,8 @@ private:
 template <typename DesktopDefault, typename OverlayDefault>
 NotificationSwitch::NotificationSwitch(const std::string& baseKey, DesktopDefault desktopDefault,
                                        OverlayDefault overlayDefault)
-    : desktop(baseKey + "_desktop", std::move(desktopDefault)),
-      overlay(baseKey + "_overlay", std::move(overlayDefault)) {}
+    : desktop(baseKey + "_" + settings_data_keys::desktopKey, std::move(desktopDefault)),
+      overlay(baseKey + "_" + settings_data_keys::overlayKey, std::move(overlayDefault)) {}
 
 namespace internals {
 
