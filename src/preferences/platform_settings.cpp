@@ -22,10 +22,12 @@ namespace {
 const std::string subscriptionVisibilitySettingKey = "subscriptionVisibility";
 const std::string closeExternalClientSettingKey = "closeExternalClientAfterGameIsQuit";
 
+// Empty, after the JSON reader's error line, for text that holds no JSON object.
 Optional<json::Object> parseObject(const std::string& text) {
   try {
     return json::Object::parse(text);
   } catch (const std::exception&) {  // POCO's exceptions derive from it
+    Logger::Error("Reading generic JSON buffer failed. Buffer: {}", text);
     return std::nullopt;
   }
 }
