@@ -3,6 +3,7 @@
 #include "error_handling/traced_error.h"
 #include "fundamentals/constants.h"
 #include "platform/login_items/login_items.h"
+#include "preferences/preferences_initialization_failed.h"
 #include "preferences/tests/log_capture.h"
 #include "tests/support/temporary_root.h"
 
@@ -342,4 +343,14 @@ TEST_F(PreferencesTest, DeveloperSwitchesFromTheFileWinAndStayCached) {
   preferences->updateSettingDefaults(nvidiaGeForceNowSource);
   EXPECT_FALSE(preferences->skipCheckCanRun());
   EXPECT_FALSE(preferences->enableCloudSavePushAtGameStartInSingleGameMode()) << "a default is never cached";
+}
+
+TEST(PreferencesInitializationFailedTest, ReportsTheMessageAlone) {
+  const PreferencesInitializationFailed report("The default configuration was restored.");
+  EXPECT_EQ(report.type(), "client_initialization_failed");
+  EXPECT_EQ(report.subtype(), "preferences_initializaton_failed");
+  Poco::JSON::Object data;
+  report.fillReportData(data);
+  EXPECT_EQ(data.getNames(), std::vector<std::string>{"cpp_error_message"});
+  EXPECT_EQ(data.getValue<std::string>("cpp_error_message"), "The default configuration was restored.");
 }
