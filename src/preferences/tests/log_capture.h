@@ -1,12 +1,13 @@
 #pragma once
-// The log lines written since the test's marker, for checks on what was logged.
+// The lines logged since a test's marker, on the shared test logger.
+//
+//   LogCapture log;
+//   setting.write(true);
+//   EXPECT_THAT(log.lines(), HasSubstr("Setting value of setting featureOverlay"));
 
 #include <string>
 
 namespace tavrel::preferences::testing {
-
-// Starts the process-wide logger once (debug level) and gives the lines written so far.
-std::string recentLogs();
 
 // Lines logged after this object was made.
 class LogCapture {
