@@ -210,6 +210,8 @@ void KeyValueStorageDbUpgrader<1>::upgrade() {
       session() << "INSERT INTO CredentialsKeyValueStorage(key, value) VALUES(?, ?);", bind(keyBlob), bind(valueBlob),
           now;
     }
+    // The deleted clear value is overwritten in the file too, whatever the SQLite build's default.
+    session() << "PRAGMA secure_delete = ON;", now;
     session() << "DELETE FROM KeyValueStorage WHERE key=?;", bind(keyBlob), now;
   } catch (const Poco::Exception& error) {
     throw GeneralDatabaseError(fmt::format("Upgrading KeyValueStorageDb from V1 failed. Error {}", error.displayText()));

@@ -125,6 +125,8 @@ TEST(KeyValueStorageStartUpTest, Version1CredentialsMoveToTheirTableEncrypted) {
   const std::string stored = rawValue(db.session(), "CredentialsKeyValueStorage", "credentials");
   EXPECT_EQ(std::string::npos, stored.find("refresh-token-123"));
   EXPECT_TRUE(internals::isProtectedCredentialsValue(stored));
+  // Nor do the freed pages of the file keep the clear value.
+  EXPECT_EQ(std::string::npos, test_support::readTextFile(keyValueStorageDbFile("old")).find("refresh-token-123"));
 
   CredentialsKeyValueEntity credentials("credentials", "");
   db.session() >> credentials;
