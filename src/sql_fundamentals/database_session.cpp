@@ -1,5 +1,6 @@
 #include "sql_fundamentals/database_session.h"
 
+#include <exception>
 #include <random>
 #include <thread>
 
@@ -207,12 +208,18 @@ void DatabaseSession::lockWrite() {
   } else {
     writeLock_.lock();
   }
+  exceptionsWhenLocked_ = std::uncaught_exceptions();
 }
 
 void DatabaseSession::unlockWrite() {
   if (!writeLock_.owns_lock()) throw GeneralDatabaseError(fmt::format("Session '{}' is already unlocked!", name_));
   if (isTransaction()) {
-    commit();
+    if (std::uncaught_exceptions() > exceptionsWhenLocked_) {
+      Logger::Warning("Rolling back the open transaction of session '{}' as an error ends its write lock.", name_);
+      rollback();
+    } else {
+      commit();
+    }
     writeLock_.unlock();
     begin();
   } else {

@@ -72,7 +72,9 @@ public:
   explicit operator bool() const;
   std::chrono::milliseconds busyRetryTimeout() const { return busyRetryTimeout_; }
 
-  // Inside a transaction both commit it, change the lock and begin a new transaction.
+  // Inside a transaction both commit it, change the lock and begin a new transaction; when
+  // the lock is released because an error is leaving its scope, the transaction is rolled
+  // back instead, so a failed write is never half committed.
   void lockWrite();
   void unlockWrite();
   // Only about this object; says nothing of other sessions on the same file.
@@ -120,6 +122,8 @@ private:
   DatabaseOperationResult errorType_ = DatabaseOperationResult::None;
   std::string errorMessage_;
   std::unique_lock<std::mutex> writeLock_;
+  // Errors in flight when the lock was taken; more at release means an error is unwinding.
+  int exceptionsWhenLocked_ = 0;
   std::chrono::milliseconds busyRetryTimeout_;
   // Shared by every copy of the connection, because SQLite calls the handler with it.
   std::shared_ptr<internals::BusyHandlerContext> busyContext_;

@@ -179,6 +179,37 @@ TEST_F(DatabaseSessionTest, LockingInsideATransactionCommitsWhatCameBefore) {
   writer.rollback();
 }
 
+TEST_F(DatabaseSessionTest, AnErrorEndingTheWriteLockRollsBackWhatWasWrittenUnderIt) {
+  DatabaseSession writer("Writer", path(), 15000ms);
+  DatabaseSession reader("Reader", path(), 15000ms);
+  WriteStatement(writer) << "CREATE TABLE Items (id INTEGER);", now;
+  const auto count = [&] {
+    int rows = 0;
+    ReadStatement(reader) >> "SELECT COUNT(*) FROM Items;", into(rows), now;
+    return rows;
+  };
+
+  for (const bool fails : {false, true}) {
+    writer.begin();
+    WriteStatement(writer) << "INSERT INTO Items VALUES (1);", now;
+    try {
+      DatabaseSessionLockGuard guard("batch", writer);
+      WriteStatement(writer) << "INSERT INTO Items VALUES (2);", now;
+      if (fails) throw std::runtime_error("batch failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(writer.isWriteLocked());
+    EXPECT_TRUE(writer.isTransaction());
+    writer.rollback();
+    // What came before the lock was committed when it was taken.
+    EXPECT_EQ(count(), fails ? 1 : 2) << (fails ? "failed" : "finished");
+    WriteStatement(writer) << "DELETE FROM Items;", now;
+  }
+  EXPECT_NE(test_support::recentLogs().find(
+                "Rolling back the open transaction of session 'Writer' as an error ends its write lock."),
+            std::string::npos);
+}
+
 TEST_F(DatabaseSessionTest, BusyDatabaseFailsAsLockedWhenTheTimeOutIsUsedUp) {
   DatabaseSession holder("Holder", path(), 15000ms);
   WriteStatement(holder) << "CREATE TABLE Items (id INTEGER);", now;

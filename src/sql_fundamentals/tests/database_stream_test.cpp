@@ -204,6 +204,29 @@ TEST_F(DatabaseStreamTest, LibraryFailuresBecomeDatabaseErrorsWithTheCause) {
   EXPECT_FALSE(session_.isWriteLocked());
 }
 
+// Writes its row twice; the second insert breaks the primary key.
+class Twice : public Entity {
+public:
+  explicit Twice(int id) : id_(id) {}
+  std::pair<DatabaseOperationResult, std::string> store(DatabaseSession& session) const override {
+    int id = id_;
+    WriteStatement(session) << "INSERT INTO Items (id, label) VALUES (?, 'first');", use(id), now;
+    WriteStatement(session) << "INSERT INTO Items (id, label) VALUES (?, 'second');", use(id), now;
+    return {DatabaseOperationResult::Inserted, {}};
+  }
+
+private:
+  int id_;
+};
+
+TEST_F(DatabaseStreamTest, AFailedStoreInsideATransactionLeavesNothingHalfWritten) {
+  session_.begin();
+  EXPECT_THROW(session_ << Twice(9), GeneralDatabaseError);
+  EXPECT_FALSE(session_.isWriteLocked());
+  session_.commit();
+  EXPECT_FALSE(hasEntry(session_, Item(9)));
+}
+
 // Records each legacy report and whether the failing session still held its write lock then.
 class RecordingReports : public problem_reporter::legacy::LegacyReportTransport {
 public:
