@@ -79,6 +79,17 @@ TEST_F(DatabaseIntegrityTest, ForeignKeysAreCheckedOnlyWhenSwitchedOn) {
   EXPECT_EQ(status, DatabaseIntegrityStatus::ForeignKeyConstraintError);
   EXPECT_EQ(texts, (std::vector<std::string>{"Table: Child, row ID 5, parent: Parent, foreign key ID: 0",
                                              "Table: Child, row ID 6, parent: Parent, foreign key ID: 0"}));
+
+  // A violating row without a row id cannot be described: the check itself fails.
+  WriteStatement(session) << "DELETE FROM Child;"
+                             "CREATE TABLE Keyed (name TEXT PRIMARY KEY, parentId INTEGER REFERENCES Parent (id)) "
+                             "WITHOUT ROWID;",
+      now;
+  enableForeignKeys(session, false);
+  WriteStatement(session) << "INSERT INTO Keyed VALUES ('orphan', 3);", now;
+  enableForeignKeys(session, true);
+  EXPECT_EQ(foreignKeysIntegrityStatus(session),
+            IntegrityVerdict(DatabaseIntegrityStatus::UnexpectedError, {"Reading from column 'rowid' failed."}));
 }
 
 TEST_F(DatabaseIntegrityTest, EveryProblemSqliteReportsIsKept) {
