@@ -7,7 +7,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 using namespace tavrel::operating_system;
 using tavrel::service_library::Logger;
@@ -73,4 +80,51 @@ TEST_F(DialogDisplayerTest, NativeDisplayerRefusesWhatItCannotShow) {
   // Without a running application the dialog is logged rather than shown.
   displayer.displayDialog(DialogSeverity::Error, "Headless", "No display here.");
   EXPECT_THAT(Logger::GetRecentLogs(), HasSubstr("Suppressed dialog 'Headless': No display here."));
+}
+
+TEST_F(DialogDisplayerTest, NativeDialogsStayUntilClosedAlsoWhenShownFromAnotherThread) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "operating_system_tests";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  CocoaDialogDisplayer displayer;
+
+  struct Shown {
+    QMessageBox::Icon icon;
+    QString text;
+    QString informativeText;
+    bool callerHadReturned;
+  };
+  std::vector<Shown> shown;
+  std::atomic<bool> returned{false};
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown.push_back({box->icon(), box->text(), box->informativeText(), returned.load()});
+      box->accept();
+    }
+  });
+  closer.start(20);
+
+  std::thread caller([&] {
+    displayer.displayDialog(DialogSeverity::Warning, "Disk full", "Free some space.");
+    returned = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!returned && std::chrono::steady_clock::now() < deadline) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  caller.join();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(shown[0].text, "Disk full");
+  EXPECT_EQ(shown[0].informativeText, "Free some space.");
+  EXPECT_FALSE(shown[0].callerHadReturned);
+
+  // On the GUI thread itself the dialog is shown at once.
+  displayer.displayDialog(DialogSeverity::Error, "Broken", "Reinstall.");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].icon, QMessageBox::Critical);
+  EXPECT_EQ(shown[1].text, "Broken");
 }
