@@ -2,14 +2,18 @@
 
 #include <filesystem>
 #include <future>
+#include <stdexcept>
 
 #include <Poco/Data/LOB.h>
 #include <gtest/gtest.h>
 
 #include "compression/compression.h"
+#include "error_handling/traced_error.h"
+#include "fundamentals/constants.h"
+#include "fundamentals/scope_executor.h"
+#include "problem_reporter/problem_reporter.h"
 #include "sql_fundamentals/client_storage_path.h"
 #include "tests/support/temporary_root.h"
-#include "fundamentals/constants.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/schema_queries.h"
@@ -211,6 +215,49 @@ TEST(ETagsFilesTest, TheStorageFolderComesFromTheSourceTheClientSets) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "etags-updater.db"));
   sql_fundamentals::setClientStoragePathSource(nullptr);
   EXPECT_EQ(fundamentals::constants::defaultStoragePath() + "/etags.db", eTagsDbFile(""));
+}
+
+class RecordingReports : public problem_reporter::legacy::LegacyReportTransport {
+public:
+  void post(const problem_reporter::legacy::LegacyReport& report) override { reports.push_back(report); }
+  std::vector<problem_reporter::legacy::LegacyReport> reports;
+};
+
+TEST(ETagsFilesTest, ACacheThatCannotBeOpenedIsReportedAndLeavesTheLockFree) {
+  using problem_reporter::legacy::ProblemReporter;
+  ProblemReporter::initialize();
+  auto& reporter = ProblemReporter::Instance();
+  const auto transport = std::make_shared<RecordingReports>();
+  const auto previous = reporter.setTransport(transport);
+  const fundamentals::ScopeExecutor restore("restore reporter and storage", [&] {
+    reporter.setTransport(previous);
+    reporter.setMinimumInterval(ProblemReporter::defaultMinimumInterval);
+    sql_fundamentals::setClientStoragePathSource(nullptr);
+  });
+  reporter.setEnabled(true);
+  reporter.setMinimumInterval(0s);
+  // A failing settings read stands for every failure to open: SQLite itself gives up on a file
+  // it cannot open only after the 60 s login time-out.
+  sql_fundamentals::setClientStoragePathSource([]() -> std::string { throw std::runtime_error("settings unreadable"); });
+
+  try {
+    ETagsDb unopenable("broken", "updater");
+    ADD_FAILURE() << "opened";
+  } catch (const error_handling::TracedError& error) {
+    EXPECT_EQ("Creating ETags DB session failed", error.message());
+  }
+  ASSERT_EQ(1u, transport->reports.size());
+  EXPECT_EQ("Database-Session-Access-Error", transport->reports[0].problemType);
+  EXPECT_NE(std::string::npos, transport->reports[0].message.find(R"("sessionName":"ETagsupdater")"))
+      << transport->reports[0].message;
+  EXPECT_NE(std::string::npos, transport->reports[0].message.find(R"("operation":"create session")"));
+  EXPECT_NE(std::string::npos, transport->reports[0].message.find("settings unreadable"));
+
+  sql_fundamentals::setClientStoragePathSource(nullptr);
+  std::filesystem::create_directories(fundamentals::constants::defaultStoragePath());
+  auto opening = std::async(std::launch::async, [] { ETagsDb reopened("reopened", ""); });
+  ASSERT_EQ(std::future_status::ready, opening.wait_for(5s));
+  EXPECT_NO_THROW(opening.get());
 }
 
 }  // namespace
