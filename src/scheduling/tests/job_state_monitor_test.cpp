@@ -5,6 +5,7 @@
 
 #include "communication/action_publisher.h"
 #include "communication/message_queues.h"
+#include "scheduling/tests/scheduling_test_support.h"
 
 namespace tavrel::scheduling {
 namespace {
@@ -22,8 +23,8 @@ std::shared_ptr<JobPresentationData> job(std::uint32_t id, const std::string& pr
   return data;
 }
 
-// Publishes on the bus and records what the monitor announced.
-class JobStateMonitorTest : public ::testing::Test {
+// Publishes on the bus and records what the monitor announced and logged.
+class JobStateMonitorTest : public testing_support::SchedulingTest {
 protected:
   JobStateMonitorTest() {
     monitor_.jobStateChanged += Poco::delegate(this, &JobStateMonitorTest::onState);
@@ -102,6 +103,17 @@ TEST_F(JobStateMonitorTest, AJobIsFollowedFromStartThroughPhaseChangesToCompleti
 
   publish({job(7, "1207658924", JobType::ProductInstall, JobState::Completed)});
   EXPECT_EQ(std::vector{game}, stateChanges_);
+  // A phase change logs nothing; an appearing and a vanishing job log one line each.
+  const std::string logs = logsSinceStart();
+  const std::string started =
+      "JobStateMonitor changing sync job for game 1207658924 state from None to Running; job id 7";
+  const std::string ended =
+      "JobStateMonitor changing sync job for game 1207658924 state from Running to None; job id 7";
+  const auto first = logs.find("JobStateMonitor changing");
+  ASSERT_NE(std::string::npos, first) << logs;
+  EXPECT_EQ(first, logs.find(started));
+  EXPECT_EQ(logs.find("JobStateMonitor changing", first + 1), logs.find(ended));
+  EXPECT_NE(std::string::npos, logs.find(ended)) << logs;
   EXPECT_EQ(1u, messages().size());
   EXPECT_FALSE(monitor_.activeProductJobIdForGame(game));
   EXPECT_FALSE(monitor_.scheduledJobChangesProduct(game));
