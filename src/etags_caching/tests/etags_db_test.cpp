@@ -238,7 +238,8 @@ TEST(ETagsFilesTest, ACacheThatCannotBeOpenedIsReportedAndLeavesTheLockFree) {
   reporter.setMinimumInterval(0s);
   // A failing settings read stands for every failure to open: SQLite itself gives up on a file
   // it cannot open only after the 60 s login time-out.
-  sql_fundamentals::setClientStoragePathSource([]() -> std::string { throw std::runtime_error("settings unreadable"); });
+  sql_fundamentals::setClientStoragePathSource(
+      []() -> std::string { throw std::runtime_error("settings unreadable"); });
 
   try {
     ETagsDb unopenable("broken", "updater");
