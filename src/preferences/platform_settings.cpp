@@ -32,21 +32,28 @@ Optional<json::Object> parseObject(const std::string& text) {
   }
 }
 
-// Drops members that name no external platform, and members without a name, which no parser
-// could read back.
+// The compact text to store: members that name no external platform are dropped, and members
+// without a name, which no parser could read back. Empty when the text holds no JSON object.
 template <typename LogUnsupported, typename LogInvalid>
-void keepExternalPlatforms(json::Object& object, LogUnsupported logUnsupported, LogInvalid logInvalid) {
-  for (const auto& name : object.keys()) {
+Optional<std::string> externalPlatformsToStore(const std::string& text, LogUnsupported logUnsupported,
+                                               LogInvalid logInvalid) {
+  auto object = parseObject(text);
+  if (!object) {
+    Logger::Error("Couldn't deserialize '{}' settings string into JSON", text);
+    return std::nullopt;
+  }
+  for (const auto& name : object->keys()) {
     try {
       if (!fundamentals::isValidExternalPlatform(SupportedPlatform(name))) {
         logUnsupported(name);
-        object.remove(name);
+        object->remove(name);
       }
     } catch (const std::exception& error) {
       logInvalid(name, error.what());
-      object.remove(name);
+      object->remove(name);
     }
   }
+  return object->stringify();
 }
 
 std::map<SupportedPlatform, bool> parseCloseExternalClientSettings(const std::string& text) {
@@ -135,13 +142,8 @@ std::string perUserKey(const std::string& baseKey, std::uint64_t userId) {
 }
 
 Optional<std::string> subscriptionVisibilityToStore(const std::string& text, std::uint64_t userId) {
-  auto object = parseObject(text);
-  if (!object) {
-    Logger::Error("Couldn't deserialize '{}' settings string into JSON", text);
-    return std::nullopt;
-  }
-  keepExternalPlatforms(
-      *object,
+  return externalPlatformsToStore(
+      text,
       [](const std::string& name) {
         Logger::Warning("Unsupported external platform to change subscription visibility for: {}.", name);
       },
@@ -150,17 +152,11 @@ Optional<std::string> subscriptionVisibilityToStore(const std::string& text, std
                       fmt::arg("key", name), fmt::arg("settingKey", subscriptionVisibilitySettingKey),
                       fmt::arg("userId", userId), fmt::arg("error", error));
       });
-  return object->stringify();
 }
 
 Optional<std::string> closeExternalClientToStore(const std::string& text) {
-  auto object = parseObject(text);
-  if (!object) {
-    Logger::Error("Couldn't deserialize '{}' settings string into JSON", text);
-    return std::nullopt;
-  }
-  keepExternalPlatforms(
-      *object,
+  return externalPlatformsToStore(
+      text,
       [](const std::string& name) {
         Logger::Warning("Unsupported external platform to close the platform client for: {}.", name);
       },
@@ -168,7 +164,6 @@ Optional<std::string> closeExternalClientToStore(const std::string& text) {
         Logger::Error("Unknown platform '{}' in the {} settings JSON. Error: {}.", name, closeExternalClientSettingKey,
                       error);
       });
-  return object->stringify();
 }
 
 bool shouldCloseExternalClient(const std::string& storedText, const SupportedPlatform& platform) {
