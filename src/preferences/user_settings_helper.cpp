@@ -1,7 +1,8 @@
 #include "preferences/user_settings_helper.h"
 
+#include "file_system/file_contents.h"
+#include "file_system/path.h"
 #include "fundamentals/constants.h"
-#include "fundamentals/optional.h"
 #include "fundamentals/path_algorithms.h"
 #include "platform/login_items/login_items.h"
 #include "preferences/settings_file.h"
@@ -13,7 +14,6 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -33,15 +33,6 @@ std::string expandHome(std::string path) {
 
 std::string storeFilePath() { return expandHome(fundamentals::constants::globalConfigurationFilePath()); }
 
-fundamentals::Optional<std::string> fileBytes(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << stream.rdbuf();
-  if (stream.bad()) return std::nullopt;
-  return bytes.str();
-}
-
 // Null for text that does not parse or whose top-level value is not an object.
 Poco::JSON::Object::Ptr parseObject(const std::string& bytes) {
   try {
@@ -55,7 +46,7 @@ Poco::JSON::Object::Ptr parseObject(const std::string& bytes) {
 }
 
 Poco::JSON::Object::Ptr readStoreObject(const std::string& path) {
-  const auto bytes = fileBytes(path);
+  const auto bytes = file_system::fileContents(path);
   return bytes ? parseObject(*bytes) : Poco::JSON::Object::Ptr();
 }
 
@@ -63,7 +54,7 @@ void changeStore(const std::function<void(Poco::JSON::Object&)>& change) {
   const std::string path = storeFilePath();
   internals::SettingsFileLock lock(path);
   Poco::JSON::Object::Ptr object;
-  if (const auto bytes = fileBytes(path)) {
+  if (const auto bytes = file_system::fileContents(path)) {
     object = parseObject(*bytes);
     if (!object) internals::keepCorruptFileAside(path);
   }
@@ -135,7 +126,7 @@ bool UserSettingsHelper::GetValue(const std::string&, const std::string& key, bo
 }
 
 bool UserSettingsHelper::GetValue(const std::string&, const std::string& key, std::vector<std::string>& value) {
-  const auto bytes = fileBytes(storeFilePath());
+  const auto bytes = file_system::fileContents(storeFilePath());
   if (!bytes) return false;
   value.clear();
   const auto object = parseObject(*bytes);
