@@ -97,6 +97,12 @@ std::string defaultChoiceName() {
 
 bool fileExists(const std::string& path) { return file_system::fileExists(file_system::Path(path)); }
 
+// An empty stored text reads as no value.
+Optional<std::string> unlessEmpty(std::string value) {
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 const QLocale& preferencesLocale() {
@@ -452,10 +458,7 @@ std::uint64_t Preferences::privilegedServiceSocketTimeout() const {
 }
 
 Optional<std::string> Preferences::gamesDbNoCacheParam() const {
-  std::lock_guard lock(userSettingsMutex_);
-  auto value = gamesDbNoCacheParam_.read();
-  if (value.empty()) return std::nullopt;
-  return value;
+  return unlessEmpty(userRead(gamesDbNoCacheParam_));
 }
 
 void Preferences::setGamesDbNoCacheParam(const Optional<std::string>& value) {
@@ -660,9 +663,7 @@ void Preferences::setExtrasDirectoryPath(const Optional<std::string>& path) {
 }
 
 Optional<std::string> Preferences::campaignParamsForLogIn() const {
-  auto value = userRead(campaignParamsForLogIn_);
-  if (value.empty()) return std::nullopt;
-  return value;
+  return unlessEmpty(userRead(campaignParamsForLogIn_));
 }
 
 void Preferences::setCampaignParamsForLogIn(const Optional<std::string>& value) {
@@ -757,9 +758,7 @@ UserSetting<std::string>& Preferences::perUserSetting(std::map<std::uint64_t, Us
 
 Optional<std::string> Preferences::subscriptionVisibility(std::uint64_t userId) const {
   std::lock_guard lock(userSettingsMutex_);
-  auto value = perUserSetting(subscriptionVisibility_, keys::subscriptionVisibilityKey, userId).read();
-  if (value.empty()) return std::nullopt;
-  return value;
+  return unlessEmpty(perUserSetting(subscriptionVisibility_, keys::subscriptionVisibilityKey, userId).read());
 }
 
 void Preferences::setSubscriptionVisibility(std::uint64_t userId, const std::string& text) {
@@ -770,9 +769,7 @@ void Preferences::setSubscriptionVisibility(std::uint64_t userId, const std::str
 
 Optional<std::string> Preferences::userPresence(std::uint64_t userId) const {
   std::lock_guard lock(userSettingsMutex_);
-  auto value = perUserSetting(userPresence_, keys::userPresenceKey, userId).read();
-  if (value.empty()) return std::nullopt;
-  return value;
+  return unlessEmpty(perUserSetting(userPresence_, keys::userPresenceKey, userId).read());
 }
 
 void Preferences::setUserPresence(std::uint64_t userId, const std::string& presence) {
