@@ -9,11 +9,11 @@
 #include "preferences/user_settings_helper.h"
 #include "fundamentals/path_algorithms.h"
 #include "preferences/tests/log_capture.h"
+#include "preferences/tests/settings_files.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
 #include <QTime>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ using fundamentals::language::Language;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using tavrel::preferences::testing::LogCapture;
-using test_support::readTextFile;
+using tavrel::preferences::testing::parseJsonFile;
+using tavrel::preferences::testing::removeWithCopies;
 using test_support::writeTextFile;
 
 namespace {
@@ -45,13 +46,10 @@ protected:
   void SetUp() override { removeFiles(); }
   void TearDown() override { removeFiles(); }
   static void removeFiles() {
-    for (const auto& file : {constants::userConfigurationFilePath(), constants::globalConfigurationFilePath()}) {
-      for (const auto& suffix : {"", ".corrupt", ".lock"}) fs::remove(file + suffix);
-    }
+    removeWithCopies({constants::userConfigurationFilePath(), constants::globalConfigurationFilePath()});
   }
   static Poco::JSON::Object::Ptr userFile() {
-    Poco::JSON::Parser parser;
-    return parser.parse(readTextFile(constants::userConfigurationFilePath())).extract<Poco::JSON::Object::Ptr>();
+    return parseJsonFile(constants::userConfigurationFilePath());
   }
 };
 

@@ -7,11 +7,11 @@
 #include "preferences/preferences.h"
 #include "preferences/tests/child_processes.h"
 #include "preferences/tests/log_capture.h"
+#include "preferences/tests/settings_files.h"
 #include "service_library/logger.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@ using namespace tavrel::preferences::config_preferences;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using tavrel::preferences::testing::LogCapture;
+using tavrel::preferences::testing::parseJsonFile;
 using test_support::readTextFile;
 using test_support::writeTextFile;
 
@@ -36,10 +37,7 @@ namespace {
 
 std::string configFile() { return constants::globalConfigurationFilePath(); }
 
-Poco::JSON::Object::Ptr parseConfig() {
-  Poco::JSON::Parser parser;
-  return parser.parse(readTextFile(configFile())).extract<Poco::JSON::Object::Ptr>();
-}
+Poco::JSON::Object::Ptr parseConfig() { return parseJsonFile(configFile()); }
 
 class ConfigPreferencesTest : public ::testing::Test {
 protected:

@@ -3,10 +3,10 @@
 #include "error_handling/traced_error.h"
 #include "fundamentals/constants.h"
 #include "preferences/tests/log_capture.h"
+#include "preferences/tests/settings_files.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
 #include <QTime>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,20 +25,15 @@ using Location = Preferences::NotificationLocation;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using tavrel::preferences::testing::LogCapture;
+using tavrel::preferences::testing::parseJsonFile;
+using tavrel::preferences::testing::removeWithCopies;
 using test_support::readTextFile;
 using test_support::writeTextFile;
 
 namespace {
 
-Poco::JSON::Object::Ptr parseFile(const std::string& path) {
-  Poco::JSON::Parser parser;
-  return parser.parse(readTextFile(path)).extract<Poco::JSON::Object::Ptr>();
-}
-
 void removeSettingsFiles() {
-  for (const auto& file : {constants::userConfigurationFilePath(), constants::globalConfigurationFilePath()}) {
-    for (const auto& suffix : {"", ".corrupt", ".lock"}) fs::remove(file + suffix);
-  }
+  removeWithCopies({constants::userConfigurationFilePath(), constants::globalConfigurationFilePath()});
   fs::remove_all(fs::path(std::getenv("XDG_CONFIG_HOME")) / "autostart");
 }
 
@@ -242,7 +237,7 @@ TEST_F(PreferencesAccessorsTest, NotificationPlacesAreSeparateAndUnknownPlacesAr
   preferences->setNotifChatMessage(Location::Overlay, false);
   EXPECT_FALSE(preferences->notifChatMessage(Location::Overlay));
   EXPECT_TRUE(preferences->notifChatMessage(Location::Desktop));
-  const auto stored = parseFile(constants::userConfigurationFilePath());
+  const auto stored = parseJsonFile(constants::userConfigurationFilePath());
   EXPECT_FALSE(stored->getValue<bool>("notifChatMessage_overlay"));
   EXPECT_FALSE(stored->has("notifChatMessage_desktop"));
 
@@ -260,7 +255,7 @@ TEST_F(PreferencesAccessorsTest, NotificationPlacesAreSeparateAndUnknownPlacesAr
 
 TEST_F(PreferencesAccessorsTest, ANewInstallationSourceIsStoredAndItsDefaultsApply) {
   preferences->setInstallationSource(amazonLunaSource);
-  EXPECT_EQ(parseFile(constants::globalConfigurationFilePath())->getValue<std::string>("installationSource"),
+  EXPECT_EQ(parseJsonFile(constants::globalConfigurationFilePath())->getValue<std::string>("installationSource"),
             "amazonLuna");
   EXPECT_EQ(preferences->installationSource(), amazonLunaSource);
   EXPECT_TRUE(preferences->overlaySuppressOtherGameInvites());
@@ -279,7 +274,7 @@ TEST_F(PreferencesAccessorsTest, AnOutOfRangeWindowPositionIsRepairedOnceWhenRea
   EXPECT_EQ(x, std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(y, std::numeric_limits<std::int32_t>::min());
   EXPECT_FALSE(preferences->isWindowPositionSet());
-  const auto stored = parseFile(constants::userConfigurationFilePath());
+  const auto stored = parseJsonFile(constants::userConfigurationFilePath());
   EXPECT_EQ(stored->getValue<std::int64_t>("window.x"), -2147483648LL);
   EXPECT_EQ(stored->getValue<std::int64_t>("window.y"), -2147483648LL);
   const auto lines = log.lines();
@@ -307,10 +302,10 @@ TEST_F(PreferencesAccessorsTest, ClearingTextSettingsTwiceDoesNothingTheSecondTi
     EXPECT_NO_THROW(preferences->setCampaignParamsForLogIn(std::string()));
     EXPECT_NO_THROW(preferences->removeTavrel2_0BetaEnabled());
   }
-  const auto global = parseFile(constants::globalConfigurationFilePath());
+  const auto global = parseJsonFile(constants::globalConfigurationFilePath());
   EXPECT_FALSE(global->has("2.0BetaEnabled"));
   EXPECT_FALSE(global->has("temporaryUpdatePath"));
-  const auto user = parseFile(constants::userConfigurationFilePath());
+  const auto user = parseJsonFile(constants::userConfigurationFilePath());
   EXPECT_FALSE(user->has("extrasPath"));
   EXPECT_FALSE(user->has("campaignParamsForLogIn"));
   EXPECT_EQ(*preferences->temporaryUpdatePath(), constants::userRootPath() + "/!Temp");
@@ -333,13 +328,13 @@ TEST_F(PreferencesAccessorsTest, StoredTextsThatNameNoValueReadAsTheDefaultWithA
   EXPECT_THAT(lines, HasSubstr("Preference store value 'steam' is not known."));
   EXPECT_THAT(lines, HasSubstr("when closing main window, 'MinimizeToTray', is not known."));
   EXPECT_THAT(lines, HasSubstr("Preference desktop notification position, center, is not known."));
-  EXPECT_EQ(parseFile(constants::userConfigurationFilePath())->getValue<std::string>("language"), "xx");
+  EXPECT_EQ(parseJsonFile(constants::userConfigurationFilePath())->getValue<std::string>("language"), "xx");
 }
 
 TEST_F(PreferencesAccessorsTest, UnsupportedLanguagesAreStoredAsTheDefault) {
   preferences->setLanguage(Language("cs-CZ"));
   preferences->setPreferredGameLanguage(Language("cs-CZ"));
-  const auto stored = parseFile(constants::userConfigurationFilePath());
+  const auto stored = parseJsonFile(constants::userConfigurationFilePath());
   EXPECT_EQ(stored->getValue<std::string>("language"), "en-US");
   EXPECT_EQ(stored->getValue<std::string>("preferredGameLanguageCode"), "en-US");
 }
@@ -347,7 +342,7 @@ TEST_F(PreferencesAccessorsTest, UnsupportedLanguagesAreStoredAsTheDefault) {
 TEST_F(PreferencesAccessorsTest, PlatformTextsKeepExternalPlatformsAndRefuseEmptyNames) {
   preferences->setSubscriptionVisibility(
       7, R"({"": {"A": "automatic"}, "zarn": {"B": "dontSync"}, "steam": {"A": "forceEnable"}})");
-  EXPECT_EQ(parseFile(constants::userConfigurationFilePath())->getValue<std::string>("subscriptionVisibility_7"),
+  EXPECT_EQ(parseJsonFile(constants::userConfigurationFilePath())->getValue<std::string>("subscriptionVisibility_7"),
             R"({"steam":{"A":"forceEnable"}})");
   preferences->setSubscriptionVisibility(7, "not json");
   EXPECT_EQ(text(preferences->subscriptionVisibility(7)), R"({"steam":{"A":"forceEnable"}})");

@@ -5,10 +5,10 @@
 #include "platform/login_items/login_items.h"
 #include "preferences/preferences_initialization_failed.h"
 #include "preferences/tests/log_capture.h"
+#include "preferences/tests/settings_files.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,21 +20,16 @@ namespace constants = tavrel::fundamentals::constants;
 using namespace tavrel;
 using namespace tavrel::preferences;
 using tavrel::preferences::testing::LogCapture;
+using tavrel::preferences::testing::parseJsonFile;
+using tavrel::preferences::testing::removeWithCopies;
 using test_support::readTextFile;
 using test_support::writeTextFile;
 
 namespace {
 
-Poco::JSON::Object::Ptr parseFile(const std::string& path) {
-  Poco::JSON::Parser parser;
-  return parser.parse(readTextFile(path)).extract<Poco::JSON::Object::Ptr>();
-}
-
 void removeSettingsFiles() {
-  for (const auto& file : {constants::userConfigurationFilePath(), constants::globalConfigurationFilePath(),
-                           constants::environmentFilePath()}) {
-    for (const auto& suffix : {"", ".corrupt", ".lock"}) fs::remove(file + suffix);
-  }
+  removeWithCopies({constants::userConfigurationFilePath(), constants::globalConfigurationFilePath(),
+                             constants::environmentFilePath()});
   fs::remove_all(fs::path(std::getenv("XDG_CONFIG_HOME")) / "autostart");
 }
 
@@ -199,7 +194,7 @@ TEST_F(PreferencesTest, EverySettingOfTheCatalogueStoresReadsBackAndRemoves) {
     const auto written = entry.readText();
     EXPECT_NE(written, defaultText) << entry.key;
     EXPECT_TRUE(entry.has()) << entry.key;
-    EXPECT_TRUE(parseFile(entry.storage)->has(entry.key)) << entry.key << " is one top-level member";
+    EXPECT_TRUE(parseJsonFile(entry.storage)->has(entry.key)) << entry.key << " is one top-level member";
   }
 
   // A new object has empty caches: the values come from the files.
@@ -216,13 +211,13 @@ TEST_F(PreferencesTest, EverySettingOfTheCatalogueStoresReadsBackAndRemoves) {
 TEST_F(PreferencesTest, FirstStartCreatesBothFilesWithTheDefaults) {
   preferences->initialize(SkipUserSettings::No, std::nullopt);
   EXPECT_TRUE(internals::isInitialised());
-  const auto user = parseFile(constants::userConfigurationFilePath());
+  const auto user = parseJsonFile(constants::userConfigurationFilePath());
   EXPECT_EQ(user->size(), 52u);
   for (const auto& key : {"notifWishlist_desktop", "showedTrayBubble", "window.height", "store", "userId"}) {
     EXPECT_FALSE(user->has(key)) << key;
   }
   EXPECT_EQ(user->getValue<std::string>("bandwidthLimitScheduleStart"), "10:00");
-  const auto global = parseFile(constants::globalConfigurationFilePath());
+  const auto global = parseJsonFile(constants::globalConfigurationFilePath());
   EXPECT_EQ(global->getNames(), (std::vector<std::string>{"installationSource", "libraryPath", "previewBuildsEnabled",
                                                           "storagePath", "supportPath"}));
   EXPECT_EQ(global->getValue<std::string>("installationSource"), "zarn");
@@ -236,7 +231,7 @@ TEST_F(PreferencesTest, FirstStartCreatesBothFilesWithTheDefaults) {
 TEST_F(PreferencesTest, TheStoredInstallationSourceChoosesTheDefaultsWritten) {
   writeTextFile(constants::globalConfigurationFilePath(), R"({"installationSource": "amazonLuna"})");
   preferences->initialize(SkipUserSettings::No, std::nullopt);
-  const auto user = parseFile(constants::userConfigurationFilePath());
+  const auto user = parseJsonFile(constants::userConfigurationFilePath());
   EXPECT_FALSE(user->getValue<bool>("notifChatMessage_desktop"));
   EXPECT_TRUE(user->getValue<bool>("notifChatMessage_overlay"));
   EXPECT_FALSE(user->getValue<bool>("notifSoundGameInvite_overlay"));
@@ -259,7 +254,7 @@ TEST_F(PreferencesTest, DamagedFilesAreRestoredKeptAsideAndReported) {
   ASSERT_NE(userLine, std::string::npos) << lines;
   ASSERT_NE(globalLine, std::string::npos) << lines;
   EXPECT_LT(userLine, globalLine);
-  EXPECT_EQ(parseFile(constants::userConfigurationFilePath())->size(), 52u);
+  EXPECT_EQ(parseJsonFile(constants::userConfigurationFilePath())->size(), 52u);
   EXPECT_EQ(readTextFile(constants::userConfigurationFilePath() + ".corrupt"), "not json");
   EXPECT_NE(readTextFile(constants::globalConfigurationFilePath() + ".corrupt").find("amazonLuna"), std::string::npos)
       << "the partner source is not lost";
@@ -285,7 +280,7 @@ TEST_F(PreferencesTest, StartAtLogInFollowsTheChoiceAndTellsTheStateInForce) {
 
   preferences->setRunAtStartup(std::nullopt);
   EXPECT_FALSE(platform::login_items::isLoginItemEnabled(identifier));
-  EXPECT_FALSE(parseFile(constants::globalConfigurationFilePath())->getValue<bool>("ZarnTavrel"));
+  EXPECT_FALSE(parseJsonFile(constants::globalConfigurationFilePath())->getValue<bool>("ZarnTavrel"));
 
   // The switch cannot be made: the stored flag keeps telling the truth.
   fs::remove_all(fs::path(std::getenv("XDG_CONFIG_HOME")) / "autostart");
@@ -293,7 +288,7 @@ TEST_F(PreferencesTest, StartAtLogInFollowsTheChoiceAndTellsTheStateInForce) {
   LogCapture capture;
   preferences->setRunAtStartup(std::string("yes"));
   EXPECT_NE(capture.lines().find("Could not set preference value for key= ZarnTavrel, value= true"), std::string::npos);
-  EXPECT_FALSE(parseFile(constants::globalConfigurationFilePath())->getValue<bool>("ZarnTavrel"));
+  EXPECT_FALSE(parseJsonFile(constants::globalConfigurationFilePath())->getValue<bool>("ZarnTavrel"));
   stored = {};
   UserSettingsHelper::GetValue("SystemSettings", "ZarnTavrel", stored);
   EXPECT_FALSE(stored.flag);
@@ -315,10 +310,10 @@ TEST_F(PreferencesTest, RemovingUserCredentialsForgetsIdNameAndNoCacheParameter)
   UserSettingsHelper::SetValue("UserSettings", "username", std::string("kate"));
   EXPECT_EQ(preferences->gamesDbNoCacheParam(), std::optional<std::string>("abc"));
   preferences->removeUserCredentials();
-  const auto user = parseFile(constants::userConfigurationFilePath());
+  const auto user = parseJsonFile(constants::userConfigurationFilePath());
   EXPECT_EQ(user->getNames(), std::vector<std::string>{"skinId"});
-  EXPECT_FALSE(parseFile(constants::globalConfigurationFilePath())->has("userId"));
-  EXPECT_FALSE(parseFile(constants::globalConfigurationFilePath())->has("username"));
+  EXPECT_FALSE(parseJsonFile(constants::globalConfigurationFilePath())->has("userId"));
+  EXPECT_FALSE(parseJsonFile(constants::globalConfigurationFilePath())->has("username"));
   EXPECT_EQ(preferences->gamesDbNoCacheParam(), std::nullopt);
 }
 
@@ -328,7 +323,7 @@ TEST_F(PreferencesTest, GamesDbNoCacheParameter) {
   EXPECT_EQ(preferences->gamesDbNoCacheParam(), std::optional<std::string>("abc"));
   preferences->setGamesDbNoCacheParam(std::string());
   EXPECT_EQ(preferences->gamesDbNoCacheParam(), std::nullopt);
-  EXPECT_TRUE(parseFile(constants::userConfigurationFilePath())->has("gamesDbNoCacheParam"));
+  EXPECT_TRUE(parseJsonFile(constants::userConfigurationFilePath())->has("gamesDbNoCacheParam"));
   preferences->removeGamesDbNoCacheParam();
   EXPECT_THROW(preferences->removeGamesDbNoCacheParam(), error_handling::TracedError);
 }

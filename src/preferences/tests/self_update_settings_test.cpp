@@ -2,10 +2,10 @@
 
 #include "preferences/self_update_settings.h"
 #include "preferences/tests/log_capture.h"
+#include "preferences/tests/settings_files.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 using namespace tavrel;
 using namespace tavrel::preferences;
 using tavrel::preferences::testing::LogCapture;
+using tavrel::preferences::testing::parseJsonFile;
 using test_support::readTextFile;
 using test_support::writeTextFile;
 
@@ -29,10 +30,7 @@ protected:
   }
   void TearDown() override { fs::remove(selfUpdateFilePath()); }
 
-  static Poco::JSON::Object::Ptr file() {
-    Poco::JSON::Parser parser;
-    return parser.parse(readTextFile(selfUpdateFilePath())).extract<Poco::JSON::Object::Ptr>();
-  }
+  static Poco::JSON::Object::Ptr file() { return parseJsonFile(selfUpdateFilePath()); }
 
   std::unique_ptr<Preferences> preferences;
 };

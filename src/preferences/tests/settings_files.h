@@ -1,0 +1,31 @@
+#pragma once
+// Reading and clearing the settings files that the preferences tests write.
+//
+//   auto user = parseJsonFile(constants::userConfigurationFilePath());
+//   removeWithCopies({constants::userConfigurationFilePath()});
+
+#include "tests/support/temporary_root.h"
+
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+namespace tavrel::preferences::testing {
+
+// The file's JSON object; the parser throws when there is none.
+inline Poco::JSON::Object::Ptr parseJsonFile(const std::string& path) {
+  Poco::JSON::Parser parser;
+  return parser.parse(test_support::readTextFile(path)).extract<Poco::JSON::Object::Ptr>();
+}
+
+// Removes each file with the copy kept aside as corrupt and its lock file.
+inline void removeWithCopies(std::initializer_list<std::string> files) {
+  for (const auto& file : files) {
+    for (const char* suffix : {"", ".corrupt", ".lock"}) std::filesystem::remove(file + suffix);
+  }
+}
+
+}  // namespace tavrel::preferences::testing
