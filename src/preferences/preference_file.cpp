@@ -18,11 +18,9 @@ using service_library::Logger;
 
 namespace {
 
-bool fileExists(const std::string& path) { return file_system::fileExists(file_system::Path(path)); }
-
 // The object of the file, restarting from an empty file when the content cannot be read.
 json::Object readForChange(FileStoragePolicy& policy, const std::string& path) {
-  if (!fileExists(path)) {
+  if (!file_system::fileExists(path)) {
     Logger::Debug("Creating configuration file '{}', because it doesn't exists.", path);
     policy.createStorageFile();
   }
@@ -56,7 +54,7 @@ template <typename T, typename Policy>
 void PreferenceFile<T, Policy>::remove(const std::string& key) {
   const std::string path = this->storage();
   internals::SettingsFileLock lock(path);
-  auto object = fileExists(path) ? json::JsonSerializer::readFromFile(path) : std::nullopt;
+  auto object = file_system::fileExists(path) ? json::JsonSerializer::readFromFile(path) : std::nullopt;
   if (!object) throw TracedError(fmt::format("Failed to read from the preference file '{}'.", path));
   if (!object->remove(key)) {
     throw TracedError(fmt::format("The preference '{}' does not exist in file '{}', unable to remove.", key, path));
@@ -69,7 +67,7 @@ void PreferenceFile<T, Policy>::remove(const std::string& key) {
 template <typename T, typename Policy>
 bool PreferenceFile<T, Policy>::read(const std::string& key, T& value) const {
   const std::string path = this->storage();
-  if (!fileExists(path)) return false;
+  if (!file_system::fileExists(path)) return false;
   const auto object = json::JsonSerializer::readFromFile(path);
   if (!object || !object->has(key)) return false;
   value = object->template get<T>(key, path);

@@ -95,8 +95,6 @@ std::string defaultChoiceName() {
   return fundamentals::enum_traits::EnumTraits<Choice>::toValueName(Choice{});
 }
 
-bool fileExists(const std::string& path) { return file_system::fileExists(file_system::Path(path)); }
-
 // An empty stored text reads as no value.
 Optional<std::string> unlessEmpty(std::string value) {
   if (value.empty()) return std::nullopt;
@@ -241,10 +239,10 @@ void Preferences::initialize(const SkipUserSettings& skip, const Optional<std::s
   const std::string globalFile = constants::globalConfigurationFilePath();
   if (skipUser) {
     Logger::Debug("Skipping the initialization of user settings.");
-  } else if (!fileExists(userFile)) {
+  } else if (!file_system::fileExists(userFile)) {
     setupDefaultPerUserValues(runAtStartupChoice);
   }
-  if (!fileExists(globalFile)) setupDefaultSystemWideValues();
+  if (!file_system::fileExists(globalFile)) setupDefaultSystemWideValues();
 
   const auto restore = [](const std::string& path, const std::function<void()>& reset) {
     reset();
