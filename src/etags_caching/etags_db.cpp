@@ -23,7 +23,6 @@
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
-#include "sql_fundamentals/quote_identifier.h"
 #include "sql_fundamentals/schema_queries.h"
 
 namespace tavrel::etags_caching {
@@ -260,14 +259,7 @@ void drop(DatabaseSession& session) {
   const fundamentals::ScopeExecutor reenable("Re-enable ETags foreign keys.",
                                              [&session] { sql_fundamentals::enableForeignKeys(session, true); });
   try {
-    for (const auto& view : sql_fundamentals::allViews(session)) {
-      Logger::Debug("Dropping view '{}'.", view.str());
-      session << "DROP VIEW " + sql_fundamentals::quoteIdentifier(view.str()) + ";", now;
-    }
-    for (const auto& table : sql_fundamentals::allTables(session)) {
-      Logger::Debug("Dropping table '{}'.", table.name().str());
-      session << "DROP TABLE " + sql_fundamentals::quoteIdentifier(table.name().str()) + ";", now;
-    }
+    sql_fundamentals::dropAllViewsAndTables(session);
   } catch (const Poco::Exception& error) {
     throw GeneralDatabaseError("Failed to drop ETags database.", error);
   }

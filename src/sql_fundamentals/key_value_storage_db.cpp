@@ -19,7 +19,6 @@
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/key_value_entity.h"
-#include "sql_fundamentals/quote_identifier.h"
 #include "sql_fundamentals/schema_queries.h"
 
 namespace tavrel::sql_fundamentals::key_value_storage {
@@ -170,14 +169,7 @@ void drop(Poco::Data::Session& session) {
   Logger::Info("Dropping key value storage database.");
   enableForeignKeys(session, false);
   try {
-    for (const auto& view : allViews(session)) {
-      Logger::Debug("Dropping view '{}'.", view.str());
-      session << "DROP VIEW " + quoteIdentifier(view.str()) + ";", now;
-    }
-    for (const auto& table : allTables(session)) {
-      Logger::Debug("Dropping table '{}'.", table.name().str());
-      session << "DROP TABLE " + quoteIdentifier(table.name().str()) + ";", now;
-    }
+    dropAllViewsAndTables(session);
     storeVersion(session, 0);
   } catch (const Poco::Exception& error) {
     enableForeignKeys(session, true);

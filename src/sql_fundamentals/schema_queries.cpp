@@ -14,6 +14,7 @@
 #include "service_library/logger.h"
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
+#include "sql_fundamentals/quote_identifier.h"
 
 namespace tavrel::sql_fundamentals {
 namespace {
@@ -87,6 +88,17 @@ std::vector<Trigger> allTriggers(Poco::Data::Session& session) {
                           row["sql"].convert<std::string>());
   }
   return triggers;
+}
+
+void dropAllViewsAndTables(Poco::Data::Session& session) {
+  for (const auto& view : allViews(session)) {
+    Logger::Debug("Dropping view '{}'.", view.str());
+    session << "DROP VIEW " + quoteIdentifier(view.str()) + ";", now;
+  }
+  for (const auto& table : allTables(session)) {
+    Logger::Debug("Dropping table '{}'.", table.name().str());
+    session << "DROP TABLE " + quoteIdentifier(table.name().str()) + ";", now;
+  }
 }
 
 bool tableExists(Poco::Data::Session& session, const TableName& name) {

@@ -29,6 +29,8 @@ std::vector<Table> allTables(Poco::Data::Session& session);
 std::vector<ViewName> allViews(Poco::Data::Session& session);
 std::vector<Trigger> allTriggers(Poco::Data::Session& session);
 bool tableExists(Poco::Data::Session& session, const TableName& name);
+// Drops every view, then every table (as `allTables` lists them); Poco errors propagate.
+void dropAllViewsAndTables(Poco::Data::Session& session);
 bool triggerExists(Poco::Data::Session& session, const TriggerName& name);
 
 // Takes the session's write lock when it does not hold it; commit an open transaction first.
