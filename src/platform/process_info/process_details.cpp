@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -9,8 +10,6 @@
 #include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "platform/process_info/process_info.h"
 
 namespace tavrel::platform::process_details {
 
@@ -58,7 +57,14 @@ std::vector<std::string> statFieldsAfterName(pid_t pid) {
 
 std::vector<pid_t> processIds() {
   std::vector<pid_t> ids;
-  for (const auto& process : process_info::runningProcesses()) ids.push_back(process.pid);
+  std::error_code error;
+  for (std::filesystem::directory_iterator it{"/proc", error}, end; !error && it != end; it.increment(error)) {
+    const auto name = it->path().filename().string();
+    pid_t pid = 0;
+    const auto* nameEnd = name.data() + name.size();
+    const auto result = std::from_chars(name.data(), nameEnd, pid);
+    if (result.ec == std::errc{} && result.ptr == nameEnd && pid > 0) ids.push_back(pid);
+  }
   return ids;
 }
 
