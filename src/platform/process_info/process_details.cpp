@@ -43,6 +43,19 @@ std::string readProcFile(pid_t pid, std::string_view name) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The texts of a file that ends each with a zero byte.
+std::vector<std::string> splitAtZeroBytes(const std::string& text) {
+  std::vector<std::string> texts;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\0', start);
+    if (end == std::string::npos) end = text.size();
+    texts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return texts;
+}
+
 // The fields of /proc/<pid>/stat after the command name, which may itself hold blanks and
 // parentheses: the first is the state (field 3 of the file).
 std::vector<std::string> statFieldsAfterName(pid_t pid) {
@@ -97,16 +110,11 @@ uid_t effectiveUserId(pid_t pid) {
 }
 
 std::vector<std::string> commandLine(pid_t pid) {
-  const auto text = readProcFile(pid, "cmdline");
-  std::vector<std::string> arguments;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\0', start);
-    if (end == std::string::npos) end = text.size();
-    arguments.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return arguments;
+  return splitAtZeroBytes(readProcFile(pid, "cmdline"));
+}
+
+std::vector<std::string> environment(pid_t pid) {
+  return splitAtZeroBytes(readProcFile(pid, "environ"));
 }
 
 std::uint64_t startTime(pid_t pid) {

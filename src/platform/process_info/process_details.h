@@ -31,6 +31,9 @@ uid_t effectiveUserId(pid_t pid);
 // The argument vector, program name first; empty for kernel threads.
 std::vector<std::string> commandLine(pid_t pid);
 
+// The environment entries ("NAME=value"); readable only for the user's own processes.
+std::vector<std::string> environment(pid_t pid);
+
 // The time at which the process started, in clock ticks since boot. Two processes that
 // share an id one after the other have different start times.
 std::uint64_t startTime(pid_t pid);

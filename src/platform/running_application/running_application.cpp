@@ -1,10 +1,10 @@
 #include "platform/running_application/running_application.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unistd.h>
 
 #include "platform/process_info/process_details.h"
@@ -32,17 +32,12 @@ bool ownEnvironmentNamesDisplay() {
 
 // Readable only for the user's own processes, so other users' processes never qualify.
 bool environmentNamesDisplay(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  if (!file) return false;
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\0', start);
-    if (end == std::string::npos) end = text.size();
-    if (namesDisplay(std::string_view(text).substr(start, end - start))) return true;
-    start = end + 1;
+  try {
+    const auto entries = process_details::environment(pid);
+    return std::any_of(entries.begin(), entries.end(), [](const std::string& entry) { return namesDisplay(entry); });
+  } catch (const std::system_error&) {
+    return false;
   }
-  return false;
 }
 
 }  // namespace
