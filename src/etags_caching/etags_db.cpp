@@ -2,7 +2,6 @@
 
 #include <ostream>
 #include <sstream>
-#include <system_error>
 
 #include <Poco/Data/LOB.h>
 #include <Poco/Data/RecordSet.h>
@@ -90,30 +89,11 @@ DatabaseSession& ETagsDb::session() {
 }
 
 void ETagsDb::release() {
-  if (lock_.owns_lock()) {
-    lock_.unlock();
-    Logger::Debug("Early releasing lock for session {}.", name_);
-  } else {
-    Logger::Debug("Unlocking already unlocked session {}.", name_);
-  }
+  sql_fundamentals::internals::releaseHolderLock(lock_, name_);
 }
 
 void ETagsDb::reacquire() {
-  if (lock_.owns_lock()) {
-    Logger::Debug("Locking already locked session {}.", name_);
-    return;
-  }
-  try {
-    lock_.lock();
-  } catch (const std::system_error& error) {
-    if (error.code() == std::errc::resource_deadlock_would_occur) {
-      Logger::Debug("Locking already locked session {}.", name_);
-      return;
-    }
-    throw TracedError(fmt::format("Unable to retake lock for session {}. Error code: {}", name_, error.code().message()),
-                      error);
-  }
-  Logger::Debug("Retaking lock for session {}.", name_);
+  sql_fundamentals::internals::reacquireHolderLock(lock_, name_);
 }
 
 std::string hashRequestUrl(const std::string& url) {

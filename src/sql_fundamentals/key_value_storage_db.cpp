@@ -1,7 +1,6 @@
 #include "sql_fundamentals/key_value_storage_db.h"
 
 #include <map>
-#include <system_error>
 
 #include <Poco/Data/LOB.h>
 #include <Poco/Data/RecordSet.h>
@@ -106,31 +105,11 @@ DatabaseSession& KeyValueStorageDb::session() {
 }
 
 void KeyValueStorageDb::release() {
-  if (lock_.owns_lock()) {
-    lock_.unlock();
-    Logger::Debug("Early releasing lock for session {}.", session_->name());
-  } else {
-    Logger::Debug("Unlocking already unlocked session {}.", session_->name());
-  }
+  sql_fundamentals::internals::releaseHolderLock(lock_, session_->name());
 }
 
 void KeyValueStorageDb::reacquire() {
-  if (lock_.owns_lock()) {
-    Logger::Debug("Locking already locked session {}.", session_->name());
-    return;
-  }
-  try {
-    lock_.lock();
-  } catch (const std::system_error& error) {
-    if (error.code() == std::errc::resource_deadlock_would_occur) {
-      Logger::Debug("Locking already locked session {}.", session_->name());
-      return;
-    }
-    throw TracedError(
-        fmt::format("Unable to retake lock for session {}. Error code: {}", session_->name(), error.code().message()),
-        error);
-  }
-  Logger::Debug("Retaking lock for session {}.", session_->name());
+  sql_fundamentals::internals::reacquireHolderLock(lock_, session_->name());
 }
 
 void dropCreate(DatabaseSession& session) {

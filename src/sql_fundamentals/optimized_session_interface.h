@@ -12,6 +12,9 @@
 //     write(db.session(), values);
 //   }
 
+#include <mutex>
+#include <string>
+
 namespace tavrel::sql_fundamentals {
 
 class DatabaseSession;
@@ -24,5 +27,14 @@ public:
   virtual void release() = 0;
   virtual void reacquire() = 0;
 };
+
+namespace internals {
+
+// What a holder's `release` and `reacquire` do with its own lock; `name` labels the log lines.
+void releaseHolderLock(std::unique_lock<std::mutex>& lock, const std::string& name);
+// Throws `TracedError` when the lock cannot be taken.
+void reacquireHolderLock(std::unique_lock<std::mutex>& lock, const std::string& name);
+
+}  // namespace internals
 
 }  // namespace tavrel::sql_fundamentals
