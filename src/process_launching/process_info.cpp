@@ -80,20 +80,30 @@ bool isPathBlacklisted(const std::string& path) {
                      [&lowerPath](const std::string& prefix) { return lowerPath.starts_with(prefix); });
 }
 
-// The start time that identifies the process; a process that has gone throws
-// `NonExistentProcessError` after its cached value was dropped.
+// Drops the cached value of a process that has gone.
+template <typename Value>
+[[noreturn]] void throwGone(Pid pid, internal::ProcessCache<Value>& cache, const char* reason) {
+  cache.invalidate(pid);
+  throw NonExistentProcessError(pid, reason);
+}
+
+// The start time that identifies the process.
 template <typename Value>
 std::uint64_t identify(Pid pid, internal::ProcessCache<Value>& cache, const char* reason) {
   try {
     return details::startTime(pid);
   } catch (const std::system_error&) {
-    cache.invalidate(pid);
-    throw NonExistentProcessError(pid, reason);
+    throwGone(pid, cache, reason);
   }
 }
 
-std::string errorText(const std::system_error& error) {
-  return std::strerror(error.code().value());
+// ESRCH means the process has gone; any other failure is told with the id and the error's text.
+template <typename Value>
+[[noreturn]] void throwQueryFailure(const std::system_error& error, Pid pid, internal::ProcessCache<Value>& cache,
+                                    const char* reason, fmt::format_string<Pid, std::string> failure) {
+  if (error.code().value() == ESRCH) throwGone(pid, cache, reason);
+  const std::string text = std::strerror(error.code().value());
+  throw ProcessError(fmt::vformat(failure, fmt::make_format_args(pid, text)), ProcessError::noExitCode);
 }
 
 }  // namespace
@@ -126,12 +136,7 @@ std::string processPath(Pid pid) {
   try {
     path = details::executablePath(pid);
   } catch (const std::system_error& error) {
-    if (error.code().value() == ESRCH) {
-      paths().invalidate(pid);
-      throw NonExistentProcessError(pid, reason);
-    }
-    throw ProcessError(fmt::format("Failed to get process path on {}, error: {}.", pid, errorText(error)),
-                       ProcessError::noExitCode);
+    throwQueryFailure(error, pid, paths(), reason, "Failed to get process path on {}, error: {}.");
   }
   if (auto held = paths().find(pid, startTime)) return *held;
   paths().insert(pid, startTime, path);
@@ -145,12 +150,7 @@ bool determineElevation(Pid pid) {
   try {
     user = details::effectiveUserId(pid);
   } catch (const std::system_error& error) {
-    if (error.code().value() == ESRCH) {
-      elevations().invalidate(pid);
-      throw NonExistentProcessError(pid, reason);
-    }
-    throw ProcessError(fmt::format("Failed to get process elevation on {}, error: {}.", pid, errorText(error)),
-                       ProcessError::noExitCode);
+    throwQueryFailure(error, pid, elevations(), reason, "Failed to get process elevation on {}, error: {}.");
   }
   if (auto held = elevations().find(pid, startTime)) return *held;
   const bool elevated = user == 0;
@@ -166,12 +166,7 @@ std::string processArguments(Pid pid) {
   try {
     commandLine = details::commandLine(pid);
   } catch (const std::system_error& error) {
-    if (error.code().value() == ESRCH) {
-      procArgs().invalidate(pid);
-      throw NonExistentProcessError(pid, reason);
-    }
-    throw ProcessError(fmt::format("Failed to get arguments for process {}, error {}.", pid, errorText(error)),
-                       ProcessError::noExitCode);
+    throwQueryFailure(error, pid, procArgs(), reason, "Failed to get arguments for process {}, error {}.");
   }
   const std::vector<std::string> arguments(commandLine.empty() ? commandLine.end() : commandLine.begin() + 1,
                                            commandLine.end());
