@@ -61,11 +61,7 @@ LaunchedInfo ProcessLauncher::launchProcess(bool elevate) {
     if (!startInfo_) throw ProcessError("There is no process description to launch.", ProcessError::noExitCode);
     info = *startInfo_;
   }
-  const fundamentals::ScopeExecutor resetLauncher("Resetting Process Launcher", [this] {
-    implementation_->clearPid();
-    const std::lock_guard lock(mutex_);
-    startInfo_.reset();
-  });
+  const fundamentals::ScopeExecutor resetLauncher("Resetting Process Launcher", [this] { reset(); });
 
   Pid pid = 0;
   bool elevated = false;
@@ -142,9 +138,7 @@ void ProcessLauncher::killProcess() {
   }
   if (info && !isCurrentlyElevated()) elevate = implementation_->shouldBeElevated(info->elevationMode, info->command);
   implementation_->kill(elevate);
-  implementation_->clearPid();
-  const std::lock_guard lock(mutex_);
-  startInfo_.reset();
+  reset();
 }
 
 void ProcessLauncher::reset() {
