@@ -1,8 +1,7 @@
 #include "sql_fundamentals/library_release.h"
 
-#include <algorithm>
-#include <span>
 #include <ostream>
+#include <span>
 
 #include <Poco/Data/RecordSet.h>
 #include <fmt/format.h>
@@ -14,6 +13,7 @@
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/game_release_key_serialisation.h"
+#include "sql_fundamentals/statement_slices.h"
 #include "sql_fundamentals/user_serialization.h"
 
 namespace tavrel::sql_fundamentals {
@@ -37,15 +37,6 @@ std::string keyMessage(const GameReleaseKey& key) {
   return fmt::format("Invalid GRK for LibraryRelease: '{}' (unknown platform or empty ID)", key);
 }
 
-std::string repeated(std::string_view item, std::size_t count) {
-  std::string text;
-  for (std::size_t index = 0; index < count; ++index) {
-    if (index != 0) text += ", ";
-    text += item;
-  }
-  return text;
-}
-
 // The platform code as a LIKE pattern that matches only itself.
 std::string likeLiteral(const std::string& text) {
   std::string pattern;
@@ -59,9 +50,9 @@ std::string likeLiteral(const std::string& text) {
 void storeLibraryReleaseChunk(DatabaseSession& session, std::uint64_t userId,
                               std::span<const GameReleaseKey> keys) {
   WriteStatement statement(session);
-  statement << "INSERT OR IGNORE INTO ReleaseKeys(key) VALUES " + repeated("(?)", keys.size()) +
+  statement << "INSERT OR IGNORE INTO ReleaseKeys(key) VALUES " + internals::repeatedPlaceholders("(?)", keys.size()) +
                    "; INSERT OR IGNORE INTO LibraryReleases(userId, releaseKey) VALUES " +
-                   repeated("(?, ?)", keys.size()) + ";";
+                   internals::repeatedPlaceholders("(?, ?)", keys.size()) + ";";
   for (const auto& key : keys) statement, keywords::bind(key.str());
   for (const auto& key : keys) statement, keywords::bind(userId), keywords::bind(key.str());
   statement, now;
@@ -129,10 +120,8 @@ void storeLibraryReleases(DatabaseSession& session, std::uint64_t userId, const 
   if (keys.empty()) return;
   auto guard = DatabaseSessionLockGuard::lockIfUnlocked("storeLibraryReleases", session);
   session << UserSerialization(userId);
-  const std::span<const GameReleaseKey> all(keys);
-  for (std::size_t begin = 0; begin < all.size(); begin += keysPerStatement) {
-    storeLibraryReleaseChunk(session, userId, all.subspan(begin, std::min(keysPerStatement, all.size() - begin)));
-  }
+  internals::forEachSlice(std::span<const GameReleaseKey>(keys), keysPerStatement,
+                          [&](auto slice) { storeLibraryReleaseChunk(session, userId, slice); });
 }
 
 std::vector<LibraryRelease> allLibraryReleasesFor(DatabaseSession& session, std::uint64_t userId) {

@@ -1,6 +1,5 @@
 #include "sql_fundamentals/product_license.h"
 
-#include <algorithm>
 #include <ostream>
 #include <span>
 
@@ -14,6 +13,7 @@
 #include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/game_release_key_serialisation.h"
 #include "sql_fundamentals/library_release.h"
+#include "sql_fundamentals/statement_slices.h"
 
 namespace tavrel::sql_fundamentals {
 
@@ -31,12 +31,11 @@ constexpr std::size_t keysPerStatement = 500;
 
 void storeLicenceChunk(DatabaseSession& session, std::uint64_t userId, std::span<const GameReleaseKey> keys,
                        bool isOwned) {
-  std::string placeholders;
-  for (std::size_t index = 0; index < keys.size(); ++index) placeholders += index == 0 ? "?" : ", ?";
   WriteStatement statement(session);
   statement << "INSERT INTO LicensedReleases (libraryId, isOwned) SELECT id, :isOwned FROM LibraryReleases WHERE "
                "userId = :owner AND releaseKey IN (" +
-                   placeholders + ") ON CONFLICT (libraryId) DO UPDATE SET isOwned = excluded.isOwned;";
+                   internals::repeatedPlaceholders("?", keys.size()) +
+                   ") ON CONFLICT (libraryId) DO UPDATE SET isOwned = excluded.isOwned;";
   statement, keywords::bind(isOwned, "isOwned"), keywords::bind(userId, "owner");
   for (const auto& key : keys) statement, keywords::bind(key.str());
   statement, now;
@@ -168,10 +167,8 @@ void storeLicensedReleases(DatabaseSession& session, std::uint64_t userId, const
   if (keys.empty()) return;
   auto guard = DatabaseSessionLockGuard::lockIfUnlocked("storeLicensedReleases", session);
   storeLibraryReleases(session, userId, keys);
-  const std::span<const GameReleaseKey> all(keys);
-  for (std::size_t begin = 0; begin < all.size(); begin += keysPerStatement) {
-    storeLicenceChunk(session, userId, all.subspan(begin, std::min(keysPerStatement, all.size() - begin)), isOwned);
-  }
+  internals::forEachSlice(std::span<const GameReleaseKey>(keys), keysPerStatement,
+                          [&](auto slice) { storeLicenceChunk(session, userId, slice, isOwned); });
 }
 
 }  // namespace tavrel::sql_fundamentals

@@ -1,6 +1,5 @@
 #include "sql_fundamentals/product_purchase_date.h"
 
-#include <algorithm>
 #include <span>
 
 #include <Poco/Data/RecordSet.h>
@@ -12,6 +11,7 @@
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/game_release_key_serialisation.h"
+#include "sql_fundamentals/statement_slices.h"
 #include "sql_fundamentals/user_serialization.h"
 
 namespace tavrel::sql_fundamentals {
@@ -38,15 +38,11 @@ Date readDate(const Poco::Data::Row& row, const std::string& column) {
 }
 
 void insertDates(DatabaseSession& session, std::uint64_t userId, std::span<const ProductPurchaseDate> dates) {
-  std::string sql =
-      "INSERT OR IGNORE INTO ProductPurchaseDates (gameReleaseKey, userId, purchaseDate, addedDate) VALUES ";
-  for (std::size_t index = 0; index < dates.size(); ++index) {
-    if (index != 0) sql += ", ";
-    sql += "(?, ?, DATETIME(?, 'unixepoch'), DATETIME(?, 'unixepoch'))";
-  }
-  sql += ";";
   WriteStatement statement(session);
-  statement << sql;
+  statement << "INSERT OR IGNORE INTO ProductPurchaseDates (gameReleaseKey, userId, purchaseDate, addedDate) VALUES " +
+                   internals::repeatedPlaceholders("(?, ?, DATETIME(?, 'unixepoch'), DATETIME(?, 'unixepoch'))",
+                                                   dates.size()) +
+                   ";";
   for (const auto& date : dates) {
     statement, keywords::bind(date.key().str()), keywords::bind(userId), bindDate(date.purchaseDate(), ""),
         bindDate(date.addedDate(), "");
@@ -57,10 +53,8 @@ void insertDates(DatabaseSession& session, std::uint64_t userId, std::span<const
 void replaceDates(DatabaseSession& session, std::uint64_t userId, const std::vector<ProductPurchaseDate>& dates) {
   WriteStatement(session) << "DELETE FROM ProductPurchaseDates WHERE userId = :userId;", keywords::bind(userId, "userId"),
       now;
-  const std::span<const ProductPurchaseDate> all(dates);
-  for (std::size_t begin = 0; begin < all.size(); begin += datesPerStatement) {
-    insertDates(session, userId, all.subspan(begin, std::min(datesPerStatement, all.size() - begin)));
-  }
+  internals::forEachSlice(std::span<const ProductPurchaseDate>(dates), datesPerStatement,
+                          [&](auto slice) { insertDates(session, userId, slice); });
 }
 
 }  // namespace
