@@ -263,28 +263,26 @@ std::vector<ProcessInfo> processesBelowFolders(const std::vector<ProcessInfo>& r
   return kept;
 }
 
-std::string folderListingFailure(const std::vector<std::string>& folders) {
-  return fmt::format("Failed to get process listing under following directories: '{}'.",
-                     string_algorithms::join(folders, "', '"));
+std::vector<ProcessInfo> listingBelowFolders(const std::vector<std::string>& folders,
+                                             const std::function<std::vector<ProcessInfo>()>& listAll) {
+  try {
+    return processesBelowFolders(listAll(), folders);
+  } catch (const std::exception& error) {
+    throw ProcessError(fmt::format("Failed to get process listing under following directories: '{}'.",
+                                   string_algorithms::join(folders, "', '")),
+                       error, ProcessError::noExitCode);
+  }
 }
 
 }  // namespace internals
 
 std::vector<ProcessInfo> processListings() {
-  std::vector<Pid> pids;
-  for (const auto pid : details::processIds()) {
-    if (pid > 0) pids.push_back(pid);
-  }
-  return internals::processInformation(pids);
+  return internals::processInformation(details::processIds());
 }
 
 std::vector<ProcessInfo> processListings(const std::vector<std::string>& folders) {
-  try {
-    if (folders.empty()) return {};
-    return internals::processesBelowFolders(processListings(), folders);
-  } catch (const std::exception& error) {
-    throw ProcessError(internals::folderListingFailure(folders), error, ProcessError::noExitCode);
-  }
+  if (folders.empty()) return {};
+  return internals::listingBelowFolders(folders, [] { return processListings(); });
 }
 
 std::vector<ProcessInfo> processListings(const std::string& folder) {

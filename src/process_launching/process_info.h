@@ -12,6 +12,7 @@
 // only for the process that it was read for, never for a later process with the same id.
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -94,8 +95,10 @@ std::vector<ProcessInfo> processInformation(const std::vector<Pid>& pids);
 std::vector<ProcessInfo> processesBelowFolders(const std::vector<ProcessInfo>& records,
                                                const std::vector<std::string>& folders);
 
-// The `ProcessError` message of a failed listing below folders.
-std::string folderListingFailure(const std::vector<std::string>& folders);
+// `processesBelowFolders` of what `listAll` lists; any failure of either becomes `ProcessError`
+// "Failed to get process listing under following directories: '...'.".
+std::vector<ProcessInfo> listingBelowFolders(const std::vector<std::string>& folders,
+                                             const std::function<std::vector<ProcessInfo>()>& listAll);
 
 }  // namespace internals
 
