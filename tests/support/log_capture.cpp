@@ -41,4 +41,18 @@ std::string recentLogs() {
   return service_library::Logger::GetRecentLogs();
 }
 
+LogCapture::LogCapture() {
+  // A unique marker line: the recent-lines buffer drops old lines, so offsets are not stable.
+  static int counter = 0;
+  marker_ = "log-capture-marker-" + std::to_string(++counter);
+  startTestLogger();
+  service_library::Logger::Info("{}", marker_);
+}
+
+std::string LogCapture::lines() const {
+  const auto logs = recentLogs();
+  const auto at = logs.rfind(marker_);
+  return at == std::string::npos ? logs : logs.substr(at + marker_.size());
+}
+
 }  // namespace tavrel::test_support

@@ -24,4 +24,18 @@ bool startTestLoggerBeforeTests(std::vector<std::string> channels);
 // The most recent log lines (the logger keeps the last 49).
 std::string recentLogs();
 
+// The lines logged after this object was made, found by a marker line that it logs.
+//
+//   LogCapture log;
+//   setting.write(true);
+//   EXPECT_THAT(log.lines(), HasSubstr("Setting value of setting featureOverlay"));
+class LogCapture {
+public:
+  LogCapture();
+  std::string lines() const;
+
+private:
+  std::string marker_;
+};
+
 }  // namespace tavrel::test_support

@@ -8,8 +8,8 @@
 #include "preferences/storage_policy.h"
 #include "preferences/user_settings_helper.h"
 #include "fundamentals/path_algorithms.h"
-#include "preferences/tests/log_capture.h"
 #include "preferences/tests/settings_files.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/Exception.h>
@@ -31,7 +31,7 @@ using fundamentals::SupportedPlatform;
 using fundamentals::language::Language;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using tavrel::preferences::testing::LogCapture;
+using tavrel::test_support::LogCapture;
 using tavrel::preferences::testing::parseJsonFile;
 using tavrel::preferences::testing::removeWithCopies;
 using test_support::writeTextFile;

@@ -6,9 +6,9 @@
 #include "preferences/preference.h"
 #include "preferences/preferences.h"
 #include "preferences/tests/child_processes.h"
-#include "preferences/tests/log_capture.h"
 #include "preferences/tests/settings_files.h"
 #include "service_library/logger.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/JSON/Object.h>
@@ -28,7 +28,7 @@ using namespace tavrel::preferences;
 using namespace tavrel::preferences::config_preferences;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using tavrel::preferences::testing::LogCapture;
+using tavrel::test_support::LogCapture;
 using tavrel::preferences::testing::parseJsonFile;
 using test_support::readTextFile;
 using test_support::writeTextFile;

@@ -2,7 +2,7 @@
 
 #include "fundamentals/constants.h"
 #include "json/object.h"
-#include "preferences/tests/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <gmock/gmock.h>
@@ -18,7 +18,7 @@ using namespace tavrel;
 using namespace tavrel::preferences;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
-using tavrel::preferences::testing::LogCapture;
+using tavrel::test_support::LogCapture;
 using Resolution = ConfigurationProvider::TimeIntervalResolution;
 
 namespace {

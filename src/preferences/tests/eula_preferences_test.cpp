@@ -1,7 +1,7 @@
 #include "preferences/eula_preferences.h"
 
-#include "preferences/tests/log_capture.h"
 #include "service_library/application_environment.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 using namespace tavrel;
 using namespace tavrel::preferences::eula_preferences;
 using fundamentals::GameReleaseKey;
-using tavrel::preferences::testing::LogCapture;
+using tavrel::test_support::LogCapture;
 using test_support::readTextFile;
 using test_support::writeTextFile;
 

@@ -2,8 +2,8 @@
 
 #include "error_handling/traced_error.h"
 #include "fundamentals/constants.h"
-#include "preferences/tests/log_capture.h"
 #include "preferences/tests/settings_files.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/JSON/Object.h>
@@ -24,7 +24,7 @@ using fundamentals::language::Language;
 using Location = Preferences::NotificationLocation;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using tavrel::preferences::testing::LogCapture;
+using tavrel::test_support::LogCapture;
 using tavrel::preferences::testing::parseJsonFile;
 using tavrel::preferences::testing::removeWithCopies;
 using test_support::readTextFile;

@@ -4,8 +4,8 @@
 #include "fundamentals/constants.h"
 #include "platform/login_items/login_items.h"
 #include "preferences/preferences_initialization_failed.h"
-#include "preferences/tests/log_capture.h"
 #include "preferences/tests/settings_files.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/JSON/Object.h>
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace constants = tavrel::fundamentals::constants;
 using namespace tavrel;
 using namespace tavrel::preferences;
-using tavrel::preferences::testing::LogCapture;
+using tavrel::test_support::LogCapture;
 using tavrel::preferences::testing::parseJsonFile;
 using tavrel::preferences::testing::removeWithCopies;
 using test_support::readTextFile;

@@ -1,8 +1,8 @@
 #include "preferences/preferences.h"
 
 #include "preferences/self_update_settings.h"
-#include "preferences/tests/log_capture.h"
 #include "preferences/tests/settings_files.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/JSON/Object.h>
@@ -13,7 +13,7 @@
 namespace fs = std::filesystem;
 using namespace tavrel;
 using namespace tavrel::preferences;
-using tavrel::preferences::testing::LogCapture;
+using tavrel::test_support::LogCapture;
 using tavrel::preferences::testing::parseJsonFile;
 using test_support::readTextFile;
 using test_support::writeTextFile;

@@ -3,8 +3,8 @@
 #include "fundamentals/constants.h"
 #include "json/object.h"
 #include "preferences/environment_preferences.h"
-#include "preferences/tests/log_capture.h"
 #include "service_library/environment_settings.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <gmock/gmock.h>
@@ -19,7 +19,7 @@ namespace constants = tavrel::fundamentals::constants;
 using namespace tavrel;
 using namespace tavrel::preferences;
 using ::testing::HasSubstr;
-using tavrel::preferences::testing::LogCapture;
+using tavrel::test_support::LogCapture;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "json/json_error.h"
 #include "preferences/settings_file.h"
 #include "preferences/tests/child_processes.h"
-#include "preferences/tests/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 namespace fs = std::filesystem;
 using namespace tavrel;
 using namespace tavrel::preferences;
-using tavrel::preferences::testing::LogCapture;
+using tavrel::test_support::LogCapture;
 using test_support::readTextFile;
 using test_support::writeTextFile;
 
