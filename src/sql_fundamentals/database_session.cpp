@@ -265,12 +265,12 @@ void DatabaseSession::extractNonEntity(const std::function<void()>& extraction) 
 
 namespace {
 
-std::function<void()> lockAndPrepareRelease(DatabaseSession& session) {
-  auto release = [&session] {
+std::function<void()> lockAndPrepareRelease(DatabaseSession& session, const char* purpose) {
+  auto release = [&session, purpose] {
     session.unlockWrite();
-    Logger::ChannelInfo(databaseChannel, "Released store write lock for session '{}'.", session.name());
+    Logger::ChannelInfo(databaseChannel, "Released {} write lock for session '{}'.", purpose, session.name());
   };
-  Logger::ChannelInfo(databaseChannel, "Taking store write lock for session '{}'.", session.name());
+  Logger::ChannelInfo(databaseChannel, "Taking {} write lock for session '{}'.", purpose, session.name());
   session.lockWrite();
   return release;
 }
@@ -278,13 +278,14 @@ std::function<void()> lockAndPrepareRelease(DatabaseSession& session) {
 }  // namespace
 
 // The lock is taken before the clean-up exists, so a refused lock never releases the holder's.
-DatabaseSessionLockGuard::DatabaseSessionLockGuard(std::string name, DatabaseSession& session)
-    : ScopeExecutor(std::move(name), lockAndPrepareRelease(session)) {}
+DatabaseSessionLockGuard::DatabaseSessionLockGuard(std::string name, DatabaseSession& session, const char* purpose)
+    : ScopeExecutor(std::move(name), lockAndPrepareRelease(session, purpose)) {}
 
 fundamentals::Optional<DatabaseSessionLockGuard> DatabaseSessionLockGuard::lockIfUnlocked(std::string name,
-                                                                                          DatabaseSession& session) {
+                                                                                          DatabaseSession& session,
+                                                                                          const char* purpose) {
   if (session.isWriteLocked()) return fundamentals::nullopt;
-  return fundamentals::Optional<DatabaseSessionLockGuard>(std::in_place, std::move(name), session);
+  return fundamentals::Optional<DatabaseSessionLockGuard>(std::in_place, std::move(name), session, purpose);
 }
 
 }  // namespace tavrel::sql_fundamentals

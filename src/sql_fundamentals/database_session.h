@@ -130,12 +130,14 @@ private:
 };
 
 // Holds the session's write lock for its lifetime. The session must outlive the guard.
+// `purpose` ("store", "delete") names the lock in the log lines about taking and releasing it.
 class DatabaseSessionLockGuard : public fundamentals::ScopeExecutor {
 public:
-  DatabaseSessionLockGuard(std::string name, DatabaseSession& session);
+  DatabaseSessionLockGuard(std::string name, DatabaseSession& session, const char* purpose = "store");
 
   // Empty when the session already owns its write lock (nothing is logged then).
-  static fundamentals::Optional<DatabaseSessionLockGuard> lockIfUnlocked(std::string name, DatabaseSession& session);
+  static fundamentals::Optional<DatabaseSessionLockGuard> lockIfUnlocked(std::string name, DatabaseSession& session,
+                                                                         const char* purpose = "store");
 };
 
 }  // namespace tavrel::sql_fundamentals

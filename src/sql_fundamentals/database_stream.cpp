@@ -210,17 +210,8 @@ DatabaseStream& noThrowInvalidData(DatabaseStream& stream) {
 
 void deleteEntry(DatabaseSession& session, const Entity& entity) {
   try {
-    bool tookLock = false;
-    const fundamentals::ScopeExecutor release("Releasing Delete Write Lock for session " + session.name(), [&] {
-      if (!tookLock) return;
-      session.unlockWrite();
-      Logger::ChannelInfo(databaseChannel, "Released delete write lock for session '{}'.", session.name());
-    });
-    if (!session.isWriteLocked()) {
-      Logger::ChannelInfo(databaseChannel, "Taking delete write lock for session '{}'.", session.name());
-      session.lockWrite();
-      tookLock = true;
-    }
+    const auto guard = DatabaseSessionLockGuard::lockIfUnlocked(
+        "Releasing Delete Write Lock for session " + session.name(), session, "delete");
     entity.remove(session);
     entity.entityChanged();
   } catch (const Poco::Exception& error) {
