@@ -7,31 +7,26 @@
 #include "error_handling/traced_error.h"
 #include "protocols/authentication_code.h"
 #include "protocols/frame.h"
-#include "service_library/logger.h"
 #include "service_message_interchange/client_protocol_reader.h"
 #include "service_message_interchange/client_protocol_writer.h"
 #include "service_message_interchange/stream_socket.h"
-#include "tests/support/temporary_root.h"
+#include "tests/support/log_capture.h"
 
 namespace tavrel::service_message_interchange {
 namespace {
 
 namespace ps = protocols::privileged_service;
 using Header = zarn::protocols::pb::Header;
-using service_library::Logger;
 
 constexpr const char* kKey = "channel-secret-for-tests";
 
 bool logged(const std::string& text) {
-  return Logger::GetRecentLogs().find(text) != std::string::npos;
+  return test_support::recentLogs().find(text) != std::string::npos;
 }
 
 class ClientProtocol : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    Logger::Start("ClientProtocol", (test_support::temporaryRoot() / "protocol.log").string(), "0", "0", {}, 8, 1, 1,
-                  service_library::ConsoleChannelStream::NoConsole, false);
-  }
+  static void SetUpTestSuite() { test_support::startTestLogger(); }
 
   void SetUp() override {
     int fds[2];

@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "service_library/logger.h"
-#include "tests/support/temporary_root.h"
+#include "tests/support/log_capture.h"
 
 namespace tavrel::service_message_interchange {
 namespace {
@@ -34,13 +33,12 @@ TEST(PrivilegedServiceInterface, DescribesTheProcessesThatStillExist) {
 }
 
 TEST(PrivilegedServiceInterface, AServiceThatDoesNotStartDescribesNothing) {
-  service_library::Logger::Start("ServiceLinks", (test_support::temporaryRoot() / "links.log").string(), "0", "0", {},
-                                 8, 1, 1, service_library::ConsoleChannelStream::NoConsole, false);
+  test_support::startTestLogger();
   UnstartableService service;
   std::vector<process_launching::ProcessInfo> infos;
   EXPECT_FALSE(service.fillProcessesInformation({getpid()}, infos));
   EXPECT_TRUE(infos.empty());
-  EXPECT_NE(service_library::Logger::GetRecentLogs().find(
+  EXPECT_NE(test_support::recentLogs().find(
                 "Could not start 'com.zarn.tavrel.PrivilegedService' while requesting service to query process "
                 "information"),
             std::string::npos);
