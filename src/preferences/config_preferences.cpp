@@ -212,10 +212,8 @@ void SetLastInstallationPath(const std::string& installationPath) {
     }
     paths.push_back(installationPath);
     while (paths.size() > 2) paths.erase(paths.begin());
-    Poco::JSON::Array::Ptr array(new Poco::JSON::Array);
-    for (const auto& entry : paths) array->add(entry);
     object->set(lastUsedInstallationPathKey, static_cast<int>(paths.size()) - 1);
-    object->set(installationPathsKey, array);
+    json::setStringArray(*object, installationPathsKey, paths);
     writeConfigFile(object, path);
   });
 }

@@ -5,6 +5,7 @@
 #include "fundamentals/constants.h"
 #include "fundamentals/path_algorithms.h"
 #include "json/json_serializer.h"
+#include "json/json_utilities.h"
 #include "preferences/settings_file.h"
 #include "service_library/logger.h"
 
@@ -79,9 +80,7 @@ void setMembers(const std::string& component, Poco::JSON::Object& object, const 
 }
 
 void setMembers(const std::string& component, Poco::JSON::Object& object, const UpdateFiles& value) {
-  Poco::JSON::Array::Ptr files = new Poco::JSON::Array;
-  for (const auto& file : value.files) files->add(file);
-  object.set(component + "Files", files);
+  json::setStringArray(object, component + "Files", value.files);
 }
 
 void setMembers(const std::string& component, Poco::JSON::Object& object, const UpdateSymlinks& value) {

@@ -4,6 +4,7 @@
 #include "file_system/path.h"
 #include "fundamentals/constants.h"
 #include "fundamentals/path_algorithms.h"
+#include "json/json_utilities.h"
 #include "platform/login_items/login_items.h"
 #include "preferences/settings_file.h"
 #include "service_library/application_environment.h"
@@ -167,9 +168,7 @@ void UserSettingsHelper::SetValue(const std::string&, const std::string& key, un
 void UserSettingsHelper::SetValue(const std::string&, const std::string& key, bool value) { setMember(key, value); }
 
 void UserSettingsHelper::SetValue(const std::string&, const std::string& key, const std::vector<std::string>& value) {
-  Poco::JSON::Array::Ptr array = new Poco::JSON::Array;
-  for (const auto& element : value) array->add(element);
-  setMember(key, array);
+  changeStore([&](Poco::JSON::Object& object) { json::setStringArray(object, key, value); });
 }
 
 void UserSettingsHelper::SetValue(const std::string& store, const std::string& key, const RunAtStartup& value) {
