@@ -166,11 +166,11 @@ OperationExecutor::Waiting::const_iterator OperationExecutor::findPending(const 
 }
 
 OperationExecutor::Running::iterator OperationExecutor::findExecuting(const Poco::UUID& id, const Lock&) {
-  return std::find_if(running_.begin(), running_.end(), [&id](const auto& entry) { return entry.first == id; });
+  return running_.find(id);
 }
 
 OperationExecutor::Running::const_iterator OperationExecutor::findExecuting(const Poco::UUID& id, const Lock&) const {
-  return std::find_if(running_.begin(), running_.end(), [&id](const auto& entry) { return entry.first == id; });
+  return running_.find(id);
 }
 
 std::string OperationExecutor::describe() const {
