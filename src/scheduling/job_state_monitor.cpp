@@ -88,7 +88,6 @@ JobStateMonitor::Change JobStateMonitor::checkForChanges(const std::map<fundamen
     return Change::State;
   }
   if (entry->second.state == job.jobState) {
-    std::lock_guard lock(mutex_);
     return entry->second.progress.syncPhase == job.progress.syncPhase ? Change::None : Change::Phase;
   }
   Logger::Debug("JobStateMonitor changing sync job for game {} state from {} to {}; job id {}", job.productId,
