@@ -33,7 +33,6 @@ SubSystemController::SubSystemController(fundamentals::PauseSignal& pauseSignal)
     taskErrorForwarder_.bind(subSystem->taskError, taskError);
     subSystem->subSystemShutDown += Poco::delegate(this, &SubSystemController::handleSubSystemShutdown);
   }
-  subscribed_ = true;
 }
 
 SubSystemController::~SubSystemController() {
@@ -54,12 +53,10 @@ SubSystemController::~SubSystemController() {
 }
 
 void SubSystemController::unsubscribeFromSubSystems() {
-  if (!subscribed_) return;
   taskErrorForwarder_.clear();
   for (auto& subSystem : subSystems_) {
     subSystem->subSystemShutDown -= Poco::delegate(this, &SubSystemController::handleSubSystemShutdown);
   }
-  subscribed_ = false;
 }
 
 ETaskSchedulingResult SubSystemController::pushUniqueTask(ClientTask::Ptr task) {

@@ -93,7 +93,6 @@ private:
   std::array<std::unique_ptr<SubSystem>, subSystemCount> subSystems_;
   // Declared after the sub-systems, whose events it is subscribed to.
   fundamentals::EventForwarder taskErrorForwarder_;
-  bool subscribed_ = false;
   std::atomic<bool> anonymousMode_{false};
   mutable std::mutex shutdownLock_;
   std::set<SubSystemId> shutDownSubSystems_;
