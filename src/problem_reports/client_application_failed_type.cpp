@@ -6,10 +6,6 @@ namespace tavrel::problem_reports {
 
 namespace {
 
-void setIfPresent(Poco::JSON::Object& data, const std::string& key, const fundamentals::Optional<std::string>& value) {
-  if (value) data.set(key, *value);
-}
-
 void setIfPresent(Poco::JSON::Object& data, const std::string& key,
                   const std::shared_ptr<const Poco::JSON::Object>& value) {
   if (value) data.set(key, Poco::JSON::Object::Ptr(new Poco::JSON::Object(*value)));

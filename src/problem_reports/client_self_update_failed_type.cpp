@@ -4,14 +4,6 @@
 
 namespace tavrel::problem_reports {
 
-namespace {
-
-void setIfPresent(Poco::JSON::Object& data, const std::string& key, const fundamentals::Optional<std::string>& value) {
-  if (value) data.set(key, *value);
-}
-
-}  // namespace
-
 ClientSelfUpdateFailedType::ClientSelfUpdateFailedType(std::string subtype, Text problematicPath, Text destinationPath,
                                                        Text context, Text componentName, Text exceptionMessage,
                                                        Text responseCode, Text errorMessage, Text migratedFrom,

@@ -16,9 +16,9 @@ InitializationFailedType::InitializationFailedType(std::string type,
 InitializationFailedType::~InitializationFailedType() = default;
 
 void InitializationFailedType::fillReportData(Poco::JSON::Object& data) const {
-  if (processReturnCode_) data.set("process_return_code", *processReturnCode_);
-  if (errorMessage_) data.set("cpp_error_message", *errorMessage_);
-  if (processArguments_) data.set("process_arguments", *processArguments_);
+  setIfPresent(data, "process_return_code", processReturnCode_);
+  setIfPresent(data, "cpp_error_message", errorMessage_);
+  setIfPresent(data, "process_arguments", processArguments_);
 }
 
 }  // namespace tavrel::problem_reports

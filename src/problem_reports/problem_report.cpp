@@ -51,4 +51,8 @@ std::ostream& operator<<(std::ostream& stream, const ProblemReport& report) {
   return stream << report.description();
 }
 
+void setIfPresent(Poco::JSON::Object& data, const std::string& key, const fundamentals::Optional<std::string>& value) {
+  if (value) data.set(key, *value);
+}
+
 }  // namespace tavrel::problem_reports

@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include "fundamentals/optional.h"
+
 namespace Poco::JSON {
 class Object;
 }
@@ -53,6 +55,9 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& stream, const ProblemReport& report);
+
+// For `fillReportData`: an absent value leaves the key out.
+void setIfPresent(Poco::JSON::Object& data, const std::string& key, const fundamentals::Optional<std::string>& value);
 
 // The identity under which the sender limits the rate of reports.
 struct ReportId {
