@@ -164,9 +164,8 @@ fundamentals::Optional<std::string> endpointOverride(const std::string& service)
 fundamentals::Optional<std::string> updateChannel() { return environment().updateChannel; }
 
 std::string currentUpdateChannel() {
-  const auto channel = environment().updateChannel;
+  if (const auto channel = environment().updateChannel) return *channel;
   const bool publicBetas = fundamentals::Singleton<Preferences, std::mutex>::Instance().publicBetasEnabled();
-  if (channel) return *channel;
   return std::string(publicBetas ? fundamentals::constants::previewUpdateChannel
                                  : fundamentals::constants::defaultUpdateChannel);
 }
