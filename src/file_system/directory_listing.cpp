@@ -1,6 +1,7 @@
 #include "file_system/directory_listing.h"
 
 #include "file_system/file_system_errors.h"
+#include "fundamentals/string_algorithms.h"
 #include "platform/bundle/bundle.h"
 #include "platform/file_flags/file_flags.h"
 #include "service_library/logger.h"
@@ -28,7 +29,7 @@ using service_library::Logger;
 
 const std::vector<std::string> allNames{"*"};
 
-QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+using fundamentals::string_algorithms::toQString;
 
 QStringList toNameFilters(const std::vector<std::string>& patterns) {
   QStringList filters;

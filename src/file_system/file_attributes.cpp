@@ -3,6 +3,7 @@
 #include "file_system/file_system_errors.h"
 #include "file_system/path.h"
 #include "fundamentals/scope_executor.h"
+#include "fundamentals/string_algorithms.h"
 #include "platform/bundle/bundle.h"
 #include "platform/file_flags/file_flags.h"
 #include "service_library/logger.h"
@@ -48,7 +49,7 @@ QFileDevice::Permissions qtPermissions(Permissions permissions, FileClass classe
   return result;
 }
 
-QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+using fundamentals::string_algorithms::toQString;
 
 // Qt also reports the permissions of the effective user; only the mode bits matter here.
 QFileDevice::Permissions modeBits(const QFile& file) {

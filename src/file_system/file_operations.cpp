@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using service_library::Logger;
 
-QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+using fundamentals::string_algorithms::toQString;
 
 bool existsAt(const std::string& path) {
   struct stat info {};

@@ -44,7 +44,7 @@ std::string validated(std::string text) {
   return text;
 }
 
-QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+using fundamentals::string_algorithms::toQString;
 
 bool determineCaseSensitivity() {
   errno = 0;
