@@ -31,11 +31,6 @@ using service_library::Logger;
 
 using fundamentals::string_algorithms::toQString;
 
-bool existsAt(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
-}
-
 bool isDirectoryFollowingLinks(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -64,7 +59,7 @@ void deleteObject(const Path& path) {
   Logger::ChannelInfo(fileSystemChannel, "Attempting to delete object '{}'.", path);
   std::error_code error;
   fs::remove_all(path.string(), error);
-  if (error && existsAt(path.string())) {
+  if (error && pathExists(path.string())) {
     addFilePermissions(path.string(), Permissions::Write, FileClass::User);
     fs::remove_all(path.string(), error);
   }
@@ -139,7 +134,7 @@ class SetAside {
 public:
   // Nothing happens when nothing stands at the destination. False when it cannot be set aside.
   bool take(const Path& destination) {
-    if (!existsAt(destination.string())) return true;
+    if (!pathExists(destination.string())) return true;
     const std::string aside =
         destination.string() + ".tavrel-aside-" + fundamentals::string_algorithms::randomCharacters(8);
     std::error_code error;
@@ -296,7 +291,7 @@ bool createDirectoryForFile(const Path& file) {
     return false;
   }
   const Path directory = file.parent().localized();
-  if (existsAt(directory.string())) {
+  if (pathExists(directory.string())) {
     if (isDirectoryFollowingLinks(directory.string())) return true;
     Logger::Warning("Supplied directory path, {}, is in fact a file.", directory);
     std::error_code error;
@@ -321,7 +316,7 @@ void deleteFile(const Path& path) {
   const QString local = toLocalFilePath(path);
   if (!QDir::isAbsolutePath(local)) throw FileError(path.string(), "Path is not absolute.");
   const std::string localText = local.toStdString();
-  if (!existsAt(localText)) {
+  if (!pathExists(localText)) {
     Logger::ChannelInfo(fileSystemChannel, "File {} does not exist. Treat as successful delete.", path);
     return;
   }
@@ -359,7 +354,7 @@ void deleteDirectory(const Path& path, bool emptyOnly) {
 
 bool deleteFileOrDirectory(const Path& path, bool recursive) {
   try {
-    if (!existsAt(path.localized().string())) {
+    if (!pathExists(path.localized().string())) {
       Logger::ChannelInfo(fileSystemChannel,
                           "Attempted to delete a non-existent file or directory. Acting as if delete was successful: {}",
                           path);
@@ -414,7 +409,7 @@ void copyFileOrDirectory(const Path& source, const Path& destination) {
     Logger::Info("Detected file/directory copy on case insensitive platform with the same name.");
     // Two spellings of one object: renaming its letter case keeps it under both. Two
     // different objects (a volume that tells case apart): a real copy, so the source stays.
-    if (isSameObject(source.string(), destination.string()) || !existsAt(source.string())) {
+    if (isSameObject(source.string(), destination.string()) || !pathExists(source.string())) {
       moveFileOrDirectory(source, destination);
     } else if (isDirectoryFollowingLinks(source.string())) {
       copyDirectoryInPlace(source, destination);
@@ -439,7 +434,7 @@ void moveDirectoryContents(const Path& source, const Path& destination, const Sh
     internals::executePerFileOperation(
         source, destination,
         [&](const Path& entry, const Path& counterpart) {
-          if (replacing || !existsAt(counterpart.string())) {
+          if (replacing || !pathExists(counterpart.string())) {
             moveFileOrDirectory(entry, counterpart);
             return;
           }
