@@ -77,13 +77,6 @@ constexpr std::array<std::string_view, 22> defaults{
     "Store",
 };
 
-std::size_t indexOf(LocalizationItem item) {
-  const auto number = fundamentals::enum_traits::toNumber(item);
-  if (number < 0 || number >= static_cast<std::int64_t>(keys.size()))
-    fundamentals::enum_traits::throwUnrecognisedConversion("LocalizationItem", number);
-  return static_cast<std::size_t>(number);
-}
-
 std::string lookUp(const std::string& key, const file_system::Path& file, const std::string& fallback) {
   if (!file_system::fileExists(file)) {
     Logger::Error("Translation file '{}' does not exist. Returning default.", file.string());
@@ -102,10 +95,12 @@ std::string lookUp(const std::string& key, const file_system::Path& file, const 
 
 }  // namespace
 
-std::string localizationKey(LocalizationItem item) { return std::string(keys[indexOf(item)]); }
+std::string localizationKey(LocalizationItem item) {
+  return fundamentals::enum_traits::nameInSequence("LocalizationItem", keys, item);
+}
 
 std::string defaultTranslation(LocalizationItem item) {
-  return fmt::format(fmt::runtime(defaults[indexOf(item)]),
+  return fmt::format(fmt::runtime(fundamentals::enum_traits::nameInSequence("LocalizationItem", defaults, item)),
                      string_algorithms::toString(std::wstring(fundamentals::constants::applicationName)),
                      supportSiteAddress);
 }
