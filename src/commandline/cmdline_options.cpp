@@ -125,6 +125,17 @@ void CmdlineOptions::recordOption(std::string_view name, const std::string& valu
   givenOptions_.insert_or_assign(std::string(name), value);
 }
 
+void CmdlineOptions::setText(std::string_view name, fundamentals::Optional<std::string>& member,
+                             const std::string& value) {
+  recordOption(name, value);
+  member = value;
+}
+
+void CmdlineOptions::setFlag(std::string_view name, bool& member) {
+  recordOption(name, "");
+  member = true;
+}
+
 void CmdlineOptions::setUpdateStrategy(const std::string&, const std::string& value) { setUpdateStrategy(value); }
 void CmdlineOptions::setUpdateRedistComponent(const std::string&, const std::string&) { setUpdateRedistComponent(); }
 void CmdlineOptions::setUpdateClientComponent(const std::string&, const std::string&) { setUpdateClientComponent(); }
@@ -132,15 +143,13 @@ void CmdlineOptions::setClientComponentPath(const std::string&, const std::strin
   setClientComponentPath(value);
 }
 void CmdlineOptions::setLaunchedViaAutoStart(const std::string&, const std::string&) {
-  recordOption(option_names::launchedViaAutoStart, "");
-  launchedViaAutoStart_ = true;
+  setFlag(option_names::launchedViaAutoStart, launchedViaAutoStart_);
 }
 void CmdlineOptions::setRedistComponentPath(const std::string&, const std::string& value) {
   setRedistComponentPath(value);
 }
 void CmdlineOptions::setForceUpdate(const std::string&, const std::string&) {
-  recordOption(option_names::forceUpdate, "");
-  forceUpdate_ = true;
+  setFlag(option_names::forceUpdate, forceUpdate_);
 }
 void CmdlineOptions::setClientVersion(const std::string&, const std::string& value) { setClientVersion(value); }
 void CmdlineOptions::setVerify(const std::string&, const std::string&) { setVerify(); }
@@ -155,28 +164,23 @@ void CmdlineOptions::setGlobalRedistComponentPath(const std::string&, const std:
 }
 
 CmdlineOptions& CmdlineOptions::setUpdateStrategy(const std::string& value) {
-  recordOption(option_names::updateStrategy, value);
-  updateStrategy_ = value;
+  setText(option_names::updateStrategy, updateStrategy_, value);
   return *this;
 }
 CmdlineOptions& CmdlineOptions::setUpdateRedistComponent() {
-  recordOption(option_names::updateRedistComponent, "");
-  updateRedistComponent_ = true;
+  setFlag(option_names::updateRedistComponent, updateRedistComponent_);
   return *this;
 }
 CmdlineOptions& CmdlineOptions::setUpdateClientComponent() {
-  recordOption(option_names::updateClientComponent, "");
-  updateClientComponent_ = true;
+  setFlag(option_names::updateClientComponent, updateClientComponent_);
   return *this;
 }
 CmdlineOptions& CmdlineOptions::setClientComponentPath(const std::string& value) {
-  recordOption(option_names::clientUpdatePath, value);
-  clientComponentPath_ = value;
+  setText(option_names::clientUpdatePath, clientComponentPath_, value);
   return *this;
 }
 CmdlineOptions& CmdlineOptions::setRedistComponentPath(const std::string& value) {
-  recordOption(option_names::redistUpdatePath, value);
-  redistComponentPath_ = value;
+  setText(option_names::redistUpdatePath, redistComponentPath_, value);
   return *this;
 }
 CmdlineOptions& CmdlineOptions::setClientVersion(const std::string& value) {
@@ -185,33 +189,27 @@ CmdlineOptions& CmdlineOptions::setClientVersion(const std::string& value) {
   return *this;
 }
 CmdlineOptions& CmdlineOptions::setVerify() {
-  recordOption(option_names::verify, "");
-  verify_ = true;
+  setFlag(option_names::verify, verify_);
   return *this;
 }
 CmdlineOptions& CmdlineOptions::setNoUpdatePending() {
-  recordOption(option_names::noUpdatePending, "");
-  noUpdatePending_ = true;
+  setFlag(option_names::noUpdatePending, noUpdatePending_);
   return *this;
 }
 CmdlineOptions& CmdlineOptions::setNoElevationRequired() {
-  recordOption(option_names::noElevationRequired, "");
-  noElevationRequired_ = true;
+  setFlag(option_names::noElevationRequired, noElevationRequired_);
   return *this;
 }
 CmdlineOptions& CmdlineOptions::setSilent() {
-  recordOption(option_names::silent, "");
-  silent_ = true;
+  setFlag(option_names::silent, silent_);
   return *this;
 }
 CmdlineOptions& CmdlineOptions::setDisableUpdateMessageBox() {
-  recordOption(option_names::disableUpdateMessageBox, "");
-  disableUpdateMessageBox_ = true;
+  setFlag(option_names::disableUpdateMessageBox, disableUpdateMessageBox_);
   return *this;
 }
 CmdlineOptions& CmdlineOptions::setGlobalRedistComponentPath(const std::string& value) {
-  recordOption(option_names::globalRedistUpdatePath, value);
-  globalRedistComponentPath_ = value;
+  setText(option_names::globalRedistUpdatePath, globalRedistComponentPath_, value);
   return *this;
 }
 

@@ -140,6 +140,9 @@ protected:
                  Callback callback);
   // Records the option with its value, replacing an earlier value set by a plain setter.
   void recordOption(std::string_view name, const std::string& value);
+  // Record the option and set its member: a text to the value, a flag to true.
+  void setText(std::string_view name, fundamentals::Optional<std::string>& member, const std::string& value);
+  void setFlag(std::string_view name, bool& member);
 
 private:
   std::shared_ptr<internals::OptionRegistry> registry_;

@@ -87,16 +87,6 @@ void CmdlineOptionsTavrel::registerTavrelOptions() {
   addOption(on::repositoryPath, "folder", "", call(&T::setRepositoryPath));
 }
 
-void CmdlineOptionsTavrel::setText(std::string_view name, Optional<std::string>& member, const std::string& value) {
-  recordOption(name, value);
-  member = value;
-}
-
-void CmdlineOptionsTavrel::setFlag(std::string_view name, bool& member) {
-  recordOption(name, "");
-  member = true;
-}
-
 // Callback setters.
 
 void CmdlineOptionsTavrel::setProductId(const std::string&, const std::string& value) { setProductId(value); }

@@ -204,9 +204,6 @@ public:
   const Optional<std::string>& repositoryPath() const { return repositoryPath_; }
 
 private:
-  void setText(std::string_view name, Optional<std::string>& member, const std::string& value);
-  void setFlag(std::string_view name, bool& member);
-
   Optional<std::string> productId_;
   Optional<std::string> gameParameters_;
   Optional<std::string> gamePath_;
