@@ -27,9 +27,11 @@ namespace {
 
 constexpr const char* temporarySuffix = ".temporary";
 
-std::string fileText(const Poco::JSON::Object& object) {
+// The indented, pure-ASCII text that files and buffers receive.
+template <typename Value>
+std::string asciiText(const Value& value) {
   std::ostringstream text;
-  object.stringify(text, 5, 5);
+  value.stringify(text, 5, 5);
   return internals::toAsciiJson(text.str());
 }
 
@@ -76,7 +78,7 @@ bool retryUnhidden(const Poco::JSON::Object& object, const std::string& filePath
 bool writeFile(const Poco::JSON::Object& object, const std::string& filePath, bool retryIfHidden) {
   const std::string temporaryPath = filePath + temporarySuffix;
   try {
-    writeTemporaryFile(temporaryPath, fileText(object));
+    writeTemporaryFile(temporaryPath, asciiText(object));
   } catch (const Poco::FileAccessDeniedException& error) {
     Logger::ExceptionError(error, "Failed to write JSON to file '{}'.", filePath);
     return retryIfHidden && retryUnhidden(object, filePath);
@@ -114,9 +116,7 @@ template <typename Pointer>
 bool writeToText(const Pointer& value, std::string& buffer) {
   try {
     if (!value) throw Poco::NullPointerException();
-    std::ostringstream text;
-    value->stringify(text, 5, 5);
-    buffer = internals::toAsciiJson(text.str());
+    buffer = asciiText(*value);
     return true;
   } catch (const Poco::Exception& error) {
     Logger::ExceptionWarning(error, "Could not serialize JSON object to buffer.");
