@@ -1,5 +1,6 @@
 #include "json/object.h"
 
+#include "fundamentals/qt_conversions.h"
 #include "json/json_serializer.h"
 #include "json/masking.h"
 
@@ -112,9 +113,6 @@ std::string Object::stringify() const {
 
 namespace tavrel::fundamentals {
 
-QByteArray toQByteArray(const json::Object& object) {
-  const auto text = object.stringify();
-  return QByteArray(text.data(), static_cast<int>(text.size()));
-}
+QByteArray toQByteArray(const json::Object& object) { return toQByteArray(object.stringify()); }
 
 }  // namespace tavrel::fundamentals
