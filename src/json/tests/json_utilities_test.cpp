@@ -1,6 +1,7 @@
 #include "json/json_utilities.h"
 
 #include "json/json_serializer.h"
+#include "json/tests/json_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,7 @@ Poco::JSON::Object::Ptr parse(const std::string& text) {
   return object;
 }
 
-template <typename E, typename F>
-std::string messageOf(F&& call) {
-  try {
-    call();
-  } catch (const E& error) {
-    return error.message();
-  }
-  ADD_FAILURE() << "nothing was thrown";
-  return {};
-}
+using json::testing_support::messageOf;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 

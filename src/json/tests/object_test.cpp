@@ -1,5 +1,7 @@
 #include "json/object.h"
 
+#include "json/tests/json_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <Poco/Exception.h>
@@ -26,16 +28,7 @@ Object sample() {
       R"("nothing":null,"list":["a","b"],"numbers":[1,2,3],"inner":{"x":1},"mixed":[1,"two",{}]})");
 }
 
-template <typename E, typename F>
-std::string messageOf(F&& call) {
-  try {
-    call();
-  } catch (const E& error) {
-    return error.message();
-  }
-  ADD_FAILURE() << "nothing was thrown";
-  return {};
-}
+using json::testing_support::messageOf;
 
 }  // namespace
 
