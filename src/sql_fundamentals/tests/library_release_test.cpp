@@ -11,7 +11,6 @@
 #include "sql_fundamentals/game_release_key_serialisation.h"
 #include "sql_fundamentals/tests/product_tables_fixture.h"
 #include "sql_fundamentals/user_serialization.h"
-#include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals {
 namespace {
@@ -21,7 +20,7 @@ using fundamentals::SupportedPlatform;
 using fundamentals::User;
 using namespace Poco::Data::Keywords;
 
-class LibraryReleaseTest : public ::testing::Test {
+class LibraryReleaseTest : public test_fixtures::ProductTablesTest {
 protected:
   std::vector<std::string> keysOf(std::uint64_t userId) {
     std::vector<std::string> keys;
@@ -30,14 +29,6 @@ protected:
     return keys;
   }
 
-  int rowsIn(const std::string& table) {
-    int count = 0;
-    session << "SELECT COUNT(*) FROM " + table + ";", into(count), now;
-    return count;
-  }
-
-  test_support::TemporaryFolder folder;
-  DatabaseSession session = test_fixtures::openProductTables(folder.string() + "/product.db");
 };
 
 TEST_F(LibraryReleaseTest, ReleaseKeysAreStoredOnceAndRefusedWhenInvalid) {

@@ -9,7 +9,6 @@
 #include "sql_fundamentals/game_release_key_serialisation.h"
 #include "sql_fundamentals/tests/product_tables_fixture.h"
 #include "sql_fundamentals/user_serialization.h"
-#include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals {
 namespace {
@@ -29,17 +28,7 @@ PlayTask custom(std::uint64_t user, std::uint64_t order, std::string label, bool
   return PlayTask(key, user, order, "/home/linked/" + label, nullopt, label, PlayTaskType::Custom, primary);
 }
 
-class PlayTaskTest : public ::testing::Test {
-protected:
-  int rowsIn(const std::string& table) {
-    int count = 0;
-    session << "SELECT COUNT(*) FROM " + table + ";", into(count), now;
-    return count;
-  }
-
-  test_support::TemporaryFolder folder;
-  DatabaseSession session = test_fixtures::openProductTables(folder.string() + "/product.db");
-};
+class PlayTaskTest : public test_fixtures::ProductTablesTest {};
 
 TEST(PlayTaskValuesTest, TextFormEqualityHashAndTypeNames) {
   EXPECT_EQ(fmt::format("{}", PlayTask(key, nullopt, 1)),

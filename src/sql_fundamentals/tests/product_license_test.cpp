@@ -12,7 +12,6 @@
 #include "sql_fundamentals/tests/product_tables_fixture.h"
 #include "sql_fundamentals/user_licenses.h"
 #include "sql_fundamentals/user_serialization.h"
-#include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals {
 namespace {
@@ -24,7 +23,7 @@ using namespace Poco::Data::Keywords;
 
 const GameReleaseKey key("zarn_1");
 
-class ProductLicenseTest : public ::testing::Test {
+class ProductLicenseTest : public test_fixtures::ProductTablesTest {
 protected:
   ~ProductLicenseTest() override { licences.clear(); }
 
@@ -37,9 +36,6 @@ protected:
     std::sort(stored.begin(), stored.end());
     return stored;
   }
-
-  test_support::TemporaryFolder folder;
-  DatabaseSession session = test_fixtures::openProductTables(folder.string() + "/product.db");
   UserLicenses& licences = UserLicenses::Instance();
 };
 

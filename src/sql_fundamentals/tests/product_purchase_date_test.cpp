@@ -9,7 +9,6 @@
 #include "sql_fundamentals/library_release.h"
 #include "sql_fundamentals/tests/product_tables_fixture.h"
 #include "sql_fundamentals/user_serialization.h"
-#include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals {
 namespace {
@@ -23,7 +22,7 @@ const GameReleaseKey key("steam_1");
 const std::chrono::sys_seconds bought{1700000000s};
 const std::chrono::sys_seconds added{1700003600s};
 
-class ProductPurchaseDateTest : public ::testing::Test {
+class ProductPurchaseDateTest : public test_fixtures::ProductTablesTest {
 protected:
   std::vector<std::string> keysWithDates(std::uint64_t user) {
     std::vector<std::string> keys;
@@ -37,9 +36,6 @@ protected:
     session << "SELECT " + column + " FROM ProductPurchaseDates;", into(text), now;
     return text.isNull() ? "NULL" : text.value();
   }
-
-  test_support::TemporaryFolder folder;
-  DatabaseSession session = test_fixtures::openProductTables(folder.string() + "/product.db");
 };
 
 TEST_F(ProductPurchaseDateTest, StoresReadsUpdatesAndRemovesTheDates) {

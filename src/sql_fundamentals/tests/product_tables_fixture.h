@@ -8,15 +8,19 @@
 //   test_support::TemporaryFolder folder;
 //   DatabaseSession session = openProductTables(folder.string() + "/product.db");
 //   session << UserSerialization(7);
+//
+//   class LibraryReleaseTest : public test_fixtures::ProductTablesTest {};   // the same, per test
 
 #include <array>
 #include <chrono>
 #include <string>
 
 #include <Poco/Data/Session.h>
+#include <gtest/gtest.h>
 
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/schema_queries.h"
+#include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals::test_fixtures {
 
@@ -198,5 +202,18 @@ inline DatabaseSession openProductTables(const std::string& path, const std::str
   enableForeignKeys(session, true);
   return session;
 }
+
+// A fresh product database in a temporary folder for each test.
+class ProductTablesTest : public ::testing::Test {
+protected:
+  int rowsIn(const std::string& table) {
+    int count = 0;
+    session << "SELECT COUNT(*) FROM " + table + ";", Poco::Data::Keywords::into(count), Poco::Data::Keywords::now;
+    return count;
+  }
+
+  test_support::TemporaryFolder folder;
+  DatabaseSession session = openProductTables(folder.string() + "/product.db");
+};
 
 }  // namespace tavrel::sql_fundamentals::test_fixtures

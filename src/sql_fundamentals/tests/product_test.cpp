@@ -7,7 +7,6 @@
 #include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/game_release_key_serialisation.h"
 #include "sql_fundamentals/tests/product_tables_fixture.h"
-#include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals {
 namespace {
@@ -30,16 +29,13 @@ std::string messageOf(const std::function<void()>& action) {
   return "nothing thrown";
 }
 
-class ProductTest : public ::testing::Test {
+class ProductTest : public test_fixtures::ProductTablesTest {
 protected:
   Product read(const char* id) {
     Product product = bare(id);
     session >> product;
     return product;
   }
-
-  test_support::TemporaryFolder folder;
-  DatabaseSession session = test_fixtures::openProductTables(folder.string() + "/product.db");
 };
 
 TEST(ProductValuesTest, TextFormsOrderAndSelfParents) {

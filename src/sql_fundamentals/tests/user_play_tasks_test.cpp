@@ -6,7 +6,6 @@
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/tests/product_tables_fixture.h"
-#include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals {
 namespace {
@@ -110,16 +109,13 @@ TEST(UserPlayTasksEditingTest, MarkingPrimaryDemotesEveryOtherPrimaryTask) {
   EXPECT_TRUE(tasks.playTask("C").isPrimary());
 }
 
-class UserPlayTasksTest : public ::testing::Test {
+class UserPlayTasksTest : public test_fixtures::ProductTablesTest {
 protected:
   UserPlayTasks stored(std::uint64_t user) {
     UserPlayTasks tasks(key, user);
     session >> tasks;
     return tasks;
   }
-
-  test_support::TemporaryFolder folder;
-  DatabaseSession session = test_fixtures::openProductTables(folder.string() + "/product.db");
 };
 
 TEST_F(UserPlayTasksTest, StoreWritesTheCollectionAndDeletesWhatItNoLongerHolds) {

@@ -5,18 +5,13 @@
 #include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/library_release.h"
 #include "sql_fundamentals/tests/product_tables_fixture.h"
-#include "tests/support/temporary_root.h"
 
 namespace tavrel::sql_fundamentals {
 namespace {
 
 using fundamentals::GameReleaseKey;
 
-class UserSerializationTest : public ::testing::Test {
-protected:
-  test_support::TemporaryFolder folder;
-  DatabaseSession session = test_fixtures::openProductTables(folder.string() + "/product.db");
-};
+class UserSerializationTest : public test_fixtures::ProductTablesTest {};
 
 TEST_F(UserSerializationTest, StoresOnceAndFindsTheRowAgain) {
   const UserSerialization user(7);
