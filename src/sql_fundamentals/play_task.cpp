@@ -57,10 +57,6 @@ std::uint32_t readPlayTaskId(DatabaseSession& session, const PlayTask& task, con
   return records.rowCount() == 0 ? 0 : readColumn<std::uint32_t>(records.row(0), "id");
 }
 
-PlayTask candidateFromRow(const Poco::Data::Row& row, const GameReleaseKey& key) {
-  return internals::playTaskFromRow(row, key);
-}
-
 }  // namespace
 
 PlayTaskType toPlayTaskType(const std::string& text) {
@@ -323,9 +319,9 @@ PlayTask primaryPlayTask(DatabaseSession& session, const GameReleaseKey& key, st
     throw error_handling::TracedError(
         fmt::format("Could not retrieve primary play task for user '{}' and game '{}'.", userId, key));
   }
-  PlayTask first = candidateFromRow(records.row(0), key);
+  PlayTask first = internals::playTaskFromRow(records.row(0), key);
   if (records.rowCount() == 2) {
-    PlayTask second = candidateFromRow(records.row(1), key);
+    PlayTask second = internals::playTaskFromRow(records.row(1), key);
     if (second.type() == PlayTaskType::Custom) return second;
   }
   if (first.type() == PlayTaskType::BuiltInPrimary || first.isPrimary()) {
