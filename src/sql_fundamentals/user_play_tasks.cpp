@@ -56,7 +56,6 @@ void UserPlayTasks::insert(PlayTask task) {
   const bool newIsCustom = task.type() == PlayTaskType::Custom;
   const bool heldIsCustom = held->type() == PlayTaskType::Custom;
   if (newIsCustom && !heldIsCustom) {
-    verifyPlayTask(task);
     task.setOrder(tasks_.size() + 1);
     tasks_.insert(std::move(task));
     return;
