@@ -139,7 +139,6 @@ std::pair<DatabaseOperationResult, std::string> ETag::store(DatabaseSession& ses
     return {DatabaseOperationResult::InvalidData,
             fmt::format("Cannot store an empty tag for {}.", fundamentals::string_algorithms::toString(*this))};
   }
-  const auto compressed = toBlob(compression::compress(response_));
   const Poco::Int64 time = secondsSinceEpoch(std::chrono::system_clock::now());
   if (exists(session)) {
     ETag stored(tags::AlreadyHashedUrlTag{}, requestUrlHash_, "", {}, {});
@@ -151,12 +150,14 @@ std::pair<DatabaseOperationResult, std::string> ETag::store(DatabaseSession& ses
       Logger::Warning("The stored ETag body for URL hash '{}' is damaged and is replaced: {}", requestUrlHash_,
                       error.message());
     }
+    const auto compressed = toBlob(compression::compress(response_));
     sql_fundamentals::WriteStatement(session)
         << "UPDATE ETags SET eTag = :eTag, response = :response, requestedAt = DATETIME(:time, 'unixepoch') WHERE "
            "requestUrlHash = :url;",
         bind(eTag_), bind(compressed), bind(time), bind(requestUrlHash_), now;
     return {DatabaseOperationResult::Updated, ""};
   }
+  const auto compressed = toBlob(compression::compress(response_));
   sql_fundamentals::WriteStatement(session)
       << "INSERT INTO ETags(requestUrlHash, eTag, response, requestedAt) VALUES(:url, :eTag, :response, "
          "DATETIME(:time, 'unixepoch'));",
