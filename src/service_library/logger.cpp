@@ -201,9 +201,13 @@ void reportLoggerFailure() noexcept {
   }
 }
 
-void write(Poco::Logger& logger, int priority, const std::string& text) {
+// The line is formatted only when the logger would write it: most debug and trace lines are
+// filtered out, and their formatting would cost every caller.
+template <typename MakeText>
+void writeIfEnabled(const std::string& name, int priority, MakeText&& makeText) {
+  Poco::Logger& logger = Poco::Logger::get(name);
   if (logger.getLevel() >= priority && logger.getChannel() != nullptr) {
-    logger.log(Poco::Message(logger.name(), text, static_cast<Poco::Message::Priority>(priority)));
+    logger.log(Poco::Message(logger.name(), makeText(), static_cast<Poco::Message::Priority>(priority)));
   }
 }
 
@@ -421,8 +425,7 @@ std::string Logger::exceptionSuffix(const Poco::Exception& exception) {
 void Logger::logMain(int priority, fmt::string_view format, fmt::format_args args) noexcept {
   try {
     const std::string name = mainLoggerName();
-    Poco::Logger& logger = Poco::Logger::get(name);
-    write(logger, priority, vformat(name, format, args));
+    writeIfEnabled(name, priority, [&] { return vformat(name, format, args); });
   } catch (...) {
     reportLoggerFailure();
   }
@@ -434,8 +437,7 @@ void Logger::logChannel(std::string_view channel, int priority, fmt::string_view
     if (!IsChannelEnabled(channel)) {
       return;
     }
-    Poco::Logger& logger = Poco::Logger::get(std::string(channel));
-    write(logger, priority, vformat(channel, format, args));
+    writeIfEnabled(std::string(channel), priority, [&] { return vformat(channel, format, args); });
   } catch (...) {
     reportLoggerFailure();
   }
@@ -445,8 +447,7 @@ void Logger::logException(const Poco::Exception& exception, int priority, fmt::s
                           fmt::format_args args) noexcept {
   try {
     const std::string name = mainLoggerName();
-    Poco::Logger& logger = Poco::Logger::get(name);
-    write(logger, priority, vformat(name, format, args) + exceptionSuffix(exception));
+    writeIfEnabled(name, priority, [&] { return vformat(name, format, args) + exceptionSuffix(exception); });
   } catch (...) {
     reportLoggerFailure();
   }
