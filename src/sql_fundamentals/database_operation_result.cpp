@@ -60,11 +60,3 @@ std::string EnumTraits<sql_fundamentals::DatabaseOperationResult>::toValueName(
 }
 
 }  // namespace tavrel::fundamentals::enum_traits
-
-namespace tavrel::fundamentals::string_algorithms {
-
-std::string toString(sql_fundamentals::DatabaseOperationResult result) {
-  return enum_traits::EnumTraits<sql_fundamentals::DatabaseOperationResult>::toValueName(result);
-}
-
-}  // namespace tavrel::fundamentals::string_algorithms

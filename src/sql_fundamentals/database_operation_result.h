@@ -42,10 +42,3 @@ struct EnumTraits<sql_fundamentals::DatabaseOperationResult> {
 };
 
 }  // namespace tavrel::fundamentals::enum_traits
-
-namespace tavrel::fundamentals::string_algorithms {
-
-// The value's name, such as "NoRecordsModified".
-std::string toString(sql_fundamentals::DatabaseOperationResult result);
-
-}  // namespace tavrel::fundamentals::string_algorithms

@@ -277,19 +277,3 @@ std::string EnumTraits<Trigger::Upon>::toValueName(const Trigger::Upon& upon) {
 }
 
 }  // namespace tavrel::fundamentals::enum_traits
-
-namespace tavrel::fundamentals::string_algorithms {
-
-std::string toString(sql_fundamentals::ColumnDataType type) {
-  return enum_traits::EnumTraits<sql_fundamentals::ColumnDataType>::toValueName(type);
-}
-
-std::string toString(sql_fundamentals::Trigger::Execution execution) {
-  return enum_traits::EnumTraits<sql_fundamentals::Trigger::Execution>::toValueName(execution);
-}
-
-std::string toString(sql_fundamentals::Trigger::Upon upon) {
-  return enum_traits::EnumTraits<sql_fundamentals::Trigger::Upon>::toValueName(upon);
-}
-
-}  // namespace tavrel::fundamentals::string_algorithms

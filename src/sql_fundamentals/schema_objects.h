@@ -200,14 +200,6 @@ struct EnumTraits<sql_fundamentals::Trigger::Upon> {
 
 }  // namespace tavrel::fundamentals::enum_traits
 
-namespace tavrel::fundamentals::string_algorithms {
-
-std::string toString(sql_fundamentals::ColumnDataType type);
-std::string toString(sql_fundamentals::Trigger::Execution execution);
-std::string toString(sql_fundamentals::Trigger::Upon upon);
-
-}  // namespace tavrel::fundamentals::string_algorithms
-
 template <>
 struct fmt::formatter<tavrel::sql_fundamentals::ColumnName> : fmt::ostream_formatter {};
 template <>
