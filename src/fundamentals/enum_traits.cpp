@@ -10,4 +10,8 @@ void throwUnrecognisedConversion(std::string_view typeName, std::int64_t number)
       typeName, number));
 }
 
+void throwUnrecognisedValue(std::string_view typeName, std::string_view text) {
+  throw std::logic_error(fmt::format("Unrecognized {} value: {}", typeName, text));
+}
+
 }  // namespace tavrel::fundamentals::enum_traits

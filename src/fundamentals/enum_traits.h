@@ -27,6 +27,8 @@
 
 #include <fmt/format.h>
 
+#include "fundamentals/optional.h"
+
 namespace tavrel::fundamentals::enum_traits {
 
 template <typename E>
@@ -65,6 +67,29 @@ std::string nameInSequence(std::string_view typeName, const std::array<std::stri
   const auto number = toNumber(value);
   if (number < 0 || number >= static_cast<std::int64_t>(N)) throwUnrecognisedConversion(typeName, number);
   return std::string(names[static_cast<std::size_t>(number)]);
+}
+
+// Throws the `std::logic_error` "Unrecognized <typeName> value: <text>" of a text that names no
+// value of the enumeration.
+[[noreturn]] void throwUnrecognisedValue(std::string_view typeName, std::string_view text);
+
+// The value of an enumeration numbered 0, 1, 2... whose name in `names` is exactly `name`.
+template <typename E, std::size_t N>
+  requires std::is_enum_v<E>
+Optional<E> findInSequence(const std::array<std::string_view, N>& names, std::string_view name) {
+  for (std::size_t index = 0; index < N; ++index) {
+    if (names[index] == name) return static_cast<E>(index);
+  }
+  return nullopt;
+}
+
+// As `findInSequence`; a name that is not there throws (see `throwUnrecognisedValue`).
+template <typename E, std::size_t N>
+  requires std::is_enum_v<E>
+E valueInSequence(std::string_view typeName, const std::array<std::string_view, N>& names, std::string_view name) {
+  const auto value = findInSequence<E>(names, name);
+  if (!value) throwUnrecognisedValue(typeName, name);
+  return *value;
 }
 
 template <Named E>

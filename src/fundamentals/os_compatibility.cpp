@@ -1,7 +1,5 @@
 #include "fundamentals/os_compatibility.h"
 
-#include <stdexcept>
-
 namespace tavrel::fundamentals {
 
 OsCompatibility toOsCompatibility(std::string_view text) {
@@ -9,7 +7,7 @@ OsCompatibility toOsCompatibility(std::string_view text) {
   if (text == "Windows") return OsCompatibility::Windows;
   if (text == "MacOs") return OsCompatibility::MacOs;
   if (text == "Linux") return OsCompatibility::Linux;
-  throw std::logic_error("Unrecognized OsCompatibility value: " + std::string(text));
+  enum_traits::throwUnrecognisedValue("OsCompatibility", text);
 }
 
 }  // namespace tavrel::fundamentals

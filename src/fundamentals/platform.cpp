@@ -70,14 +70,6 @@ int checkedNumber(OperatingSystem system) {
   return number;
 }
 
-template <typename E, std::size_t N>
-Optional<E> findName(const std::array<std::string_view, N>& names, std::string_view name) {
-  for (std::size_t index = 0; index < names.size(); ++index) {
-    if (names[index] == name) return static_cast<E>(index);
-  }
-  return nullopt;
-}
-
 }  // namespace
 
 namespace internals {
@@ -149,28 +141,20 @@ using platform::OperatingSystem;
 using platform::OsBitness;
 
 std::string EnumTraits<OperatingSystem>::toValueName(const OperatingSystem& value) {
-  const auto number = toNumber(value);
-  if (number < 0 || number >= static_cast<std::int64_t>(platform::operatingSystemNames.size())) {
-    throwUnrecognisedConversion("OperatingSystem", number);
-  }
-  return std::string{platform::operatingSystemNames[static_cast<std::size_t>(number)]};
+  return nameInSequence("OperatingSystem", platform::operatingSystemNames, value);
 }
 
 Optional<OperatingSystem> EnumTraits<OperatingSystem>::tryFromValueName(
     const std::string_view& name) {
-  return platform::findName<OperatingSystem>(platform::operatingSystemNames, name);
+  return findInSequence<OperatingSystem>(platform::operatingSystemNames, name);
 }
 
 std::string EnumTraits<OsBitness>::toValueName(const OsBitness& value) {
-  const auto number = toNumber(value);
-  if (number < 0 || number >= static_cast<std::int64_t>(platform::bitnessNames.size())) {
-    throwUnrecognisedConversion("OsBitness", number);
-  }
-  return std::string{platform::bitnessNames[static_cast<std::size_t>(number)]};
+  return nameInSequence("OsBitness", platform::bitnessNames, value);
 }
 
 Optional<OsBitness> EnumTraits<OsBitness>::tryFromValueName(const std::string_view& name) {
-  return platform::findName<OsBitness>(platform::bitnessNames, name);
+  return findInSequence<OsBitness>(platform::bitnessNames, name);
 }
 
 }  // namespace tavrel::fundamentals::enum_traits

@@ -1,14 +1,19 @@
 #include "fundamentals/product_type.h"
 
-#include <stdexcept>
+#include <array>
+
+#include "fundamentals/enum_traits.h"
 
 namespace tavrel::fundamentals {
 
+namespace {
+
+constexpr std::array<std::string_view, 4> productTypeNames{"game", "dlc", "pack", "unknown"};
+
+}  // namespace
+
 ProductType toProductType(const std::string& text) {
-  if (text == "game") return ProductType::game;
-  if (text == "dlc") return ProductType::dlc;
-  if (text == "pack") return ProductType::pack;
-  return ProductType::unknown;
+  return enum_traits::findInSequence<ProductType>(productTypeNames, text).value_or(ProductType::unknown);
 }
 
 }  // namespace tavrel::fundamentals
@@ -17,18 +22,7 @@ namespace tavrel::fundamentals::string_algorithms {
 
 template <>
 std::string toString<ProductType>(const ProductType& value) {
-  switch (value) {
-    case ProductType::game:
-      return "game";
-    case ProductType::dlc:
-      return "dlc";
-    case ProductType::pack:
-      return "pack";
-    case ProductType::unknown:
-      return "unknown";
-  }
-  throw std::logic_error("Unrecognised conversion of the strong enumeration type ProductType(" +
-                         std::to_string(static_cast<std::int32_t>(value)) + ") to its weak type mapping.");
+  return enum_traits::nameInSequence("ProductType", productTypeNames, value);
 }
 
 }  // namespace tavrel::fundamentals::string_algorithms

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 #include <string_view>
 
 #include "fundamentals/constants.h"
@@ -103,9 +102,7 @@ const ReturnCodeEntry& entryOf(ReturnCode value) {
 
 ReturnCode toReturnCode(std::int8_t number) {
   const auto* entry = findEntry(number);
-  if (entry == nullptr) {
-    throw std::logic_error("Unrecognized ReturnCode value: " + std::to_string(number));
-  }
+  if (entry == nullptr) enum_traits::throwUnrecognisedValue("ReturnCode", std::to_string(number));
   return entry->code;
 }
 

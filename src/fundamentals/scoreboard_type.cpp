@@ -1,7 +1,6 @@
 #include "fundamentals/scoreboard_type.h"
 
 #include <array>
-#include <stdexcept>
 
 #include "fundamentals/enum_traits.h"
 
@@ -16,10 +15,7 @@ constexpr std::array<std::string_view, 7> scoreboardNames{
 }  // namespace
 
 ScoreboardType toScoreboardType(std::string_view text) {
-  for (std::size_t index = 0; index < scoreboardNames.size(); ++index) {
-    if (scoreboardNames[index] == text) return static_cast<ScoreboardType>(index);
-  }
-  throw std::logic_error("Unrecognized ScoreboardType value: " + std::string(text));
+  return enum_traits::valueInSequence<ScoreboardType>("ScoreboardType", scoreboardNames, text);
 }
 
 std::ostream& operator<<(std::ostream& stream, ScoreboardType value) {
