@@ -1,13 +1,17 @@
 #include "client_base/folder_type.h"
 
-#include <stdexcept>
+#include <array>
 
 namespace tavrel::client_base {
 
+namespace {
+
+constexpr std::array<std::string_view, 2> folderTypeNames{"installation", "screenshots"};
+
+}  // namespace
+
 FolderType toFolderType(std::string_view text) {
-  if (text == "installation") return FolderType::installation;
-  if (text == "screenshots") return FolderType::screenshots;
-  throw std::logic_error{"Unrecognized FolderType value: " + std::string{text}};
+  return fundamentals::enum_traits::valueInSequence<FolderType>("FolderType", folderTypeNames, text);
 }
 
 }  // namespace tavrel::client_base
@@ -16,20 +20,7 @@ namespace tavrel::fundamentals {
 
 std::string enum_traits::EnumTraits<client_base::FolderType>::toValueName(
     const client_base::FolderType& value) {
-  using client_base::FolderType;
-  switch (value) {
-    case FolderType::installation:
-      return "installation";
-    case FolderType::screenshots:
-      return "screenshots";
-  }
-  throwUnrecognisedConversion("FolderType", value);
-}
-
-template <>
-std::string string_algorithms::toString<client_base::FolderType>(
-    const client_base::FolderType& value) {
-  return enum_traits::EnumTraits<client_base::FolderType>::toValueName(value);
+  return nameInSequence("FolderType", client_base::folderTypeNames, value);
 }
 
 }  // namespace tavrel::fundamentals

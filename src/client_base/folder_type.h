@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "fundamentals/enum_traits.h"
-#include "fundamentals/string_algorithms.h"
 
 namespace tavrel::client_base {
 
@@ -24,8 +23,3 @@ template <>
 struct tavrel::fundamentals::enum_traits::EnumTraits<tavrel::client_base::FolderType> {
   static std::string toValueName(const client_base::FolderType& value);
 };
-
-namespace tavrel::fundamentals::string_algorithms {
-template <>
-std::string toString<client_base::FolderType>(const client_base::FolderType& value);
-}  // namespace tavrel::fundamentals::string_algorithms

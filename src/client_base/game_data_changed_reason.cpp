@@ -39,11 +39,7 @@ std::string enum_traits::EnumTraits<client_base::GameDataChangedReason>::toValue
     "GameSessionStarted",
     "GameSessionFinished",
     "GameClosed"};
-  const auto number = toNumber(value);
-  if (number < 0 || number >= static_cast<std::int64_t>(names.size())) {
-    throwUnrecognisedConversion("GameDataChangedReason", number);
-  }
-  return std::string{names[static_cast<std::size_t>(number)]};
+  return nameInSequence("GameDataChangedReason", names, value);
 }
 
 }  // namespace tavrel::fundamentals
