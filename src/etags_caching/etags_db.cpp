@@ -252,8 +252,7 @@ void drop(DatabaseSession& session) {
 }
 
 std::uint32_t removeETagsOlderThan(DatabaseSession& session, const TimePoint& olderThan) {
-  const Poco::Int64 seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(olderThan.time_since_epoch()).count();
+  const Poco::Int64 seconds = secondsSinceEpoch(olderThan);
   Poco::UInt32 removed = 0;
   try {
     sql_fundamentals::WriteStatement(session)
