@@ -192,17 +192,9 @@ void dropCreate(DatabaseSession& session) {
   internals::create(session);
 }
 
-namespace {
-
-ETagsDb openETagsDb(const std::string& name, const std::string& suffix) {
-  return ETagsDb(name, suffix);
-}
-
-}  // namespace
-
 sql_fundamentals::DbInitializationResult createOrUpgradeETagsDbIfNeeded(const std::string& suffix) {
   return sql_fundamentals::createOrUpgradeDatabaseIfNeeded<eTagsDbVersion, ETagsDb>(
-      "ETags DB", eTagsDbFile(suffix), [&suffix](const std::string& name) { return openETagsDb(name, suffix); },
+      "ETags DB", eTagsDbFile(suffix), [&suffix](const std::string& name) { return ETagsDb(name, suffix); },
       [](ETagsDb& db) {
         sql_fundamentals::DatabaseSessionLockGuard guard("createEtagsDb", db.session());
         dropCreate(db.session());
@@ -212,7 +204,7 @@ sql_fundamentals::DbInitializationResult createOrUpgradeETagsDbIfNeeded(const st
 
 bool shouldAttemptETagsDbUpgrade(const std::string& suffix) {
   return sql_fundamentals::shouldAttemptDatabaseUpgrade<eTagsDbVersion, ETagsDb>(
-      "ETags DB", eTagsDbFile(suffix), [&suffix](const std::string& name) { return openETagsDb(name, suffix); });
+      "ETags DB", eTagsDbFile(suffix), [&suffix](const std::string& name) { return ETagsDb(name, suffix); });
 }
 
 std::uint32_t removeETagsOlderThan(const TimePoint& olderThan, const std::string& suffix) {
