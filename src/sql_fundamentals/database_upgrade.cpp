@@ -5,7 +5,6 @@
 #include <Poco/Data/Statement.h>
 
 #include "sql_fundamentals/database_columns.h"
-#include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/schema_queries.h"
 
 namespace tavrel::sql_fundamentals {
@@ -27,21 +26,10 @@ MigrationMissingReport::MigrationMissingReport(std::string context)
     : ClientSelfUpdateFailedType("migration_missing", fundamentals::nullopt, fundamentals::nullopt, std::move(context)) {}
 
 namespace legacy {
-namespace {
-
-fundamentals::Optional<unsigned> versionOf(Poco::Data::RecordSet& records) {
-  if (records.rowCount() != 1) return fundamentals::nullopt;
-  return readColumn<std::uint32_t>(records.row(0), "version");
-}
-
-}  // namespace
 
 fundamentals::Optional<unsigned> fetchVersion(DatabaseSession& session) {
   try {
-    ReadStatement statement(session);
-    statement >> "SELECT version from DBInfo", now;
-    auto records = statement.records();
-    return versionOf(records);
+    return fetchVersionPoco(session);
   } catch (const Poco::Exception& error) {
     if (tableExists(session, TableName("DBInfo"))) {
       Logger::ExceptionError(error, "Fetching version failed.");
@@ -56,14 +44,12 @@ fundamentals::Optional<unsigned> fetchVersionPoco(Poco::Data::Session& session) 
   Poco::Data::Statement statement(session);
   statement << "SELECT version from DBInfo", now;
   Poco::Data::RecordSet records(statement);
-  return versionOf(records);
+  if (records.rowCount() != 1) return fundamentals::nullopt;
+  return readColumn<std::uint32_t>(records.row(0), "version");
 }
 
 void storeVersion(DatabaseSession& session, unsigned version) {
-  Poco::UInt32 value = version;
-  WriteStatement(session) << "DROP TABLE IF EXISTS DBInfo;", now;
-  WriteStatement(session) << "CREATE TABLE DBInfo (version UINT16);", now;
-  WriteStatement(session) << "INSERT INTO DBInfo (version) VALUES (?);", use(value), now;
+  storeVersionPoco(session, version);
 }
 
 void storeVersionPoco(Poco::Data::Session& session, unsigned version) {
