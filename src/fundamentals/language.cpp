@@ -22,6 +22,17 @@ const LanguageDetail& detailAt(ZarnLanguage language) {
   return allLanguageDetails().at(toWeak(language));
 }
 
+// The row whose English name is `name`, letter case ignored.
+Optional<ZarnLanguage> findEnglishName(const std::string& name) {
+  const auto& details = allLanguageDetails();
+  for (std::size_t index = 0; index < details.size(); ++index) {
+    if (string_algorithms::matchCaseInsensitive(name, details[index].englishName())) {
+      return toZarnLanguage(static_cast<std::uint8_t>(index));
+    }
+  }
+  return nullopt;
+}
+
 }  // namespace
 
 LanguageDetail::LanguageDetail(std::string_view englishName, std::wstring_view nativeName,
@@ -197,12 +208,7 @@ Optional<Language> Language::tryFromCode(const std::string& code) {
 }
 
 Language Language::fromEnglishName(const std::string& name) {
-  const auto& details = allLanguageDetails();
-  for (std::size_t index = 0; index < details.size(); ++index) {
-    if (string_algorithms::matchCaseInsensitive(name, details[index].englishName())) {
-      return Language{toZarnLanguage(static_cast<std::uint8_t>(index))};
-    }
-  }
+  if (const auto value = findEnglishName(name)) return Language{*value};
   throw error_handling::TracedError{"The supplied name, " + name + ", was not found"};
 }
 
@@ -226,12 +232,7 @@ Language Language::fromEnglishNameGeneration1(const std::string& name) {
       name == neutralLegacyCode || name == "en") {
     return NeutralLanguage;
   }
-  const auto& details = allLanguageDetails();
-  for (std::size_t index = 0; index < details.size(); ++index) {
-    if (string_algorithms::matchCaseInsensitive(name, details[index].englishName())) {
-      return Language{toZarnLanguage(static_cast<std::uint8_t>(index))};
-    }
-  }
+  if (const auto value = findEnglishName(name)) return Language{*value};
   for (const auto& [legacyName, language] : legacyLanguageNames()) {
     if (string_algorithms::matchCaseInsensitive(name, legacyName)) return language;
   }
@@ -244,9 +245,7 @@ std::set<Language> Language::fallbacks() const {
     const auto& details = allLanguageDetails();
     for (std::size_t index = 0; index < neutralValue; ++index) {
       const auto& code = details[index].standardCode();
-      if (const auto language = tryFromCode(code)) {
-        groups[code.substr(0, code.find('-'))].insert(*language);
-      }
+      groups[code.substr(0, code.find('-'))].insert(Language{toZarnLanguage(static_cast<std::uint8_t>(index))});
     }
     std::map<Language, std::set<Language>> result;
     for (const auto& [prefix, members] : groups) {
