@@ -1,13 +1,12 @@
 #include "fundamentals/utilities.h"
 
-#include <algorithm>
-
 #include <Poco/URI.h>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
 #include "fundamentals/constants.h"
+#include "fundamentals/path_algorithms.h"
 #include "fundamentals/string_algorithms.h"
 #include "platform/process_info/process_info.h"
 #include "platform/workspace/workspace.h"
@@ -44,9 +43,7 @@ std::uint64_t Hash64bit(const char* text) {
 }
 
 std::string ConvertFilePathToUrl(const std::string& path) {
-  std::string slashed = path;
-  std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  return Poco::URI{"file://" + slashed}.toString();
+  return Poco::URI{"file://" + path_algorithms::toUnixSeperator(path)}.toString();
 }
 
 bool CheckIfOtherUpdaterIsRunning() { return false; }
