@@ -3,7 +3,6 @@
 #include <ostream>
 #include <sstream>
 
-#include <Poco/Data/LOB.h>
 #include <Poco/Data/RecordSet.h>
 #include <Poco/Data/Session.h>
 #include <Poco/Exception.h>
@@ -18,6 +17,7 @@
 #include "problem_reporter/problem_reporter.h"
 #include "service_library/logger.h"
 #include "sql_fundamentals/client_storage_path.h"
+#include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
@@ -43,8 +43,7 @@ Poco::Int64 secondsSinceEpoch(const std::chrono::system_clock::time_point& time)
 }
 
 Poco::Data::BLOB toBlob(const QByteArray& bytes) {
-  return Poco::Data::BLOB(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                          static_cast<std::size_t>(bytes.size()));
+  return sql_fundamentals::toBlob(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace

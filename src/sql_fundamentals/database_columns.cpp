@@ -80,6 +80,10 @@ std::string escapeQuotes(const std::string& text) {
   return escaped ? std::string(escaped) : std::string();
 }
 
+Poco::Data::BLOB toBlob(std::string_view bytes) {
+  return Poco::Data::BLOB(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 namespace optionals {
 
 template <typename T>

@@ -13,8 +13,10 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <Poco/Data/Binding.h>
+#include <Poco/Data/LOB.h>
 #include <Poco/Nullable.h>
 
 #include "fundamentals/optional.h"
@@ -54,6 +56,9 @@ std::uint64_t signedToUnsignedInt64(std::int64_t value);
 
 // Every single quote doubled, for the rare SQL text that cannot take a bound value.
 std::string escapeQuotes(const std::string& text);
+
+// The bytes as a BLOB value, so that they compare byte for byte and keep embedded zeros.
+Poco::Data::BLOB toBlob(std::string_view bytes);
 
 namespace optionals {
 

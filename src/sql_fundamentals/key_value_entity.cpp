@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 
-#include <Poco/Data/LOB.h>
 #include <Poco/Data/RecordSet.h>
 #include <Poco/Data/Row.h>
 #include <Poco/Data/Statement.h>
@@ -54,10 +53,6 @@ constexpr std::string_view protectedMarker = "tavrel-protected:1:";
 constexpr std::size_t keySize = 32;
 constexpr std::size_t nonceSize = 12;
 constexpr std::size_t tagSize = 16;
-
-Poco::Data::BLOB toBlob(const std::string& bytes) {
-  return Poco::Data::BLOB(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
 
 std::string keychainFailure(const std::error_code& error) {
   return fmt::format("The key that protects stored credentials is not available: {}", error.message());

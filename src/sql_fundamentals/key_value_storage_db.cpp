@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include <Poco/Data/LOB.h>
 #include <Poco/Data/RecordSet.h>
 #include <Poco/Data/Session.h>
 #include <Poco/Exception.h>
@@ -14,6 +13,7 @@
 #include "fundamentals/path_algorithms.h"
 #include "service_library/logger.h"
 #include "sql_fundamentals/client_storage_path.h"
+#include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
@@ -164,7 +164,7 @@ void KeyValueStorageDbUpgrader<1>::upgrade() {
   try {
     session() << schema_version2::createTableCredentialsKeyValueStorageSql, now;
     const std::string key = credentialsKey;
-    const Poco::Data::BLOB keyBlob(reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    const Poco::Data::BLOB keyBlob = toBlob(key);
     // Read, encrypted and written back rather than copied, so that the value never rests in
     // the clear in the credentials table.
     Poco::Data::Statement select = (session() << "SELECT value FROM KeyValueStorage WHERE key=?;", bind(keyBlob));
@@ -176,8 +176,7 @@ void KeyValueStorageDbUpgrader<1>::upgrade() {
       session() << "INSERT INTO CredentialsKeyValueStorage(key, value) VALUES(?, NULL);", bind(keyBlob), now;
     } else {
       const std::string protectedValue = protectCredentialsValue(key, value.convert<std::string>());
-      const Poco::Data::BLOB valueBlob(reinterpret_cast<const unsigned char*>(protectedValue.data()),
-                                       protectedValue.size());
+      const Poco::Data::BLOB valueBlob = toBlob(protectedValue);
       session() << "INSERT INTO CredentialsKeyValueStorage(key, value) VALUES(?, ?);", bind(keyBlob), bind(valueBlob),
           now;
     }
