@@ -287,15 +287,11 @@ void startLocked(const std::string& name, const std::string& filePath, const std
     channelLogger.setLevel(defaultLevel);
   }
 
-  const bool production = EnvironmentSettings::IsProduction();
+  const std::string_view development = EnvironmentSettings::IsProduction() ? "" : " Development";
   const std::string osName = Poco::Environment::osDisplayName();
   const std::string osVersion = Poco::Environment::osVersion();
   const std::string architecture = Poco::Environment::osArchitecture();
-  if (production) {
-    Logger::Info("Log started. Application version: {} ({}).", version, buildDate);
-  } else {
-    Logger::Info("Log started. Application version: {} Development ({}).", version, buildDate);
-  }
+  Logger::Info("Log started. Application version: {}{} ({}).", version, development, buildDate);
   Logger::Info("Operating system: {} {} ({})", osName, osVersion, architecture);
 
   if (!restrictLogFilePermissions(filePath)) {
@@ -320,11 +316,7 @@ void startLocked(const std::string& name, const std::string& filePath, const std
   }
 
   for (const auto& [channel, splitter] : channelSplitters) {
-    if (production) {
-      Logger::ChannelInfo(channel, "Log started. Application version: {} ({}).", version, buildDate);
-    } else {
-      Logger::ChannelInfo(channel, "Log started. Application version: {} Development ({}).", version, buildDate);
-    }
+    Logger::ChannelInfo(channel, "Log started. Application version: {}{} ({}).", version, development, buildDate);
     Logger::ChannelInfo(channel, "Operating system: {} {} ({})", osName, osVersion, architecture);
   }
 
