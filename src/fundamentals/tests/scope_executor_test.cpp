@@ -1,3 +1,4 @@
+#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -63,12 +64,13 @@ TEST_F(ScopeGuards, TimerLogsOnItsChannelAfterTheExecutorLine) {
   const auto lines = linesAfter("marker");
   const auto started = lines.find("load started.");
   const auto executing = lines.find("Executing 'load'.");
-  const auto took = lines.find("load took 0 milliseconds.");
+  // A loaded machine can spend milliseconds on an empty scope: the figure is not fixed.
+  std::smatch took;
   ASSERT_NE(started, std::string::npos) << lines;
   ASSERT_NE(executing, std::string::npos) << lines;
-  ASSERT_NE(took, std::string::npos) << lines;
+  ASSERT_TRUE(std::regex_search(lines, took, std::regex("load took [0-9]+ milliseconds\\."))) << lines;
   EXPECT_LT(started, executing);
-  EXPECT_LT(executing, took);
+  EXPECT_LT(executing, static_cast<std::size_t>(took.position()));
   EXPECT_NE(lines.find("[Timer]: load took"), std::string::npos);
 }
 
