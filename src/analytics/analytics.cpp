@@ -1,6 +1,6 @@
 #include "analytics/analytics.h"
 
-#include "json/json_utilities.h"
+#include "fundamentals/string_algorithms.h"
 #include "preferences/environment_preferences.h"
 #include "service_library/logger.h"
 
@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::uint32_t informationLevel = 6;
 
-std::string quoted(std::string_view text) { return "\"" + json::escapeJson(text) + "\""; }
+std::string quoted(std::string_view text) {
+  return fundamentals::string_algorithms::doubleQuote(fundamentals::string_algorithms::escapeJson(text));
+}
 
 std::string tagsText(const Tags& tags) {
   std::string text;

@@ -12,45 +12,6 @@ namespace {
 
 using JsonVar = JsonMessageBuilder::JsonVar;
 
-// Quotes and backslashes as the pages have always received them, plus control characters, which
-// JSON does not allow raw inside a string.
-std::string escapeJsonString(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char character : text) {
-    switch (character) {
-      case '\\':
-        escaped.append("\\\\");
-        break;
-      case '"':
-        escaped.append("\\\"");
-        break;
-      case '\b':
-        escaped.append("\\b");
-        break;
-      case '\f':
-        escaped.append("\\f");
-        break;
-      case '\n':
-        escaped.append("\\n");
-        break;
-      case '\r':
-        escaped.append("\\r");
-        break;
-      case '\t':
-        escaped.append("\\t");
-        break;
-      default:
-        if (static_cast<unsigned char>(character) < 0x20) {
-          escaped.append(fmt::format("\\u{:04x}", static_cast<unsigned char>(character)));
-        } else {
-          escaped.push_back(character);
-        }
-    }
-  }
-  return escaped;
-}
-
 std::shared_ptr<JsonVar> nullValue() {
   return std::make_shared<JsonMessageBuilder::JsonObjectLiteral>("null");
 }
@@ -176,7 +137,7 @@ std::string JsonMessageBuilder::JsonObject::toString() const {
   return fmt::format("{{{}}}", string_algorithms::join(members, ","));
 }
 
-JsonMessageBuilder::JsonString::JsonString(const std::string& text) : escaped_(escapeJsonString(text)) {}
+JsonMessageBuilder::JsonString::JsonString(const std::string& text) : escaped_(string_algorithms::escapeJson(text)) {}
 
 std::string JsonMessageBuilder::JsonString::toString() const {
   return string_algorithms::doubleQuote(escaped_);
@@ -185,7 +146,7 @@ std::string JsonMessageBuilder::JsonString::toString() const {
 JsonMessageBuilder::JsonWString::JsonWString(std::wstring text) : text_(std::move(text)) {}
 
 std::string JsonMessageBuilder::JsonWString::toString() const {
-  return string_algorithms::doubleQuote(escapeJsonString(string_algorithms::toString(text_)));
+  return string_algorithms::doubleQuote(string_algorithms::escapeJson(string_algorithms::toString(text_)));
 }
 
 JsonMessageBuilder::JsonFloat::JsonFloat(float value) : value_(value) {}

@@ -340,6 +340,29 @@ std::string singleQuote(std::string_view text) {
   return result;
 }
 
+std::string escapeJson(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char character : text) {
+    switch (character) {
+      case '\\': escaped += "\\\\"; break;
+      case '"': escaped += "\\\""; break;
+      case '\b': escaped += "\\b"; break;
+      case '\f': escaped += "\\f"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\t': escaped += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(character) < 0x20) {
+          escaped += fmt::format("\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(character)));
+        } else {
+          escaped += character;
+        }
+    }
+  }
+  return escaped;
+}
+
 void fixDoubleEncoding(QString& text) {
   text = QString::fromUtf8(text.toLocal8Bit());
 }

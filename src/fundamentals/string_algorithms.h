@@ -122,6 +122,9 @@ std::unique_ptr<char[]> toCString(std::string_view text);
 
 std::string doubleQuote(std::string_view text);
 std::string singleQuote(std::string_view text);
+// JSON string escapes of `text` without the surrounding quotes: quote, backslash and control
+// characters; bytes of 128 and above pass unchanged.
+std::string escapeJson(std::string_view text);
 
 // Repairs text that was UTF-8 decoded as the local 8-bit encoding.
 void fixDoubleEncoding(QString& text);

@@ -36,28 +36,6 @@ void setStringArray(Poco::JSON::Object& object, const std::string& name, const s
 
 void setNullableField(Poco::JSON::Object& object, const std::string& name) { object.set(name, Poco::Dynamic::Var()); }
 
-std::string escapeJson(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char character : text) {
-    switch (character) {
-      case '\b': escaped += "\\b"; break;
-      case '\t': escaped += "\\t"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\f': escaped += "\\f"; break;
-      case '\r': escaped += "\\r"; break;
-      case '"': escaped += "\\\""; break;
-      case '\\': escaped += "\\\\"; break;
-      default:
-        if (static_cast<unsigned char>(character) < 32)
-          escaped += fmt::format("\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(character)));
-        else
-          escaped += character;
-    }
-  }
-  return escaped;
-}
-
 namespace internals {
 
 std::string fieldNotNullMessage(std::string_view context, const Poco::JSON::Object& object, std::string_view name) {

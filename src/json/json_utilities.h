@@ -39,9 +39,6 @@ void addFieldWhenPresent(Poco::JSON::Object& object, const std::string& name, co
   if (value) object.set(name, internals::convertToVar(*value));
 }
 
-// JSON string escapes of `text` without the surrounding quotes; bytes of 128 and above pass unchanged.
-std::string escapeJson(std::string_view text);
-
 namespace internals {
 
 std::string fieldNotNullMessage(std::string_view context, const Poco::JSON::Object& object, std::string_view name);

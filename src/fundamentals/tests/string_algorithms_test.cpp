@@ -293,5 +293,17 @@ TEST(CaseInsensitiveComparatorTest, OrdersByLowerCaseBytes) {
   EXPECT_EQ(map.count("äRGER"), 1u);
 }
 
+TEST(StringAlgorithms, EscapeJson) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"plain", "plain"},
+      {"\b\t\n\f\r", "\\b\\t\\n\\f\\r"},
+      {"q\"b\\", "q\\\"b\\\\"},
+      {"\x1f", "\\u001f"},
+      {std::string("\0", 1), "\\u0000"},
+      {"caf\xC3\xA9\x7f", "caf\xC3\xA9\x7f"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(string_algorithms::escapeJson(input), expected);
+}
+
 }  // namespace
 }  // namespace tavrel::fundamentals

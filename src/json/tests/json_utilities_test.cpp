@@ -129,15 +129,3 @@ TEST(JsonFields, MappingArraysSkipBrokenElements) {
   EXPECT_EQ(mappings[1].to, "5");
   EXPECT_TRUE(json::extractMappingArray<Mapping>(object, "none", "Config", "a", "b").empty());
 }
-
-TEST(JsonFields, EscapeJson) {
-  const std::vector<std::pair<std::string, std::string>> cases{
-      {"plain", "plain"},
-      {"\b\t\n\f\r", "\\b\\t\\n\\f\\r"},
-      {"q\"b\\", "q\\\"b\\\\"},
-      {"\x1f", "\\u001f"},
-      {std::string("\0", 1), "\\u0000"},
-      {"caf\xC3\xA9\x7f", "caf\xC3\xA9\x7f"},
-  };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(json::escapeJson(input), expected);
-}
