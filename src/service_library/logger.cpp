@@ -201,13 +201,9 @@ void reportLoggerFailure() noexcept {
   }
 }
 
-// The line is formatted only when the logger would write it: most debug and trace lines are
-// filtered out, and their formatting would cost every caller.
-template <typename MakeText>
-void writeIfEnabled(const std::string& name, int priority, MakeText&& makeText) {
-  Poco::Logger& logger = Poco::Logger::get(name);
+void write(Poco::Logger& logger, int priority, const std::string& text) {
   if (logger.getLevel() >= priority && logger.getChannel() != nullptr) {
-    logger.log(Poco::Message(logger.name(), makeText(), static_cast<Poco::Message::Priority>(priority)));
+    logger.log(Poco::Message(logger.name(), text, static_cast<Poco::Message::Priority>(priority)));
   }
 }
 
@@ -417,7 +413,8 @@ std::string Logger::exceptionSuffix(const Poco::Exception& exception) {
 void Logger::logMain(int priority, fmt::string_view format, fmt::format_args args) noexcept {
   try {
     const std::string name = mainLoggerName();
-    writeIfEnabled(name, priority, [&] { return vformat(name, format, args); });
+    Poco::Logger& logger = Poco::Logger::get(name);
+    write(logger, priority, vformat(name, format, args));
   } catch (...) {
     reportLoggerFailure();
   }
@@ -429,7 +426,8 @@ void Logger::logChannel(std::string_view channel, int priority, fmt::string_view
     if (!IsChannelEnabled(channel)) {
       return;
     }
-    writeIfEnabled(std::string(channel), priority, [&] { return vformat(channel, format, args); });
+    Poco::Logger& logger = Poco::Logger::get(std::string(channel));
+    write(logger, priority, vformat(channel, format, args));
   } catch (...) {
     reportLoggerFailure();
   }
@@ -439,7 +437,8 @@ void Logger::logException(const Poco::Exception& exception, int priority, fmt::s
                           fmt::format_args args) noexcept {
   try {
     const std::string name = mainLoggerName();
-    writeIfEnabled(name, priority, [&] { return vformat(name, format, args) + exceptionSuffix(exception); });
+    Poco::Logger& logger = Poco::Logger::get(name);
+    write(logger, priority, vformat(name, format, args) + exceptionSuffix(exception));
   } catch (...) {
     reportLoggerFailure();
   }

@@ -157,40 +157,6 @@ TEST_F(LoggerTest, MainLevelIsClampedAndFiltersMessages) {
   }
 }
 
-// Counts how often a line that names it is formatted.
-struct Formatted {
-  int* count;
-};
-
-}  // namespace
-
-template <>
-struct fmt::formatter<Formatted> : fmt::formatter<std::string_view> {
-  auto format(const Formatted& value, format_context& context) const {
-    ++*value.count;
-    return fmt::formatter<std::string_view>::format("formatted", context);
-  }
-};
-
-namespace {
-
-TEST_F(LoggerTest, FilteredLinesAreNeverFormatted) {
-  LogSetup setup;
-  setup.channels = {{"Timer", 6}};
-  start(setup);
-  int count = 0;
-  Logger::Debug("{}", Formatted{&count});
-  Logger::ChannelDebug("Timer", "{}", Formatted{&count});
-  Logger::ExceptionDebug(Poco::Exception("m"), "{}", Formatted{&count});
-  Logger::ChannelInfo("Unlisted", "{}", Formatted{&count});
-  EXPECT_EQ(count, 0);
-  Logger::Info("{}", Formatted{&count});
-  Logger::ChannelInfo("Timer", "{}", Formatted{&count});
-  Logger::ExceptionInfo(Poco::Exception("m"), "{}", Formatted{&count});
-  EXPECT_EQ(count, 3);
-  closeFiles();
-}
-
 TEST_F(LoggerTest, ChannelsWithoutSplitFilesWriteToTheMainFileAtTheirOwnLevel) {
   LogSetup setup;
   setup.level = 6;
