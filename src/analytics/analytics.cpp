@@ -42,9 +42,9 @@ void record(std::string_view metricName, const std::string& valueText, const Tag
   if (!analyticsEnabled()) {
     return;
   }
-  const auto timestamp = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+  const auto timestamp =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   const std::string message = fmt::format(
       "{{ \"sample\" : {{ \"metric\" : {metricName}, \"value\": {value}, \"threadId\": \"{tid}\", "
       "\"timestampMs\": {timestamp}, \"tags\" : {{ {tags} }} }} }}",
@@ -94,8 +94,7 @@ void registerInitializationSample(const std::string& value, const Tags& tags) {
 
 InitializationSampleRegistrar::InitializationSampleRegistrar(const std::string& value, const Tags& openingTags,
                                                              Tags closingTags)
-    : SampleRegistrarGuard<std::string>(std::string(clientInitialization), value, openingTags,
-                                        std::move(closingTags)),
+    : SampleRegistrarGuard<std::string>(std::string(clientInitialization), value, openingTags, std::move(closingTags)),
       value_(value) {}
 
 void InitializationSampleRegistrar::step(const std::string& stepName, const Tags& tags) const {

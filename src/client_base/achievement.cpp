@@ -4,15 +4,14 @@
 
 namespace tavrel::client_base {
 
-Achievement::Achievement(
-    fundamentals::Optional<std::string> apiKey, fundamentals::Optional<std::string> name,
-    fundamentals::Optional<std::string> description, fundamentals::language::Language locale,
-    bool isLocalized,
-    fundamentals::Optional<fundamentals::chrono_algorithms::EpochTimePoint> dateUnlocked,
-    fundamentals::Optional<std::string> imageUnlocked,
-    fundamentals::Optional<std::string> imageLocked, bool isUnlocked, bool isVisible,
-    fundamentals::Optional<double> rarity, fundamentals::Optional<std::string> raritySlug,
-    fundamentals::Optional<std::string> backendId)
+Achievement::Achievement(fundamentals::Optional<std::string> apiKey, fundamentals::Optional<std::string> name,
+                         fundamentals::Optional<std::string> description, fundamentals::language::Language locale,
+                         bool isLocalized,
+                         fundamentals::Optional<fundamentals::chrono_algorithms::EpochTimePoint> dateUnlocked,
+                         fundamentals::Optional<std::string> imageUnlocked,
+                         fundamentals::Optional<std::string> imageLocked, bool isUnlocked, bool isVisible,
+                         fundamentals::Optional<double> rarity, fundamentals::Optional<std::string> raritySlug,
+                         fundamentals::Optional<std::string> backendId)
     : apiKey{std::move(apiKey)},
       name{std::move(name)},
       description{std::move(description)},
@@ -28,13 +27,9 @@ Achievement::Achievement(
       backendId{std::move(backendId)} {}
 
 Achievement::Achievement(std::string apiKey)
-    : apiKey{std::move(apiKey)},
-      name{std::string{}},
-      locale{fundamentals::language::Language::NeutralLanguage} {}
+    : apiKey{std::move(apiKey)}, name{std::string{}}, locale{fundamentals::language::Language::NeutralLanguage} {}
 
-const fundamentals::Optional<std::string>& Achievement::identifier() const {
-  return apiKey ? apiKey : name;
-}
+const fundamentals::Optional<std::string>& Achievement::identifier() const { return apiKey ? apiKey : name; }
 
 bool Achievement::hasEqualIdentifier(const Achievement& other) const {
   if (backendId) return other.backendId == backendId;

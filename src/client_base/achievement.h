@@ -16,13 +16,11 @@ namespace tavrel::client_base {
 
 struct Achievement {
   Achievement(fundamentals::Optional<std::string> apiKey, fundamentals::Optional<std::string> name,
-              fundamentals::Optional<std::string> description,
-              fundamentals::language::Language locale, bool isLocalized,
-              fundamentals::Optional<fundamentals::chrono_algorithms::EpochTimePoint> dateUnlocked,
-              fundamentals::Optional<std::string> imageUnlocked,
-              fundamentals::Optional<std::string> imageLocked, bool isUnlocked, bool isVisible,
-              fundamentals::Optional<double> rarity, fundamentals::Optional<std::string> raritySlug,
-              fundamentals::Optional<std::string> backendId);
+              fundamentals::Optional<std::string> description, fundamentals::language::Language locale,
+              bool isLocalized, fundamentals::Optional<fundamentals::chrono_algorithms::EpochTimePoint> dateUnlocked,
+              fundamentals::Optional<std::string> imageUnlocked, fundamentals::Optional<std::string> imageLocked,
+              bool isUnlocked, bool isVisible, fundamentals::Optional<double> rarity,
+              fundamentals::Optional<std::string> raritySlug, fundamentals::Optional<std::string> backendId);
   // A present empty name, the neutral language, every other member empty or false.
   explicit Achievement(std::string apiKey);
 

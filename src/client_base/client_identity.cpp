@@ -12,8 +12,7 @@ std::string_view tavrelBuiltOn() { return "2025-10-15 15:45"; }
 std::string_view tavrelName() { return "ZARN Tavrel"; }
 
 bool isGlobalDependency(const std::string& path) {
-  return fundamentals::string_algorithms::startsWith(
-      path, fundamentals::constants::redistDownloadDirectory);
+  return fundamentals::string_algorithms::startsWith(path, fundamentals::constants::redistDownloadDirectory);
 }
 
 }  // namespace tavrel::client_base

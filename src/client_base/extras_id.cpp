@@ -13,12 +13,11 @@ const ExtrasId ExtrasId::Empty{};
 ExtrasId::ExtrasId(fundamentals::ProductId productId, const std::string& goodyId)
     : productId_{std::move(productId)}, goodyId_{fundamentals::string_algorithms::trim(goodyId)} {
   if (productId_.empty()) {
-    throw error_handling::TracedError{fmt::format(
-        "The associated product ID for the goody '{}' cannot be empty.", goodyId_)};
+    throw error_handling::TracedError{
+        fmt::format("The associated product ID for the goody '{}' cannot be empty.", goodyId_)};
   }
   if (goodyId_.empty()) {
-    throw error_handling::TracedError{
-        fmt::format("The goody ID for the product '{}' cannot be empty.", productId_)};
+    throw error_handling::TracedError{fmt::format("The goody ID for the product '{}' cannot be empty.", productId_)};
   }
 }
 
@@ -39,6 +38,6 @@ std::ostream& operator<<(std::ostream& stream, const ExtrasId& extrasId) {
 
 fmt::format_context::iterator fmt::formatter<tavrel::client_base::ExtrasId>::format(
     const tavrel::client_base::ExtrasId& extrasId, format_context& context) const {
-  return fmt::formatter<std::string_view>::format(
-      fmt::format("{} ({})", extrasId.goodyId(), extrasId.productId()), context);
+  return fmt::formatter<std::string_view>::format(fmt::format("{} ({})", extrasId.goodyId(), extrasId.productId()),
+                                                  context);
 }

@@ -14,7 +14,7 @@
 namespace tavrel::client_base {
 
 class ExtrasId {
- public:
+public:
   static const ExtrasId Empty;
 
   // The goody id is trimmed; an empty product id or goody id throws `TracedError`.
@@ -29,7 +29,7 @@ class ExtrasId {
   // By the product id's text, then the goody id, byte-wise.
   bool operator<(const ExtrasId& other) const;
 
- private:
+private:
   ExtrasId() = default;
 
   fundamentals::ProductId productId_;
@@ -42,6 +42,5 @@ std::ostream& operator<<(std::ostream& stream, const ExtrasId& extrasId);
 
 template <>
 struct fmt::formatter<tavrel::client_base::ExtrasId> : fmt::formatter<std::string_view> {
-  format_context::iterator format(const tavrel::client_base::ExtrasId& extrasId,
-                                  format_context& context) const;
+  format_context::iterator format(const tavrel::client_base::ExtrasId& extrasId, format_context& context) const;
 };

@@ -18,8 +18,7 @@ FolderType toFolderType(std::string_view text) {
 
 namespace tavrel::fundamentals {
 
-std::string enum_traits::EnumTraits<client_base::FolderType>::toValueName(
-    const client_base::FolderType& value) {
+std::string enum_traits::EnumTraits<client_base::FolderType>::toValueName(const client_base::FolderType& value) {
   return nameInSequence("FolderType", client_base::folderTypeNames, value);
 }
 

@@ -9,8 +9,8 @@
 namespace tavrel::client_base {
 
 std::ostream& operator<<(std::ostream& stream, const ProductVideo& video) {
-  return stream << fmt::format("'{}' - {}@{}, thumbnailId: {}", video.name, video.videoId,
-                               video.provider, video.thumbnailId);
+  return stream << fmt::format("'{}' - {}@{}, thumbnailId: {}", video.name, video.videoId, video.provider,
+                               video.thumbnailId);
 }
 
 }  // namespace tavrel::client_base

@@ -33,9 +33,7 @@ OsCompatibility compatibilityOfSlug(const std::string& slug) {
   return OsCompatibility{0};
 }
 
-auto asUnsigned(OsCompatibility compatibility) {
-  return static_cast<std::uint32_t>(compatibility);
-}
+auto asUnsigned(OsCompatibility compatibility) { return static_cast<std::uint32_t>(compatibility); }
 
 }  // namespace
 
@@ -46,19 +44,14 @@ SupportedOperatingSystem::SupportedOperatingSystem(OsCompatibility compatibility
       name_{namesOf(compatibility).name},
       versions_{std::move(versions)} {}
 
-SupportedOperatingSystem::SupportedOperatingSystem(OsCompatibility compatibility, std::string slug,
-                                                   std::string name,
+SupportedOperatingSystem::SupportedOperatingSystem(OsCompatibility compatibility, std::string slug, std::string name,
                                                    fundamentals::Optional<std::string> versions)
-    : compatibility_{compatibility},
-      slug_{std::move(slug)},
-      name_{std::move(name)},
-      versions_{std::move(versions)} {}
+    : compatibility_{compatibility}, slug_{std::move(slug)}, name_{std::move(name)}, versions_{std::move(versions)} {}
 
 SupportedOperatingSystem::SupportedOperatingSystem(std::string slug, std::string name)
     : compatibility_{compatibilityOfSlug(slug)}, slug_{std::move(slug)}, name_{std::move(name)} {}
 
-std::set<SupportedOperatingSystem> SupportedOperatingSystem::fromOsCompatibility(
-    OsCompatibility compatibility) {
+std::set<SupportedOperatingSystem> SupportedOperatingSystem::fromOsCompatibility(OsCompatibility compatibility) {
   std::set<SupportedOperatingSystem> systems;
   for (const auto single : {OsCompatibility::Linux, OsCompatibility::MacOs, OsCompatibility::Windows}) {
     if ((asUnsigned(compatibility) & asUnsigned(single)) != 0) {

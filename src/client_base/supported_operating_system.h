@@ -15,17 +15,15 @@
 namespace tavrel::client_base {
 
 class SupportedOperatingSystem {
- public:
+public:
   // Slug and name of the single system; any other compatibility throws `std::logic_error`.
-  SupportedOperatingSystem(fundamentals::OsCompatibility compatibility,
+  SupportedOperatingSystem(fundamentals::OsCompatibility compatibility, fundamentals::Optional<std::string> versions);
+  SupportedOperatingSystem(fundamentals::OsCompatibility compatibility, std::string slug, std::string name,
                            fundamentals::Optional<std::string> versions);
-  SupportedOperatingSystem(fundamentals::OsCompatibility compatibility, std::string slug,
-                           std::string name, fundamentals::Optional<std::string> versions);
   // From the games database's "slug" and "name"; an unknown slug gives compatibility 0.
   SupportedOperatingSystem(std::string slug, std::string name);
 
-  static std::set<SupportedOperatingSystem> fromOsCompatibility(
-      fundamentals::OsCompatibility compatibility);
+  static std::set<SupportedOperatingSystem> fromOsCompatibility(fundamentals::OsCompatibility compatibility);
 
   fundamentals::OsCompatibility compatibility() const { return compatibility_; }
   const std::string& slug() const { return slug_; }
@@ -36,7 +34,7 @@ class SupportedOperatingSystem {
   bool operator<(const SupportedOperatingSystem& other) const;
   bool operator==(const SupportedOperatingSystem& other) const;
 
- private:
+private:
   fundamentals::OsCompatibility compatibility_;
   std::string slug_;
   std::string name_;

@@ -9,9 +9,7 @@ ClientMonitorRegistry& ClientMonitorRegistry::Instance() {
   return registry;
 }
 
-ClientMonitorRegistry::ClientMonitorRegistry() {
-  guard_.verifyThread("ClientMonitorRegistry::ClientMonitorRegistry");
-}
+ClientMonitorRegistry::ClientMonitorRegistry() { guard_.verifyThread("ClientMonitorRegistry::ClientMonitorRegistry"); }
 
 ClientMonitorRegistry::~ClientMonitorRegistry() = default;
 
@@ -46,12 +44,8 @@ void ClientMonitorRegistry::serviceCalls() {
   monitors_.remove_if([](const Entry& entry) { return entry.unregistered; });
 }
 
-AbstractMonitor::AbstractMonitor() {
-  ClientMonitorRegistry::Instance().registerMonitor(this);
-}
+AbstractMonitor::AbstractMonitor() { ClientMonitorRegistry::Instance().registerMonitor(this); }
 
-AbstractMonitor::~AbstractMonitor() {
-  ClientMonitorRegistry::Instance().unregisterMonitor(this);
-}
+AbstractMonitor::~AbstractMonitor() { ClientMonitorRegistry::Instance().unregisterMonitor(this); }
 
 }  // namespace tavrel::communication

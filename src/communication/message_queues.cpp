@@ -25,8 +25,8 @@ void MessageQueuesRegistry::throwNotRegistered(const MessageQueueId& id) {
 }
 
 void MessageQueuesRegistry::throwOtherPayload(const MessageQueueId& id) {
-  throw error_handling::TracedError(fmt::format("The message queue registered under the id {} carries another type.",
-                                                static_cast<std::int32_t>(id)));
+  throw error_handling::TracedError(
+      fmt::format("The message queue registered under the id {} carries another type.", static_cast<std::int32_t>(id)));
 }
 
 namespace message_queues {

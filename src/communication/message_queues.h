@@ -37,7 +37,8 @@ enum class MessageQueueId : std::int32_t {
 struct GameDataChangedEvent {
   GameDataChangedEvent(const fundamentals::GameReleaseKey& key, client_base::GameDataChangedReason reason)
       : keys{key}, reasons{reason} {}
-  GameDataChangedEvent(std::set<fundamentals::GameReleaseKey> keys, std::set<client_base::GameDataChangedReason> reasons)
+  GameDataChangedEvent(std::set<fundamentals::GameReleaseKey> keys,
+                       std::set<client_base::GameDataChangedReason> reasons)
       : keys(std::move(keys)), reasons(std::move(reasons)) {}
 
   std::set<fundamentals::GameReleaseKey> keys;

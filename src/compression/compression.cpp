@@ -9,9 +9,7 @@ namespace tavrel::compression {
 
 namespace {
 
-const Bytef* input(const QByteArray& data) {
-  return reinterpret_cast<const Bytef*>(data.constData());
-}
+const Bytef* input(const QByteArray& data) { return reinterpret_cast<const Bytef*>(data.constData()); }
 
 // QByteArray sizes are int; a buffer beyond that cannot be returned.
 void checkFits(uLongf size, const char* operation) {

@@ -112,13 +112,9 @@ const char* TracedError::what() const noexcept {
   return reportText_.c_str();
 }
 
-const std::string& TracedError::message() const {
-  return message_;
-}
+const std::string& TracedError::message() const { return message_; }
 
-const std::vector<std::type_index>& TracedError::rootTypes() const {
-  return rootTypes_;
-}
+const std::vector<std::type_index>& TracedError::rootTypes() const { return rootTypes_; }
 
 UndefinedBehaviorError::UndefinedBehaviorError() noexcept = default;
 

@@ -53,9 +53,7 @@ std::string eTagsDbFile(const std::string& suffix) {
   return fundamentals::path_algorithms::appendPath(sql_fundamentals::clientStoragePath(), name);
 }
 
-std::string eTagsSessionName(const std::string& suffix) {
-  return "ETags" + suffix;
-}
+std::string eTagsSessionName(const std::string& suffix) { return "ETags" + suffix; }
 
 ETagsDb::ETagsDb(std::string name, const std::string& suffix) : lock_(eTagsDbGuard) {
   const std::string sessionName = eTagsSessionName(suffix);
@@ -83,21 +81,13 @@ ETagsDb::~ETagsDb() {
   if (lock_.owns_lock()) lock_.unlock();
 }
 
-DatabaseSession& ETagsDb::session() {
-  return *session_;
-}
+DatabaseSession& ETagsDb::session() { return *session_; }
 
-void ETagsDb::release() {
-  sql_fundamentals::internals::releaseHolderLock(lock_, name_);
-}
+void ETagsDb::release() { sql_fundamentals::internals::releaseHolderLock(lock_, name_); }
 
-void ETagsDb::reacquire() {
-  sql_fundamentals::internals::reacquireHolderLock(lock_, name_);
-}
+void ETagsDb::reacquire() { sql_fundamentals::internals::reacquireHolderLock(lock_, name_); }
 
-std::string hashRequestUrl(const std::string& url) {
-  return hashing::md5StringHasher(url);
-}
+std::string hashRequestUrl(const std::string& url) { return hashing::md5StringHasher(url); }
 
 ETag::ETag(tags::AlreadyHashedUrlTag, std::string requestUrlHash, std::string eTag, QByteArray response,
            const TimePoint& requestedAt)
@@ -181,9 +171,7 @@ std::ostream& operator<<(std::ostream& stream, const ETag& eTag) {
                 << ", response size=" << eTag.response().size();
 }
 
-bool exists(const std::string& suffix) {
-  return file_system::fileExists(file_system::Path(eTagsDbFile(suffix)));
-}
+bool exists(const std::string& suffix) { return file_system::fileExists(file_system::Path(eTagsDbFile(suffix))); }
 
 void dropCreate(DatabaseSession& session) {
   if (session.isTransaction()) session.commit();

@@ -73,9 +73,7 @@ void Experiment::remove(DatabaseSession& session) const {
   sql_fundamentals::WriteStatement(session) << "DELETE FROM Experiments WHERE id = :id", bind(id_.str()), now;
 }
 
-std::ostream& operator<<(std::ostream& stream, const ExperimentId& id) {
-  return stream << id.str();
-}
+std::ostream& operator<<(std::ostream& stream, const ExperimentId& id) { return stream << id.str(); }
 
 std::ostream& operator<<(std::ostream& stream, const Experiment& experiment) {
   return stream << internals::toText(experiment);

@@ -24,9 +24,7 @@ using error_handling::TracedError;
 using service_library::Logger;
 using namespace Poco::Data::Keywords;
 
-Poco::UInt64 asBound(std::uint64_t value) {
-  return static_cast<Poco::UInt64>(value);
-}
+Poco::UInt64 asBound(std::uint64_t value) { return static_cast<Poco::UInt64>(value); }
 
 }  // namespace
 
@@ -74,8 +72,8 @@ std::pair<DatabaseOperationResult, std::string> UserExperiment::retrieve(Databas
 
 bool UserExperiment::exists(DatabaseSession& session) const {
   Poco::UInt64 count = 0;
-  sql_fundamentals::ReadStatement(session)
-      >> "SELECT COUNT(*) FROM UserExperiments WHERE userId = :userId AND experimentId = :experimentId LIMIT 1;",
+  sql_fundamentals::ReadStatement(session) >>
+      "SELECT COUNT(*) FROM UserExperiments WHERE userId = :userId AND experimentId = :experimentId LIMIT 1;",
       bind(asBound(userId_)), bind(experiment_.id().str()), into(count), now;
   return count != 0;
 }
@@ -131,9 +129,10 @@ std::uint64_t userExperimentAssignment(std::uint64_t userId, const Experiment& e
 std::vector<UserExperiment> allUserExperimentsFor(DatabaseSession& session, std::uint64_t userId) {
   if (userId == 0) throw TracedError("Cannot retrieve all user experiments for an empty user");
   sql_fundamentals::ReadStatement statement(session);
-  statement >> "SELECT e.id AS id, e.variantCount AS variantCount, e.finalVariant AS finalVariant, ue.assignedVariant "
-               "AS assignedVariant FROM UserExperiments AS ue INNER JOIN Experiments AS e ON ue.experimentId = e.id "
-               "WHERE ue.userId = :userId;",
+  statement >>
+      "SELECT e.id AS id, e.variantCount AS variantCount, e.finalVariant AS finalVariant, ue.assignedVariant "
+      "AS assignedVariant FROM UserExperiments AS ue INNER JOIN Experiments AS e ON ue.experimentId = e.id "
+      "WHERE ue.userId = :userId;",
       bind(asBound(userId)), now;
   auto records = statement.records();
   std::vector<UserExperiment> result;
@@ -145,7 +144,8 @@ std::vector<UserExperiment> allUserExperimentsFor(DatabaseSession& session, std:
       result.push_back(UserExperiment::manuallyAssigned(
           userId, experiment, sql_fundamentals::readColumn<std::uint64_t>(row, "assignedVariant")));
     } catch (const std::exception& error) {
-      Logger::Error("Failed to retrieve a user experiment for user {}: {}", userId, error_handling::shortErrorMessage(error));
+      Logger::Error("Failed to retrieve a user experiment for user {}: {}", userId,
+                    error_handling::shortErrorMessage(error));
     }
   }
   return result;
@@ -155,9 +155,10 @@ void insertOrUpdateAutoAssignedUserExperiments(DatabaseSession& session, std::ui
   if (userId == 0) throw TracedError("Cannot insert or update user experiments for an empty user");
   Logger::Info("Inserting or updating auto-assigned experiments for user {}.", userId);
   sql_fundamentals::ReadStatement statement(session);
-  statement >> "SELECT e.id AS id, e.variantCount AS variantCount, e.finalVariant AS finalVariant, ue.userId AS userId "
-               "FROM Experiments AS e LEFT OUTER JOIN UserExperiments AS ue ON e.id = ue.experimentId AND ue.userId = "
-               ":userId;",
+  statement >>
+      "SELECT e.id AS id, e.variantCount AS variantCount, e.finalVariant AS finalVariant, ue.userId AS userId "
+      "FROM Experiments AS e LEFT OUTER JOIN UserExperiments AS ue ON e.id = ue.experimentId AND ue.userId = "
+      ":userId;",
       bind(asBound(userId)), now;
   auto records = statement.records();
   const auto guard =

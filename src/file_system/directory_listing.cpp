@@ -14,13 +14,13 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
-#include <deque>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <deque>
 #include <memory>
 #include <set>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 
 namespace tavrel::file_system {
 namespace {
@@ -85,7 +85,9 @@ void collectFilesRecursively(const Path& folder, std::vector<Path>& result) {
   }
 }
 
-std::string canonical(const std::string& folder) { return QFileInfo(toQString(folder)).canonicalFilePath().toStdString(); }
+std::string canonical(const std::string& folder) {
+  return QFileInfo(toQString(folder)).canonicalFilePath().toStdString();
+}
 
 bool reachedLimit(std::size_t found, std::uint16_t maximumCount) { return maximumCount != 0 && found >= maximumCount; }
 
@@ -225,7 +227,8 @@ std::vector<Path> findFiles(const Path& directory, const std::string& pattern, F
 }
 
 fundamentals::Optional<Path> findFile(const Path& directory, const std::vector<std::string>& patterns, bool recursive) {
-  auto found = findFiles(directory, patterns, recursive ? FindFilesPolicy::WholeTree : FindFilesPolicy::TopDirectoryOnly, 1);
+  auto found =
+      findFiles(directory, patterns, recursive ? FindFilesPolicy::WholeTree : FindFilesPolicy::TopDirectoryOnly, 1);
   if (found.empty()) return fundamentals::nullopt;
   return std::move(found.front());
 }
@@ -282,10 +285,10 @@ FilesystemType filesystem(const std::string& path) {
   return type;
 }
 
-bool isNtfs(const FilesystemType&) {
-  throw std::logic_error("isNtfs should not be needed on non-Windows systems.");
-}
+bool isNtfs(const FilesystemType&) { throw std::logic_error("isNtfs should not be needed on non-Windows systems."); }
 
-std::uint32_t hardLinkCount(const std::string&) { throw std::logic_error("hardLinkCount should not be used on macOS."); }
+std::uint32_t hardLinkCount(const std::string&) {
+  throw std::logic_error("hardLinkCount should not be used on macOS.");
+}
 
 }  // namespace tavrel::file_system

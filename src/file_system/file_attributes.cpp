@@ -11,11 +11,11 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavrel::file_system {
 namespace {
@@ -80,7 +80,8 @@ void changePermissions(const std::string& path, Permissions permissions, FileCla
     throw AttributeError(path, fmt::format("Could not {} permissions '{:#x}': {} (code: {})", add ? "add" : "remove",
                                            number, file.errorString().toStdString(), static_cast<int>(file.error())));
   }
-  Logger::ChannelInfo(fileSystemChannel, "{} permissions '{:#x}' on file '{}'.", add ? "Added" : "Removed", number, path);
+  Logger::ChannelInfo(fileSystemChannel, "{} permissions '{:#x}' on file '{}'.", add ? "Added" : "Removed", number,
+                      path);
 }
 
 bool exists(const std::string& path) {
@@ -243,7 +244,8 @@ bool deleteSymlink(const std::string& path) {
 
 fundamentals::Version readFileVersion(const Path& bundle) {
   std::error_code ignored;
-  if (!std::filesystem::is_directory(bundle.string(), ignored)) throw FileError(bundle.string(), "The bundle does not exist.");
+  if (!std::filesystem::is_directory(bundle.string(), ignored))
+    throw FileError(bundle.string(), "The bundle does not exist.");
   if (!platform::bundle::canOpen(bundle.string())) throw FileError(bundle.string(), "The bundle failed to be opened.");
   const auto version = platform::bundle::infoDictionaryValue(bundle.string(), "CFBundleShortVersionString");
   if (!version) throw FileError(bundle.string(), "Failed to read version from the bundle.");

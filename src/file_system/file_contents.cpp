@@ -12,13 +12,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 namespace tavrel::file_system {
 namespace {
@@ -149,15 +149,16 @@ void createNewFile(const Path& path, std::uint64_t size) {
     if (!file.valid()) {
       struct stat info {};
       const bool exists = lstat(path.string().c_str(), &info) == 0;
-      throw FileError(path.string(),
-                      std::string("Failed to create the file.") + (exists ? "The file exists." : "The file does not exist."));
+      throw FileError(path.string(), std::string("Failed to create the file.") +
+                                         (exists ? "The file exists." : "The file does not exist."));
     }
     bool written = true;
     if (size != 0) {
       const char zero = 0;
       written = writeAll(file.get(), &zero, 1, static_cast<off_t>(size - 1));
     }
-    if (!file.close() || !written) throw FileError(path.string(), "Failed to resize the file. Possibly, out of disk space.");
+    if (!file.close() || !written)
+      throw FileError(path.string(), "Failed to resize the file. Possibly, out of disk space.");
   } catch (const Poco::Exception& error) {
     throw FileError(path.string(), "Failed creating new file.", error);
   }

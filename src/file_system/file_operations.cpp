@@ -18,10 +18,10 @@
 #include <QFileInfo>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 
 namespace tavrel::file_system {
 namespace {
@@ -37,7 +37,8 @@ bool isDirectoryFollowingLinks(const std::string& path) {
 }
 
 bool isSameObject(const std::string& first, const std::string& second) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   return lstat(first.c_str(), &a) == 0 && lstat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
 }
@@ -355,9 +356,9 @@ void deleteDirectory(const Path& path, bool emptyOnly) {
 bool deleteFileOrDirectory(const Path& path, bool recursive) {
   try {
     if (!pathExists(path.localized().string())) {
-      Logger::ChannelInfo(fileSystemChannel,
-                          "Attempted to delete a non-existent file or directory. Acting as if delete was successful: {}",
-                          path);
+      Logger::ChannelInfo(
+          fileSystemChannel,
+          "Attempted to delete a non-existent file or directory. Acting as if delete was successful: {}", path);
       return true;
     }
     if (directoryExists(path) && !isSymlink(path.string())) {
@@ -439,8 +440,8 @@ void moveDirectoryContents(const Path& source, const Path& destination, const Sh
             return;
           }
           Logger::ChannelInfo(fileSystemChannel,
-                              "Skipping moving file '{:n}', because it would replace '{:n}', which is disallowed.", entry,
-                              counterpart);
+                              "Skipping moving file '{:n}', because it would replace '{:n}', which is disallowed.",
+                              entry, counterpart);
         },
         [&](const Path& entry, const Path& counterpart) {
           if (replacing || !isRegularFile(counterpart.string())) return true;
@@ -458,8 +459,8 @@ void moveDirectoryContents(const Path& source, const Path& destination, const Sh
 }
 
 void deleteCorrespondingDirectoryFiles(const Path& reference, const Path& target) {
-  Logger::ChannelInfo(fileSystemChannel, "Deleting corresponding directory files found in '{:n}' from '{:n}'.", reference,
-                      target);
+  Logger::ChannelInfo(fileSystemChannel, "Deleting corresponding directory files found in '{:n}' from '{:n}'.",
+                      reference, target);
   try {
     internals::executePerFileOperation(
         reference, target,

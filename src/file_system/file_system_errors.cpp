@@ -24,8 +24,7 @@ FileError::FileError(const std::string& path, const std::string& reason, const s
 
 DirectoryError::DirectoryError(const std::string& path, const std::string& reason) noexcept
     : TracedError(compose(directoryOpening, path, reason)) {}
-DirectoryError::DirectoryError(const std::string& path, const std::string& reason,
-                               const std::exception& cause) noexcept
+DirectoryError::DirectoryError(const std::string& path, const std::string& reason, const std::exception& cause) noexcept
     : TracedError(compose(directoryOpening, path, reason), cause) {}
 
 PathError::PathError(const std::string& path, const std::string& reason) noexcept
@@ -35,8 +34,7 @@ PathError::PathError(const std::string& path, const std::string& reason, const s
 
 AttributeError::AttributeError(const std::string& path, const std::string& reason) noexcept
     : TracedError(compose(attributeOpening, path, reason)) {}
-AttributeError::AttributeError(const std::string& path, const std::string& reason,
-                               const std::exception& cause) noexcept
+AttributeError::AttributeError(const std::string& path, const std::string& reason, const std::exception& cause) noexcept
     : TracedError(compose(attributeOpening, path, reason), cause) {}
 
 SymbolicLinkError::SymbolicLinkError(const std::string& link, const std::string& target,

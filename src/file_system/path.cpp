@@ -12,13 +12,13 @@
 #include <QString>
 #include <QUrl>
 
+#include <sys/stat.h>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <ostream>
 #include <regex>
-#include <sys/stat.h>
 
 namespace tavrel::file_system {
 namespace {
@@ -32,7 +32,8 @@ constexpr std::array<char, 1> illegalCharacters{'\0'};
 void confirmNoIllegalCharactersIn(std::string_view text) {
   for (const char character : illegalCharacters) {
     if (text.find(character) != std::string_view::npos) {
-      throw PathError(std::string(text), fmt::format("Cannot contain the file-system illegal character '{}'.", character));
+      throw PathError(std::string(text),
+                      fmt::format("Cannot contain the file-system illegal character '{}'.", character));
     }
   }
 }
@@ -96,12 +97,14 @@ Path Path::parent() const { return Path(QFileInfo(toQString(text_)).absolutePath
 
 bool Path::operator==(const Path& other) const {
   if (this == &other) return true;
-  return normalized(NormalizationFlags::NormalizedCase).text_ == other.normalized(NormalizationFlags::NormalizedCase).text_;
+  return normalized(NormalizationFlags::NormalizedCase).text_ ==
+         other.normalized(NormalizationFlags::NormalizedCase).text_;
 }
 
 bool Path::operator<(const Path& other) const {
   if (this == &other) return false;
-  return normalized(NormalizationFlags::NormalizedCase).text_ < other.normalized(NormalizationFlags::NormalizedCase).text_;
+  return normalized(NormalizationFlags::NormalizedCase).text_ <
+         other.normalized(NormalizationFlags::NormalizedCase).text_;
 }
 
 Path Path::operator/(const Path& other) const { return Path(text_ + "/" + other.text_); }
@@ -223,5 +226,6 @@ std::string tavrel::fundamentals::enum_traits::EnumTraits<tavrel::file_system::P
 fmt::format_context::iterator fmt::formatter<tavrel::file_system::Path>::format(const tavrel::file_system::Path& path,
                                                                                 format_context& context) const {
   if (!normalizedCase) return fmt::format_to(context.out(), "{}", path.string());
-  return fmt::format_to(context.out(), "{}", path.normalized(tavrel::file_system::Path::NormalizationFlags::NormalizedCase).string());
+  return fmt::format_to(context.out(), "{}",
+                        path.normalized(tavrel::file_system::Path::NormalizationFlags::NormalizedCase).string());
 }

@@ -89,9 +89,7 @@ constexpr Path::NormalizationFlags operator|(Path::NormalizationFlags a, Path::N
 constexpr Path::NormalizationFlags operator&(Path::NormalizationFlags a, Path::NormalizationFlags b) {
   return static_cast<Path::NormalizationFlags>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
 }
-constexpr bool hasFlag(Path::NormalizationFlags flags, Path::NormalizationFlags flag) {
-  return (flags & flag) == flag;
-}
+constexpr bool hasFlag(Path::NormalizationFlags flags, Path::NormalizationFlags flag) { return (flags & flag) == flag; }
 
 Path operator/(const Path& path, std::string&& name);
 // Lets a literal name join a path without a choice between the two forms above.

@@ -22,81 +22,47 @@ ProductId productIdSetting(const char* variable) {
 
 }  // namespace
 
-std::string rootPath() {
-  return ApplicationEnvironment::GetApplicationSupportRootPath();
-}
+std::string rootPath() { return ApplicationEnvironment::GetApplicationSupportRootPath(); }
 
-std::string userRootPath() {
-  return ApplicationEnvironment::GetApplicationSupportUserRootPath();
-}
+std::string userRootPath() { return ApplicationEnvironment::GetApplicationSupportUserRootPath(); }
 
-std::string pluginsUserRootPath() {
-  return appendPath(userRootPath(), "plugins");
-}
+std::string pluginsUserRootPath() { return appendPath(userRootPath(), "plugins"); }
 
 std::string defaultScreenshotsPath() {
   return appendPath(ApplicationEnvironment::GetUserDataRootPath(), "Screenshots");
 }
 
-std::string globalConfigurationFilePath() {
-  return appendPath(rootPath(), configurationFileName);
-}
+std::string globalConfigurationFilePath() { return appendPath(rootPath(), configurationFileName); }
 
-std::string environmentFilePath() {
-  return appendPath(rootPath(), "environment.json");
-}
+std::string environmentFilePath() { return appendPath(rootPath(), "environment.json"); }
 
-std::string userConfigurationDirectoryPath() {
-  return appendPath(userRootPath(), "Configuration");
-}
+std::string userConfigurationDirectoryPath() { return appendPath(userRootPath(), "Configuration"); }
 
-std::string userConfigurationFilePath() {
-  return appendPath(userConfigurationDirectoryPath(), configurationFileName);
-}
+std::string userConfigurationFilePath() { return appendPath(userConfigurationDirectoryPath(), configurationFileName); }
 
-std::string defaultJumpListCacheRootDirectoryPath() {
-  return appendPath(rootPath(), "jump-list-cache");
-}
+std::string defaultJumpListCacheRootDirectoryPath() { return appendPath(rootPath(), "jump-list-cache"); }
 
-std::string defaultSupportPath() {
-  return appendPath(rootPath(), "Support");
-}
+std::string defaultSupportPath() { return appendPath(rootPath(), "Support"); }
 
-std::string defaultStoragePath() {
-  return appendPath(rootPath(), "Storage");
-}
+std::string defaultStoragePath() { return appendPath(rootPath(), "Storage"); }
 
-std::string defaultTavrelDownloadsPath() {
-  return appendPath(ApplicationEnvironment::homePath(), "Downloads");
-}
+std::string defaultTavrelDownloadsPath() { return appendPath(ApplicationEnvironment::homePath(), "Downloads"); }
 
-std::string defaultDependenciesSecurePath() {
-  return defaultTavrelDownloadsPath();
-}
+std::string defaultDependenciesSecurePath() { return defaultTavrelDownloadsPath(); }
 
-std::string tavrelChangelogBasePath() {
-  return appendPath(rootPath(), changelogDirectoryName);
-}
+std::string tavrelChangelogBasePath() { return appendPath(rootPath(), changelogDirectoryName); }
 
 std::string tavrelLockFilesPath() {
   return appendPath(ApplicationEnvironment::GetGlobalSupportPackagePath(), "lock-files");
 }
 
-ProductId korvoId() {
-  return productIdSetting("TAVREL_KORVO_PRODUCT_ID");
-}
+ProductId korvoId() { return productIdSetting("TAVREL_KORVO_PRODUCT_ID"); }
 
-ProductId korvoPtrId() {
-  return productIdSetting("TAVREL_KORVO_PTR_PRODUCT_ID");
-}
+ProductId korvoPtrId() { return productIdSetting("TAVREL_KORVO_PTR_PRODUCT_ID"); }
 
-ProductId korvoCnId() {
-  return productIdSetting("TAVREL_KORVO_CN_PRODUCT_ID");
-}
+ProductId korvoCnId() { return productIdSetting("TAVREL_KORVO_CN_PRODUCT_ID"); }
 
-std::vector<ProductId> instantLicenseProducts() {
-  return {korvoId(), korvoPtrId(), korvoCnId()};
-}
+std::vector<ProductId> instantLicenseProducts() { return {korvoId(), korvoPtrId(), korvoCnId()}; }
 
 namespace self_update {
 

@@ -131,8 +131,8 @@ inline constexpr std::chrono::system_clock::time_point defaultLastErrorAt{};
 inline constexpr std::chrono::seconds defaultRemoteConfigSyncInterval{3600};
 
 // Folders and files below the application paths, read from the environment on every call.
-std::string rootPath();                  // the shared support folder
-std::string userRootPath();              // the per-user support folder
+std::string rootPath();      // the shared support folder
+std::string userRootPath();  // the per-user support folder
 std::string pluginsUserRootPath();
 std::string defaultScreenshotsPath();
 std::string globalConfigurationFilePath();

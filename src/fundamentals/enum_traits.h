@@ -49,21 +49,21 @@ concept Described = Named<E> && requires(const E& value) {
 [[noreturn]] void throwUnrecognisedConversion(std::string_view typeName, std::int64_t number);
 
 template <typename E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 constexpr std::int64_t toNumber(E value) {
   return static_cast<std::int64_t>(static_cast<std::underlying_type_t<E>>(value));
 }
 
 template <typename E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 [[noreturn]] void throwUnrecognisedConversion(std::string_view typeName, E value) {
   throwUnrecognisedConversion(typeName, toNumber(value));
 }
 
 // The name of a value of an enumeration numbered 0, 1, 2... in the order of `names`.
 template <typename E, std::size_t N>
-  requires std::is_enum_v<E>
-std::string nameInSequence(std::string_view typeName, const std::array<std::string_view, N>& names, E value) {
+requires std::is_enum_v<E> std::string nameInSequence(std::string_view typeName,
+                                                      const std::array<std::string_view, N>& names, E value) {
   const auto number = toNumber(value);
   if (number < 0 || number >= static_cast<std::int64_t>(N)) throwUnrecognisedConversion(typeName, number);
   return std::string(names[static_cast<std::size_t>(number)]);
@@ -75,8 +75,8 @@ std::string nameInSequence(std::string_view typeName, const std::array<std::stri
 
 // The value of an enumeration numbered 0, 1, 2... whose name in `names` is exactly `name`.
 template <typename E, std::size_t N>
-  requires std::is_enum_v<E>
-Optional<E> findInSequence(const std::array<std::string_view, N>& names, std::string_view name) {
+requires std::is_enum_v<E> Optional<E> findInSequence(const std::array<std::string_view, N>& names,
+                                                      std::string_view name) {
   for (std::size_t index = 0; index < N; ++index) {
     if (names[index] == name) return static_cast<E>(index);
   }
@@ -85,8 +85,8 @@ Optional<E> findInSequence(const std::array<std::string_view, N>& names, std::st
 
 // As `findInSequence`; a name that is not there throws (see `throwUnrecognisedValue`).
 template <typename E, std::size_t N>
-  requires std::is_enum_v<E>
-E valueInSequence(std::string_view typeName, const std::array<std::string_view, N>& names, std::string_view name) {
+requires std::is_enum_v<E> E valueInSequence(std::string_view typeName, const std::array<std::string_view, N>& names,
+                                             std::string_view name) {
   const auto value = findInSequence<E>(names, name);
   if (!value) throwUnrecognisedValue(typeName, name);
   return *value;
@@ -143,8 +143,8 @@ struct fmt::formatter<E> {
     auto it = context.begin();
     if (it == context.end() || *it == '}') return it;
     mode = *it++;
-    const bool known = mode == 'n' || mode == 'r' || mode == 'f' ||
-                       (mode == 'd' && tavrel::fundamentals::enum_traits::Described<E>);
+    const bool known =
+        mode == 'n' || mode == 'r' || mode == 'f' || (mode == 'd' && tavrel::fundamentals::enum_traits::Described<E>);
     if (!known || (it != context.end() && *it != '}')) {
       throw format_error("Unknown enum format specifier");
     }

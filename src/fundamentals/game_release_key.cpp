@@ -38,16 +38,16 @@ GameReleaseKey::GameReleaseKey(const ProductId& productId) {
 GameReleaseKey::GameReleaseKey(SupportedPlatform platform, const std::string& platformProductId)
     : platform_(std::move(platform)), platformProductId_(string_algorithms::trim(platformProductId)) {
   if (platformProductId_.empty()) {
-    throw error_handling::TracedError(fmt::format(
-        "The game release key cannot have an empty platform product ID on the platform '{}'.", platform_));
+    throw error_handling::TracedError(
+        fmt::format("The game release key cannot have an empty platform product ID on the platform '{}'.", platform_));
   }
 }
 
 GameReleaseKey::GameReleaseKey(const std::string& text) {
   const auto position = text.find_first_of(separator);
   if (position == std::string::npos) {
-    throw error_handling::TracedError(fmt::format(
-        "The game release key '{}' is malformed. Expected 'platform{}id'.", text, separator));
+    throw error_handling::TracedError(
+        fmt::format("The game release key '{}' is malformed. Expected 'platform{}id'.", text, separator));
   }
   platform_ = parsePlatform(text, text.substr(0, position));
   platformProductId_ = string_algorithms::trim(std::string_view(text).substr(position + 1));
@@ -57,13 +57,9 @@ GameReleaseKey::GameReleaseKey(const std::string& text) {
   }
 }
 
-std::string GameReleaseKey::str() const {
-  return fmt::format("{}", *this);
-}
+std::string GameReleaseKey::str() const { return fmt::format("{}", *this); }
 
-std::ostream& operator<<(std::ostream& stream, const GameReleaseKey& key) {
-  return stream << key.str();
-}
+std::ostream& operator<<(std::ostream& stream, const GameReleaseKey& key) { return stream << key.str(); }
 
 GameReleaseKey toGameReleaseKey(const std::string& text) {
   try {
@@ -73,8 +69,7 @@ GameReleaseKey toGameReleaseKey(const std::string& text) {
       return GameReleaseKey(ProductId(text));
     }
   }
-  throw error_handling::TracedError(
-      fmt::format("The given key, '{}', is neither a GRK nor ZARN product ID.", text));
+  throw error_handling::TracedError(fmt::format("The given key, '{}', is neither a GRK nor ZARN product ID.", text));
 }
 
 Optional<GameReleaseKey> tryToGameReleaseKey(const std::string& text) {

@@ -14,24 +14,14 @@ std::string InMemoryKeyValueStorage::value(const std::string& key) const {
   }
 }
 
-bool InMemoryKeyValueStorage::hasValue(const std::string& key) const {
-  return values_.contains(key);
-}
+bool InMemoryKeyValueStorage::hasValue(const std::string& key) const { return values_.contains(key); }
 
-void InMemoryKeyValueStorage::setValue(const std::string& key, const std::string& value) {
-  values_[key] = value;
-}
+void InMemoryKeyValueStorage::setValue(const std::string& key, const std::string& value) { values_[key] = value; }
 
-void InMemoryKeyValueStorage::clearValue(const std::string& key) {
-  values_.erase(key);
-}
+void InMemoryKeyValueStorage::clearValue(const std::string& key) { values_.erase(key); }
 
-InMemoryKeyValueStorage::Values InMemoryKeyValueStorage::allValues() const {
-  return values_;
-}
+InMemoryKeyValueStorage::Values InMemoryKeyValueStorage::allValues() const { return values_; }
 
-void InMemoryKeyValueStorage::clear() {
-  values_.clear();
-}
+void InMemoryKeyValueStorage::clear() { values_.clear(); }
 
 }  // namespace tavrel::fundamentals

@@ -12,9 +12,7 @@ namespace {
 
 using JsonVar = JsonMessageBuilder::JsonVar;
 
-std::shared_ptr<JsonVar> nullValue() {
-  return std::make_shared<JsonMessageBuilder::JsonObjectLiteral>("null");
-}
+std::shared_ptr<JsonVar> nullValue() { return std::make_shared<JsonMessageBuilder::JsonObjectLiteral>("null"); }
 
 template <typename Value, typename T>
 std::shared_ptr<JsonVar> valueOrNull(const Optional<T>& value) {
@@ -119,9 +117,7 @@ JsonMessageBuilder::JsonObject& JsonMessageBuilder::JsonObject::addObject(const 
   return reference;
 }
 
-bool JsonMessageBuilder::JsonObject::containsObject(const std::string& name) const {
-  return members_.count(name) != 0;
-}
+bool JsonMessageBuilder::JsonObject::containsObject(const std::string& name) const { return members_.count(name) != 0; }
 
 std::shared_ptr<JsonVar> JsonMessageBuilder::JsonObject::get(const std::string& name) const {
   const auto member = members_.find(name);
@@ -139,9 +135,7 @@ std::string JsonMessageBuilder::JsonObject::toString() const {
 
 JsonMessageBuilder::JsonString::JsonString(const std::string& text) : escaped_(string_algorithms::escapeJson(text)) {}
 
-std::string JsonMessageBuilder::JsonString::toString() const {
-  return string_algorithms::doubleQuote(escaped_);
-}
+std::string JsonMessageBuilder::JsonString::toString() const { return string_algorithms::doubleQuote(escaped_); }
 
 JsonMessageBuilder::JsonWString::JsonWString(std::wstring text) : text_(std::move(text)) {}
 
@@ -161,21 +155,15 @@ std::string JsonMessageBuilder::JsonFloat::toString() const {
 
 JsonMessageBuilder::JsonBoolean::JsonBoolean(bool value) : value_(value) {}
 
-std::string JsonMessageBuilder::JsonBoolean::toString() const {
-  return value_ ? "true" : "false";
-}
+std::string JsonMessageBuilder::JsonBoolean::toString() const { return value_ ? "true" : "false"; }
 
 JsonMessageBuilder::JsonNumericSigned::JsonNumericSigned(std::int64_t value) : value_(value) {}
 
-std::string JsonMessageBuilder::JsonNumericSigned::toString() const {
-  return fmt::format("{}", value_);
-}
+std::string JsonMessageBuilder::JsonNumericSigned::toString() const { return fmt::format("{}", value_); }
 
 JsonMessageBuilder::JsonNumericUnsigned::JsonNumericUnsigned(std::uint64_t value) : value_(value) {}
 
-std::string JsonMessageBuilder::JsonNumericUnsigned::toString() const {
-  return fmt::format("{}", value_);
-}
+std::string JsonMessageBuilder::JsonNumericUnsigned::toString() const { return fmt::format("{}", value_); }
 
 JsonMessageBuilder::JsonArray::JsonArray(std::vector<std::shared_ptr<JsonVar>> values) : values_(std::move(values)) {}
 
@@ -190,9 +178,7 @@ std::string JsonMessageBuilder::JsonArray::toString() const {
 
 JsonMessageBuilder::JsonObjectLiteral::JsonObjectLiteral(std::string text) : text_(std::move(text)) {}
 
-std::string JsonMessageBuilder::JsonObjectLiteral::toString() const {
-  return text_;
-}
+std::string JsonMessageBuilder::JsonObjectLiteral::toString() const { return text_; }
 
 JsonMessageBuilder::JsonObject& JsonMessageBuilder::makeCommand(const std::string& command) {
   root_.addStringProperty("Command", command);
@@ -210,8 +196,6 @@ JsonMessageBuilder::JsonObject& JsonMessageBuilder::makeProblemReport(const std:
   return root_.addObject("Arguments");
 }
 
-std::string JsonMessageBuilder::toString() const {
-  return root_.toString();
-}
+std::string JsonMessageBuilder::toString() const { return root_.toString(); }
 
 }  // namespace tavrel::fundamentals

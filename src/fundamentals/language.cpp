@@ -18,9 +18,7 @@ namespace {
 constexpr std::uint8_t unknownValue = 85;
 constexpr std::uint8_t neutralValue = 84;
 
-const LanguageDetail& detailAt(ZarnLanguage language) {
-  return allLanguageDetails().at(toWeak(language));
-}
+const LanguageDetail& detailAt(ZarnLanguage language) { return allLanguageDetails().at(toWeak(language)); }
 
 // The row whose English name is `name`, letter case ignored.
 Optional<ZarnLanguage> findEnglishName(const std::string& name) {
@@ -36,16 +34,15 @@ Optional<ZarnLanguage> findEnglishName(const std::string& name) {
 }  // namespace
 
 LanguageDetail::LanguageDetail(std::string_view englishName, std::wstring_view nativeName,
-                               std::string_view standardCode,
-                               std::vector<std::string_view> legacyCodes)
+                               std::string_view standardCode, std::vector<std::string_view> legacyCodes)
     : englishName_{englishName},
       nativeName_{nativeName},
       standardCode_{standardCode},
       legacyCodes_{std::move(legacyCodes)} {}
 
 std::ostream& operator<<(std::ostream& stream, const LanguageDetail& detail) {
-  stream << detail.englishName() << " -- " << string_algorithms::toString(detail.nativeName())
-         << " -- " << detail.standardCode();
+  stream << detail.englishName() << " -- " << string_algorithms::toString(detail.nativeName()) << " -- "
+         << detail.standardCode();
   if (!detail.legacyCodes().empty()) {
     stream << " -- " << fmt::format("{}", fmt::join(detail.legacyCodes(), ", "));
   }
@@ -55,99 +52,98 @@ std::ostream& operator<<(std::ostream& stream, const LanguageDetail& detail) {
 const std::array<LanguageDetail, languageCount>& allLanguageDetails() {
   // The order is the numbering of `ZarnLanguage`; append nothing in between.
   static const std::array<LanguageDetail, languageCount> details{
-        LanguageDetail{"Afrikaans", L"Afrikaans", "af-ZA", {}},
-        LanguageDetail{"Arabic", L"العربية", "ar", {}},
-        LanguageDetail{"Azeri", L"Azərbaycan\u00ADılı", "az-AZ", {}},
-        LanguageDetail{"Belarusian", L"Беларускі", "be-BY", {"be"}},
-        LanguageDetail{"Bengali", L"বাংলা", "bn-BD", {"bn_BD"}},
-        LanguageDetail{"Bulgarian", L"български", "bg-BG", {"bg", "bl"}},
-        LanguageDetail{"Bosnian", L"босански", "bs-BA", {}},
-        LanguageDetail{"Catalan", L"Català", "ca-ES", {"ca"}},
-        LanguageDetail{"Czech", L"Čeština", "cs-CZ", {"cz"}},
-        LanguageDetail{"Welsh", L"Cymraeg", "cy-GB", {}},
-        LanguageDetail{"Danish", L"Dansk", "da-DK", {"da"}},
-        LanguageDetail{"German", L"Deutsch", "de-DE", {"de"}},
-        LanguageDetail{"Divehi", L"ދިވެހިބަސް", "dv-MV", {}},
-        LanguageDetail{"Greek", L"ελληνικά", "el-GR", {"gk", "el-GK"}},
-        LanguageDetail{"British English", L"British English", "en-GB", {"en_GB"}},
-        LanguageDetail{"English", L"English", "en-US", {"en"}},
-        LanguageDetail{"Spanish", L"Español", "es-ES", {"es"}},
-        LanguageDetail{"Latin American Spanish", L"Español (AL)", "es-MX", {"es_mx"}},
-        LanguageDetail{"Estonian", L"Eesti", "et-EE", {"et"}},
-        LanguageDetail{"Basque", L"Euskara", "eu-ES", {}},
-        LanguageDetail{"Persian", L"فارسى", "fa-IR", {"fa"}},
-        LanguageDetail{"Finnish", L"Suomi", "fi-FI", {"fi"}},
-        LanguageDetail{"Faroese", L"Føroyskt", "fo-FO", {}},
-        LanguageDetail{"French", L"Français", "fr-FR", {"fr"}},
-        LanguageDetail{"Galician", L"Galego", "gl-ES", {}},
-        LanguageDetail{"Gujarati", L"ગુજરાતી", "gu-IN", {"gu"}},
-        LanguageDetail{"Hebrew", L"עברית", "he-IL", {"he"}},
-        LanguageDetail{"Hindi", L"हिंदी", "hi-IN", {"hi"}},
-        LanguageDetail{"Croatian", L"Hrvatski", "hr-HR", {}},
-        LanguageDetail{"Hungarian", L"Magyar", "hu-HU", {"hu"}},
-        LanguageDetail{"Armenian", L"Հայերեն", "hy-AM", {}},
-        LanguageDetail{"Indonesian", L"Bahasa Indonesia", "id-ID", {}},
-        LanguageDetail{"Icelandic", L"Íslenska", "is-IS", {"is"}},
-        LanguageDetail{"Italian", L"Italiano", "it-IT", {"it"}},
-        LanguageDetail{"Japanese", L"日本語", "ja-JP", {"jp"}},
-        LanguageDetail{"Javanese", L"ꦧꦱꦗꦮ", "jv-ID", {"jv"}},
-        LanguageDetail{"Georgian", L"ქართული", "ka-GE", {}},
-        LanguageDetail{"Kazakh", L"Қазақ", "kk-KZ", {}},
-        LanguageDetail{"Kannada", L"ಕನ್ನಡ", "kn-IN", {}},
-        LanguageDetail{"Korean", L"한국어", "ko-KR", {"ko"}},
-        LanguageDetail{"Konkani", L"कोंकणी", "kok-IN", {}},
-        LanguageDetail{"Kyrgyz", L"Кыргыз", "ky-KG", {}},
-        LanguageDetail{"Latin", L"latine", "la", {}},
-        LanguageDetail{"Lithuanian", L"Lietuvių", "lt-LT", {}},
-        LanguageDetail{"Latvian", L"Latviešu", "lv-LV", {}},
-        LanguageDetail{"Malayalam", L"മലയാളം", "ml-IN", {"ml"}},
-        LanguageDetail{"Maori", L"Reo Māori", "mi-NZ", {}},
-        LanguageDetail{"Macedonian", L"Mакедонски јазик", "mk-MK", {}},
-        LanguageDetail{"Mongolian", L"Монгол хэл", "mn-MN", {}},
-        LanguageDetail{"Marathi", L"मराठी", "mr-IN", {"mr"}},
-        LanguageDetail{"Malay", L"Bahasa Malaysia", "ms-MY", {}},
-        LanguageDetail{"Maltese", L"Malti", "mt-MT", {}},
-        LanguageDetail{"Norwegian", L"Norsk", "nb-NO", {"no"}},
-        LanguageDetail{"Dutch", L"Nederlands", "nl-NL", {"nl"}},
-        LanguageDetail{"Northern Sotho", L"Sesotho sa Leboa", "ns-ZA", {}},
-        LanguageDetail{"Punjabi", L"ਪੰਜਾਬੀ", "pa-IN", {}},
-        LanguageDetail{"Polish", L"Polski", "pl-PL", {"pl"}},
-        LanguageDetail{"Pashto", L"پښتو", "ps-AR", {}},
-        LanguageDetail{"Portuguese (Brazilian)", L"Português do Brasil", "pt-BR", {"br"}},
-        LanguageDetail{"Portuguese", L"Português", "pt-PT", {"pt"}},
-        LanguageDetail{"Romanian", L"Română", "ro-RO", {"ro"}},
-        LanguageDetail{"Russian", L"Pусский", "ru-RU", {"ru"}},
-        LanguageDetail{"Sanskrit", L"संस्कृत", "sa-IN", {}},
-        LanguageDetail{"Slovak", L"Slovenčina", "sk-SK", {"sk"}},
-        LanguageDetail{"Slovenian", L"Slovenski", "sl-SI", {}},
-        LanguageDetail{"Albanian", L"Shqipe", "sq-AL", {}},
-        LanguageDetail{"Serbian", L"Srpski", "sr-SP", {"sb"}},
-        LanguageDetail{"Swedish", L"Svenska", "sv-SE", {"sv"}},
-        LanguageDetail{"Kiswahili", L"Kiswahili", "sw-KE", {}},
-        LanguageDetail{"Tamil", L"தமிழ்", "ta-IN", {"ta_IN"}},
-        LanguageDetail{"Telugu", L"తెలుగు", "te-IN", {"te"}},
-        LanguageDetail{"Thai", L"ไทย", "th-TH", {"th"}},
-        LanguageDetail{"Tagalog", L"Filipino", "tl-PH", {}},
-        LanguageDetail{"Setswana", L"Setswana", "tn-ZA", {}},
-        LanguageDetail{"Turkish", L"Türkçe", "tr-TR", {"tr"}},
-        LanguageDetail{"Tatar", L"Татар", "tt-RU", {}},
-        LanguageDetail{"Ukrainian", L"Українська", "uk-UA", {"uk"}},
-        LanguageDetail{"Urdu", L"اُردو", "ur-PK", {"ur_PK"}},
-        LanguageDetail{"Uzbek", L"U'zbek", "uz-UZ", {}},
-        LanguageDetail{"Vietnamese", L"Tiếng Việt", "vi-VN", {"vi"}},
-        LanguageDetail{"isiXhosa", L"isiXhosa", "xh-ZA", {}},
-        LanguageDetail{"Chinese (Simplified)", L"中文(简体)", "zh-Hans", {"zh_Hans", "zh", "cn"}},
-        LanguageDetail{"Chinese (Traditional)", L"中文(繁體)", "zh-Hant", {"zh_Hant"}},
-        LanguageDetail{"isiZulu", L"isiZulu", "zu-ZA", {}},
-        LanguageDetail{neutralEnglishName, neutralNativeName, neutralStandardCode, {neutralLegacyCode}},
+      LanguageDetail{"Afrikaans", L"Afrikaans", "af-ZA", {}},
+      LanguageDetail{"Arabic", L"العربية", "ar", {}},
+      LanguageDetail{"Azeri", L"Azərbaycan\u00ADılı", "az-AZ", {}},
+      LanguageDetail{"Belarusian", L"Беларускі", "be-BY", {"be"}},
+      LanguageDetail{"Bengali", L"বাংলা", "bn-BD", {"bn_BD"}},
+      LanguageDetail{"Bulgarian", L"български", "bg-BG", {"bg", "bl"}},
+      LanguageDetail{"Bosnian", L"босански", "bs-BA", {}},
+      LanguageDetail{"Catalan", L"Català", "ca-ES", {"ca"}},
+      LanguageDetail{"Czech", L"Čeština", "cs-CZ", {"cz"}},
+      LanguageDetail{"Welsh", L"Cymraeg", "cy-GB", {}},
+      LanguageDetail{"Danish", L"Dansk", "da-DK", {"da"}},
+      LanguageDetail{"German", L"Deutsch", "de-DE", {"de"}},
+      LanguageDetail{"Divehi", L"ދިވެހިބަސް", "dv-MV", {}},
+      LanguageDetail{"Greek", L"ελληνικά", "el-GR", {"gk", "el-GK"}},
+      LanguageDetail{"British English", L"British English", "en-GB", {"en_GB"}},
+      LanguageDetail{"English", L"English", "en-US", {"en"}},
+      LanguageDetail{"Spanish", L"Español", "es-ES", {"es"}},
+      LanguageDetail{"Latin American Spanish", L"Español (AL)", "es-MX", {"es_mx"}},
+      LanguageDetail{"Estonian", L"Eesti", "et-EE", {"et"}},
+      LanguageDetail{"Basque", L"Euskara", "eu-ES", {}},
+      LanguageDetail{"Persian", L"فارسى", "fa-IR", {"fa"}},
+      LanguageDetail{"Finnish", L"Suomi", "fi-FI", {"fi"}},
+      LanguageDetail{"Faroese", L"Føroyskt", "fo-FO", {}},
+      LanguageDetail{"French", L"Français", "fr-FR", {"fr"}},
+      LanguageDetail{"Galician", L"Galego", "gl-ES", {}},
+      LanguageDetail{"Gujarati", L"ગુજરાતી", "gu-IN", {"gu"}},
+      LanguageDetail{"Hebrew", L"עברית", "he-IL", {"he"}},
+      LanguageDetail{"Hindi", L"हिंदी", "hi-IN", {"hi"}},
+      LanguageDetail{"Croatian", L"Hrvatski", "hr-HR", {}},
+      LanguageDetail{"Hungarian", L"Magyar", "hu-HU", {"hu"}},
+      LanguageDetail{"Armenian", L"Հայերեն", "hy-AM", {}},
+      LanguageDetail{"Indonesian", L"Bahasa Indonesia", "id-ID", {}},
+      LanguageDetail{"Icelandic", L"Íslenska", "is-IS", {"is"}},
+      LanguageDetail{"Italian", L"Italiano", "it-IT", {"it"}},
+      LanguageDetail{"Japanese", L"日本語", "ja-JP", {"jp"}},
+      LanguageDetail{"Javanese", L"ꦧꦱꦗꦮ", "jv-ID", {"jv"}},
+      LanguageDetail{"Georgian", L"ქართული", "ka-GE", {}},
+      LanguageDetail{"Kazakh", L"Қазақ", "kk-KZ", {}},
+      LanguageDetail{"Kannada", L"ಕನ್ನಡ", "kn-IN", {}},
+      LanguageDetail{"Korean", L"한국어", "ko-KR", {"ko"}},
+      LanguageDetail{"Konkani", L"कोंकणी", "kok-IN", {}},
+      LanguageDetail{"Kyrgyz", L"Кыргыз", "ky-KG", {}},
+      LanguageDetail{"Latin", L"latine", "la", {}},
+      LanguageDetail{"Lithuanian", L"Lietuvių", "lt-LT", {}},
+      LanguageDetail{"Latvian", L"Latviešu", "lv-LV", {}},
+      LanguageDetail{"Malayalam", L"മലയാളം", "ml-IN", {"ml"}},
+      LanguageDetail{"Maori", L"Reo Māori", "mi-NZ", {}},
+      LanguageDetail{"Macedonian", L"Mакедонски јазик", "mk-MK", {}},
+      LanguageDetail{"Mongolian", L"Монгол хэл", "mn-MN", {}},
+      LanguageDetail{"Marathi", L"मराठी", "mr-IN", {"mr"}},
+      LanguageDetail{"Malay", L"Bahasa Malaysia", "ms-MY", {}},
+      LanguageDetail{"Maltese", L"Malti", "mt-MT", {}},
+      LanguageDetail{"Norwegian", L"Norsk", "nb-NO", {"no"}},
+      LanguageDetail{"Dutch", L"Nederlands", "nl-NL", {"nl"}},
+      LanguageDetail{"Northern Sotho", L"Sesotho sa Leboa", "ns-ZA", {}},
+      LanguageDetail{"Punjabi", L"ਪੰਜਾਬੀ", "pa-IN", {}},
+      LanguageDetail{"Polish", L"Polski", "pl-PL", {"pl"}},
+      LanguageDetail{"Pashto", L"پښتو", "ps-AR", {}},
+      LanguageDetail{"Portuguese (Brazilian)", L"Português do Brasil", "pt-BR", {"br"}},
+      LanguageDetail{"Portuguese", L"Português", "pt-PT", {"pt"}},
+      LanguageDetail{"Romanian", L"Română", "ro-RO", {"ro"}},
+      LanguageDetail{"Russian", L"Pусский", "ru-RU", {"ru"}},
+      LanguageDetail{"Sanskrit", L"संस्कृत", "sa-IN", {}},
+      LanguageDetail{"Slovak", L"Slovenčina", "sk-SK", {"sk"}},
+      LanguageDetail{"Slovenian", L"Slovenski", "sl-SI", {}},
+      LanguageDetail{"Albanian", L"Shqipe", "sq-AL", {}},
+      LanguageDetail{"Serbian", L"Srpski", "sr-SP", {"sb"}},
+      LanguageDetail{"Swedish", L"Svenska", "sv-SE", {"sv"}},
+      LanguageDetail{"Kiswahili", L"Kiswahili", "sw-KE", {}},
+      LanguageDetail{"Tamil", L"தமிழ்", "ta-IN", {"ta_IN"}},
+      LanguageDetail{"Telugu", L"తెలుగు", "te-IN", {"te"}},
+      LanguageDetail{"Thai", L"ไทย", "th-TH", {"th"}},
+      LanguageDetail{"Tagalog", L"Filipino", "tl-PH", {}},
+      LanguageDetail{"Setswana", L"Setswana", "tn-ZA", {}},
+      LanguageDetail{"Turkish", L"Türkçe", "tr-TR", {"tr"}},
+      LanguageDetail{"Tatar", L"Татар", "tt-RU", {}},
+      LanguageDetail{"Ukrainian", L"Українська", "uk-UA", {"uk"}},
+      LanguageDetail{"Urdu", L"اُردو", "ur-PK", {"ur_PK"}},
+      LanguageDetail{"Uzbek", L"U'zbek", "uz-UZ", {}},
+      LanguageDetail{"Vietnamese", L"Tiếng Việt", "vi-VN", {"vi"}},
+      LanguageDetail{"isiXhosa", L"isiXhosa", "xh-ZA", {}},
+      LanguageDetail{"Chinese (Simplified)", L"中文(简体)", "zh-Hans", {"zh_Hans", "zh", "cn"}},
+      LanguageDetail{"Chinese (Traditional)", L"中文(繁體)", "zh-Hant", {"zh_Hant"}},
+      LanguageDetail{"isiZulu", L"isiZulu", "zu-ZA", {}},
+      LanguageDetail{neutralEnglishName, neutralNativeName, neutralStandardCode, {neutralLegacyCode}},
   };
   return details;
 }
 
 ZarnLanguage toZarnLanguage(std::uint8_t value) {
   if (value > unknownValue) {
-    throw std::logic_error{
-        fmt::format("Unrecognised ZarnLanguage, {}, to enumeration mapping.", value)};
+    throw std::logic_error{fmt::format("Unrecognised ZarnLanguage, {}, to enumeration mapping.", value)};
   }
   return static_cast<ZarnLanguage>(value);
 }
@@ -168,8 +164,7 @@ Language::Language(const std::string& code) {
       return;
     }
   }
-  Logger::Debug("Could not find language code '{}' in standard codes. Falling back to legacy.",
-                code);
+  Logger::Debug("Could not find language code '{}' in standard codes. Falling back to legacy.", code);
   for (std::size_t index = 0; index < details.size(); ++index) {
     for (const auto legacyCode : details[index].legacyCodes()) {
       if (string_algorithms::matchCaseInsensitive(code, legacyCode)) {
@@ -189,9 +184,7 @@ const std::string& Language::englishName() const { return detail().englishName()
 
 const std::wstring& Language::nativeName() const { return detail().nativeName(); }
 
-const std::vector<std::string_view>& Language::legacyCodes() const {
-  return detail().legacyCodes();
-}
+const std::vector<std::string_view>& Language::legacyCodes() const { return detail().legacyCodes(); }
 
 Optional<Language> Language::tryFromCode(const std::string& code) {
   try {
@@ -228,8 +221,7 @@ Optional<Language> Language::tryFromEnglishName(const std::string& name, bool al
 }
 
 Language Language::fromEnglishNameGeneration1(const std::string& name) {
-  if (string_algorithms::matchCaseInsensitive(name, neutralEnglishName) ||
-      name == neutralLegacyCode || name == "en") {
+  if (string_algorithms::matchCaseInsensitive(name, neutralEnglishName) || name == neutralLegacyCode || name == "en") {
     return NeutralLanguage;
   }
   if (const auto value = findEnglishName(name)) return Language{*value};
@@ -292,7 +284,7 @@ fmt::format_context::iterator fmt::formatter<tavrel::fundamentals::language::Lan
     case 'n':
       return fmt::format_to(context.out(), "{}", language.englishName());
     default:
-      return fmt::format_to(context.out(), "{} ({}, legacy={})", language.englishName(),
-                            language.code(), language.legacyCodes());
+      return fmt::format_to(context.out(), "{} ({}, legacy={})", language.englishName(), language.code(),
+                            language.legacyCodes());
   }
 }

@@ -38,9 +38,9 @@ inline constexpr std::size_t languageCount = 85;
 
 // One row of the language table. Rows are equal and ordered by their standard code alone.
 class LanguageDetail {
- public:
-  LanguageDetail(std::string_view englishName, std::wstring_view nativeName,
-                 std::string_view standardCode, std::vector<std::string_view> legacyCodes);
+public:
+  LanguageDetail(std::string_view englishName, std::wstring_view nativeName, std::string_view standardCode,
+                 std::vector<std::string_view> legacyCodes);
 
   const std::string& englishName() const { return englishName_; }
   const std::wstring& nativeName() const { return nativeName_; }
@@ -50,7 +50,7 @@ class LanguageDetail {
   bool operator==(const LanguageDetail& other) const { return standardCode_ == other.standardCode_; }
   bool operator<(const LanguageDetail& other) const { return standardCode_ < other.standardCode_; }
 
- private:
+private:
   std::string englishName_;
   std::wstring nativeName_;
   std::string standardCode_;
@@ -70,12 +70,12 @@ ZarnLanguage toZarnLanguage(std::uint8_t value);
 std::uint8_t toWeak(ZarnLanguage language);
 
 class UnknownLanguageError : public error_handling::TracedError {
- public:
+public:
   using TracedError::TracedError;
 };
 
 class Language {
- public:
+public:
   static const Language NeutralLanguage;
 
   // Looks the code up among the standard codes, then the legacy codes, ignoring letter case.
@@ -103,7 +103,7 @@ class Language {
 
   auto operator<=>(const Language&) const = default;
 
- private:
+private:
   explicit constexpr Language(ZarnLanguage value) : value_{value} {}
   const LanguageDetail& detail() const;
 

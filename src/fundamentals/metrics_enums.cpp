@@ -13,18 +13,18 @@ std::string EnumTraits<metrics::ClientFocusTriggerType>::toValueName(const metri
 }
 
 std::string EnumTraits<metrics::ClientLaunchType>::toValueName(const metrics::ClientLaunchType& value) {
-  static constexpr std::array<std::string_view, 7> names{
-      "autostart",           "client_installer",     "game_installed", "game_launched",
-      "cloud_streaming_gfn", "cloud_streaming_luna", "manual"};
+  static constexpr std::array<std::string_view, 7> names{"autostart",     "client_installer",    "game_installed",
+                                                         "game_launched", "cloud_streaming_gfn", "cloud_streaming_luna",
+                                                         "manual"};
   return nameInSequence("ClientLaunchType", names, value);
 }
 
 std::string EnumTraits<metrics::MetricsEventType>::toValueName(const metrics::MetricsEventType& value) {
   static constexpr std::array<std::string_view, 12> names{
-      "client_authorized",        "client_blurred",         "client_zero_setup_completed",
-      "client_focused",           "client_launched",        "game_installed",
-      "game_launched",            "platform_connected",     "product_download_finished",
-      "executable_file_linked",   "settings_changed",       "user_presence_changed"};
+      "client_authorized",      "client_blurred",     "client_zero_setup_completed",
+      "client_focused",         "client_launched",    "game_installed",
+      "game_launched",          "platform_connected", "product_download_finished",
+      "executable_file_linked", "settings_changed",   "user_presence_changed"};
   return nameInSequence("MetricsEventType", names, value);
 }
 

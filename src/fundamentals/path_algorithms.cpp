@@ -69,9 +69,7 @@ bool operator==(const Poco::Path& first, const Poco::Path& second) {
   return comparableForm(first) == comparableForm(second);
 }
 
-bool operator!=(const Poco::Path& first, const Poco::Path& second) {
-  return !(first == second);
-}
+bool operator!=(const Poco::Path& first, const Poco::Path& second) { return !(first == second); }
 
 std::string replaceIllegalFilenameCharacters(const std::string& name, const std::string& replacement) {
   static const std::regex illegalCharacters(R"([<>|?\\*/:"])");
@@ -86,9 +84,7 @@ std::pair<std::string, std::string> splitFilePathName(const std::string& path) {
   return {path.substr(0, separator), path.substr(separator + 1)};
 }
 
-bool isAbsolute(const std::string& path) {
-  return !QDir::isRelativePath(QString::fromStdString(path));
-}
+bool isAbsolute(const std::string& path) { return !QDir::isRelativePath(QString::fromStdString(path)); }
 
 std::string removeTrailingSeparators(std::string text) {
   while (!text.empty() && text.back() == '/') text.pop_back();

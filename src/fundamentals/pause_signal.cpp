@@ -10,7 +10,8 @@ constinit const PauseSignal PauseSignal::nonPauseable_{};
 
 void waitWhenPaused(const PauseSignal& pause, const SimpleClock<std::chrono::steady_clock>& clock,
                     std::chrono::milliseconds interval, const std::function<bool()>& condition) {
-  waitWhile([&] { return static_cast<bool>(pause) && condition(); }, clock, interval, std::chrono::milliseconds::zero());
+  waitWhile([&] { return static_cast<bool>(pause) && condition(); }, clock, interval,
+            std::chrono::milliseconds::zero());
 }
 
 void waitWhenPaused(const PauseSignal& pause, const AbortSignal& abort) {
@@ -18,9 +19,7 @@ void waitWhenPaused(const PauseSignal& pause, const AbortSignal& abort) {
   waitWhenPaused(pause, stdChronoClock<std::chrono::steady_clock>, 2000ms, [&abort] { return !abort; });
 }
 
-void waitWhenPaused(const PauseSignal& pause) {
-  waitWhenPaused(pause, AbortSignal::nonAbortable_);
-}
+void waitWhenPaused(const PauseSignal& pause) { waitWhenPaused(pause, AbortSignal::nonAbortable_); }
 
 }  // namespace tavrel::fundamentals
 

@@ -14,11 +14,10 @@ namespace tavrel::fundamentals::platform {
 namespace {
 
 constexpr std::array<std::string_view, 24> operatingSystemNames{
-    "osx108",          "osx109",         "osx1010",       "osx1011",      "osx1012",
-    "osx1013",         "osx1014",        "osx1015",       "macOS Big Sur", "macOS Monterey",
-    "macOS Ventura",   "macOS Sonoma",   "macOS Sequoia", "macOS Tahoe",  "osxUnrecognized",
-    "winxp",           "vista",          "win7",          "win8",         "win81",
-    "win10",           "win11",          "winUnrecognized", "unsupported"};
+    "osx108",        "osx109",      "osx1010",         "osx1011",        "osx1012",         "osx1013",
+    "osx1014",       "osx1015",     "macOS Big Sur",   "macOS Monterey", "macOS Ventura",   "macOS Sonoma",
+    "macOS Sequoia", "macOS Tahoe", "osxUnrecognized", "winxp",          "vista",           "win7",
+    "win8",          "win81",       "win10",           "win11",          "winUnrecognized", "unsupported"};
 
 constexpr std::array<std::string_view, 2> bitnessNames{"32", "64"};
 
@@ -54,8 +53,7 @@ OperatingSystem macOsFor(const QOperatingSystemVersion& version) {
 
 OperatingSystem windowsFor(const QOperatingSystemVersion& version) {
   if (reaches(version, QOperatingSystemVersion::Windows10)) {
-    return version.microVersion() >= windows11FirstBuild ? OperatingSystem::win11
-                                                         : OperatingSystem::win10;
+    return version.microVersion() >= windows11FirstBuild ? OperatingSystem::win11 : OperatingSystem::win10;
   }
   if (reaches(version, QOperatingSystemVersion::Windows8_1)) return OperatingSystem::win81;
   if (reaches(version, QOperatingSystemVersion::Windows8)) return OperatingSystem::win8;
@@ -75,8 +73,7 @@ int checkedNumber(OperatingSystem system) {
 namespace internals {
 
 OperatingSystem operatingSystemFor(const QOperatingSystemVersion& version) {
-  if (below(version, QOperatingSystemVersion::Windows7) ||
-      below(version, QOperatingSystemVersion::MacOSSierra)) {
+  if (below(version, QOperatingSystemVersion::Windows7) || below(version, QOperatingSystemVersion::MacOSSierra)) {
     return OperatingSystem::unsupported;
   }
   switch (version.type()) {
@@ -93,11 +90,9 @@ OperatingSystem operatingSystemFor(const QOperatingSystemVersion& version) {
 
 OperatingSystem operatingSystem() {
   const auto target = ::tavrel::platform::os_version::targetMacOsVersion();
-  const QOperatingSystemVersion version{QOperatingSystemVersion::MacOS, target.major,
-                                        target.minor, target.micro};
-  service_library::Logger::Trace("Detected operating system: '{}', version: '{}.{}.{}'.",
-                                 version.name().toStdString(), version.majorVersion(),
-                                 version.minorVersion(), version.microVersion());
+  const QOperatingSystemVersion version{QOperatingSystemVersion::MacOS, target.major, target.minor, target.micro};
+  service_library::Logger::Trace("Detected operating system: '{}', version: '{}.{}.{}'.", version.name().toStdString(),
+                                 version.majorVersion(), version.minorVersion(), version.microVersion());
   return internals::operatingSystemFor(version);
 }
 
@@ -144,8 +139,7 @@ std::string EnumTraits<OperatingSystem>::toValueName(const OperatingSystem& valu
   return nameInSequence("OperatingSystem", platform::operatingSystemNames, value);
 }
 
-Optional<OperatingSystem> EnumTraits<OperatingSystem>::tryFromValueName(
-    const std::string_view& name) {
+Optional<OperatingSystem> EnumTraits<OperatingSystem>::tryFromValueName(const std::string_view& name) {
   return findInSequence<OperatingSystem>(platform::operatingSystemNames, name);
 }
 

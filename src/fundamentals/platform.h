@@ -69,13 +69,13 @@ bool isWindows(OperatingSystem system);
 
 // Whether the program runs under the Wine compatibility layer; nothing detects it here.
 class WineInfo {
- public:
+public:
   WineInfo() = default;
 
   bool isDetected() const;
   const std::string& version() const;
 
- private:
+private:
   mutable std::mutex mutex_;
   bool detected_ = false;
   std::string version_;

@@ -64,18 +64,12 @@ std::size_t ProductId::hash() const noexcept {
   return std::hash<std::string>{}(text_);
 }
 
-std::ostream& operator<<(std::ostream& stream, const ProductId& productId) {
-  return stream << productId.str();
-}
+std::ostream& operator<<(std::ostream& stream, const ProductId& productId) { return stream << productId.str(); }
 
 namespace literals {
-ProductId operator""_prodId(unsigned long long number) {
-  return ProductId(static_cast<std::uint64_t>(number));
-}
+ProductId operator""_prodId(unsigned long long number) { return ProductId(static_cast<std::uint64_t>(number)); }
 
-ProductId operator""_prodId(const char* text, std::size_t length) {
-  return ProductId(std::string(text, length));
-}
+ProductId operator""_prodId(const char* text, std::size_t length) { return ProductId(std::string(text, length)); }
 }  // namespace literals
 
 }  // namespace tavrel::fundamentals

@@ -63,9 +63,7 @@ ProductId operator""_prodId(const char* text, std::size_t length);
 
 template <>
 struct std::hash<tavrel::fundamentals::ProductId> {
-  std::size_t operator()(const tavrel::fundamentals::ProductId& productId) const noexcept {
-    return productId.hash();
-  }
+  std::size_t operator()(const tavrel::fundamentals::ProductId& productId) const noexcept { return productId.hash(); }
 };
 
 template <>

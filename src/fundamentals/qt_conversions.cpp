@@ -29,9 +29,7 @@ std::vector<std::string> toVectorString(const QStringList& texts) {
   return result;
 }
 
-QByteArray toQByteArray(const std::string& text) {
-  return QByteArray{text.data(), static_cast<int>(text.size())};
-}
+QByteArray toQByteArray(const std::string& text) { return QByteArray{text.data(), static_cast<int>(text.size())}; }
 
 QTime toQTime(const std::string& text) {
   const QTime time = QTime::fromString(string_algorithms::toQString(text), Qt::TextDate);
@@ -75,38 +73,26 @@ std::string textOf(const QStringList& texts) {
 
 std::string textOf(const QTime& time, std::string_view qtFormat) {
   if (qtFormat.empty()) return time.toString(Qt::ISODateWithMs).toStdString();
-  return time.toString(QString::fromUtf8(qtFormat.data(), static_cast<int>(qtFormat.size())))
-      .toStdString();
+  return time.toString(QString::fromUtf8(qtFormat.data(), static_cast<int>(qtFormat.size()))).toStdString();
 }
 
 }  // namespace
 
-std::ostream& operator<<(std::ostream& stream, const QString& text) {
-  return stream << text.toStdString();
-}
+std::ostream& operator<<(std::ostream& stream, const QString& text) { return stream << text.toStdString(); }
 
 std::ostream& operator<<(std::ostream& stream, const QByteArray& bytes) {
   return stream.write(bytes.constData(), bytes.size());
 }
 
-std::ostream& operator<<(std::ostream& stream, const QStringList& texts) {
-  return stream << textOf(texts);
-}
+std::ostream& operator<<(std::ostream& stream, const QStringList& texts) { return stream << textOf(texts); }
 
-std::ostream& operator<<(std::ostream& stream, const QPoint& point) {
-  return stream << fmt::format("{}", point);
-}
+std::ostream& operator<<(std::ostream& stream, const QPoint& point) { return stream << fmt::format("{}", point); }
 
-std::ostream& operator<<(std::ostream& stream, const QSize& size) {
-  return stream << fmt::format("{}", size);
-}
+std::ostream& operator<<(std::ostream& stream, const QSize& size) { return stream << fmt::format("{}", size); }
 
-std::ostream& operator<<(std::ostream& stream, const QTime& time) {
-  return stream << textOf(time, {});
-}
+std::ostream& operator<<(std::ostream& stream, const QTime& time) { return stream << textOf(time, {}); }
 
-fmt::format_context::iterator fmt::formatter<QString>::format(const QString& value,
-                                                              format_context& context) const {
+fmt::format_context::iterator fmt::formatter<QString>::format(const QString& value, format_context& context) const {
   return formatter<std::string_view>::format(value.toStdString(), context);
 }
 
@@ -121,19 +107,14 @@ fmt::format_context::iterator fmt::formatter<QStringList>::format(const QStringL
   return formatter<std::string_view>::format(textOf(value), context);
 }
 
-fmt::format_context::iterator fmt::formatter<QPoint>::format(const QPoint& value,
-                                                             format_context& context) const {
-  return formatter<std::string_view>::format(fmt::format("({}, {})", value.x(), value.y()),
-                                             context);
+fmt::format_context::iterator fmt::formatter<QPoint>::format(const QPoint& value, format_context& context) const {
+  return formatter<std::string_view>::format(fmt::format("({}, {})", value.x(), value.y()), context);
 }
 
-fmt::format_context::iterator fmt::formatter<QSize>::format(const QSize& value,
-                                                            format_context& context) const {
-  return formatter<std::string_view>::format(
-      fmt::format("({} x {})", value.width(), value.height()), context);
+fmt::format_context::iterator fmt::formatter<QSize>::format(const QSize& value, format_context& context) const {
+  return formatter<std::string_view>::format(fmt::format("({} x {})", value.width(), value.height()), context);
 }
 
-fmt::format_context::iterator fmt::formatter<QTime>::format(const QTime& time,
-                                                            format_context& context) const {
+fmt::format_context::iterator fmt::formatter<QTime>::format(const QTime& time, format_context& context) const {
   return fmt::format_to(context.out(), "{}", textOf(time, qtFormat));
 }

@@ -58,10 +58,10 @@ std::ostream& operator<<(std::ostream& stream, const QTime& time);
 
 // The text forms take the standard string specifiers (width, fill, alignment, precision),
 // applied to the whole text.
-#define TAVREL_QT_TEXT_FORMATTER(Type)                                                     \
-  template <>                                                                              \
-  struct fmt::formatter<Type> : fmt::formatter<std::string_view> {                         \
-    format_context::iterator format(const Type& value, format_context& context) const;     \
+#define TAVREL_QT_TEXT_FORMATTER(Type)                                                 \
+  template <>                                                                          \
+  struct fmt::formatter<Type> : fmt::formatter<std::string_view> {                     \
+    format_context::iterator format(const Type& value, format_context& context) const; \
   };
 
 TAVREL_QT_TEXT_FORMATTER(QString)

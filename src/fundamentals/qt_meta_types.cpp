@@ -29,16 +29,14 @@ void registerQtMetaTypes() {
   registerType<Poco::JSON::Object>({"Poco::JSON::Object"});
   registerType<std::string>({"std::string"});
   registerType<std::map<std::string, std::string>>({"std::map<std::string,std::string>"});
-  registerType<Optional<QString>>({"tavrel::fundamentals::Optional< ::QString>",
-                                   "fundamentals::Optional< ::QString>"});
+  registerType<Optional<QString>>({"tavrel::fundamentals::Optional< ::QString>", "fundamentals::Optional< ::QString>"});
   registerType<QMap<QString, QString>>({" ::QMap< ::QString, ::QString>"});
   registerType<ReturnCode>({"tavrel::fundamentals::ReturnCode", "fundamentals::ReturnCode"});
-  registerType<chrono_algorithms::EpochTimePoint>(
-      {"tavrel::fundamentals::chrono_algorithms::EpochTimePoint",
-       "fundamentals::chrono_algorithms::EpochTimePoint", "chrono_algorithms::EpochTimePoint"});
+  registerType<chrono_algorithms::EpochTimePoint>({"tavrel::fundamentals::chrono_algorithms::EpochTimePoint",
+                                                   "fundamentals::chrono_algorithms::EpochTimePoint",
+                                                   "chrono_algorithms::EpochTimePoint"});
   QMetaType::registerTypedef("std::uint32_t", QMetaType::UInt);
-  registerType<SupportedPlatform>(
-      {"tavrel::fundamentals::SupportedPlatform", "fundamentals::SupportedPlatform"});
+  registerType<SupportedPlatform>({"tavrel::fundamentals::SupportedPlatform", "fundamentals::SupportedPlatform"});
 }
 
 }  // namespace tavrel::fundamentals

@@ -35,7 +35,8 @@ constexpr std::array<ReturnCodeEntry, 57> returnCodes{{
     {ReturnCode::VerificationFailed, "VerificationFailed", "Hash verification failed."},
     {ReturnCode::UpdateDeclined, "UpdateDeclined", "The update was declined."},
     {ReturnCode::UpdateNotSupported, "UpdateNotSupported", "The update is not supported."},
-    {ReturnCode::ErrorWaitingForExit, "ErrorWaitingForExit", "An error occurred while waiting for the process to exit."},
+    {ReturnCode::ErrorWaitingForExit, "ErrorWaitingForExit",
+     "An error occurred while waiting for the process to exit."},
     {ReturnCode::DBError, "DBError", "A database error occurred."},
     {ReturnCode::ComponentForUpdateRunning, "ComponentForUpdateRunning",
      "One of the Tavrel components is running. Update cannot be continued."},
@@ -68,7 +69,8 @@ constexpr std::array<ReturnCodeEntry, 57> returnCodes{{
     {ReturnCode::LaunchedAsApplication, "LaunchedAsApplication", "The process was launched as an application."},
     {ReturnCode::CrInstallationFailed, "CrInstallationFailed", "Installation of the runtime libraries failed."},
     {ReturnCode::UpdaterPreventLaunch, "UpdaterPreventLaunch", "Client could not start because updater is running."},
-    {ReturnCode::ClientAlreadyRunning, "ClientAlreadyRunning", "Client could not start because another instance is running."},
+    {ReturnCode::ClientAlreadyRunning, "ClientAlreadyRunning",
+     "Client could not start because another instance is running."},
     {ReturnCode::MessageNotSentNoClient, "MessageNotSentNoClient",
      "Message could not be sent because no other client is running."},
     {ReturnCode::UnknownProductId, "UnknownProductId", "The product ID is unknown."},
@@ -78,7 +80,8 @@ constexpr std::array<ReturnCodeEntry, 57> returnCodes{{
     {ReturnCode::BusyMutex, "BusyMutex", "Client could not start because previous instance has not been closed yet."},
     {ReturnCode::UnknownArgument, "UnknownArgument", "Command passed in argument is not supported."},
     {ReturnCode::AskedForShutdown, "AskedForShutdown", "Client asked another client to shutdown gracefully."},
-    {ReturnCode::SentMessage, "SentMessage", "Message passed in argument has been sent successfully to another client."},
+    {ReturnCode::SentMessage, "SentMessage",
+     "Message passed in argument has been sent successfully to another client."},
     {ReturnCode::Successful, "Successful", "Returned successfully."},
     {ReturnCode::UpdatePending, "UpdatePending", "Update pending"},
     {ReturnCode::TerminatedViaSignal, "TerminatedViaSignal", "Terminated via signal"},
@@ -110,9 +113,7 @@ ReturnCode toReturnCode(std::int8_t number) {
 
 namespace tavrel::fundamentals::enum_traits {
 
-std::string EnumTraits<ReturnCode>::toValueName(const ReturnCode& value) {
-  return std::string(entryOf(value).name);
-}
+std::string EnumTraits<ReturnCode>::toValueName(const ReturnCode& value) { return std::string(entryOf(value).name); }
 
 std::string EnumTraits<ReturnCode>::toDescription(const ReturnCode& value) {
   const auto& entry = entryOf(value);

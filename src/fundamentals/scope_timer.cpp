@@ -13,7 +13,8 @@ namespace {
 std::function<void()> logElapsedTime(const std::string& name) {
   const auto start = std::chrono::steady_clock::now();
   return [name, start] {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     Logger::ChannelInfo(timerChannel, "{} took {} milliseconds.", name, elapsed.count());
   };
 }

@@ -2,9 +2,7 @@
 
 namespace tavrel::fundamentals {
 
-Stopwatch::Stopwatch(const SimpleClock<std::chrono::steady_clock>& clock) : clock_(clock) {
-  start();
-}
+Stopwatch::Stopwatch(const SimpleClock<std::chrono::steady_clock>& clock) : clock_(clock) { start(); }
 
 void Stopwatch::start() {
   if (isTracking()) return;
@@ -16,9 +14,7 @@ void Stopwatch::stop() {
   stops_.push_back(clock_.now());
 }
 
-bool Stopwatch::isTracking() const {
-  return starts_.size() > stops_.size();
-}
+bool Stopwatch::isTracking() const { return starts_.size() > stops_.size(); }
 
 void Stopwatch::reset() {
   starts_.clear();

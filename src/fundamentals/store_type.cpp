@@ -2,8 +2,6 @@
 
 namespace tavrel::fundamentals {
 
-bool isKnownStoreType(const StoreType& store) {
-  return store == storeZarnCom || store == storeNone;
-}
+bool isKnownStoreType(const StoreType& store) { return store == storeZarnCom || store == storeNone; }
 
 }  // namespace tavrel::fundamentals

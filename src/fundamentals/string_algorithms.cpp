@@ -11,11 +11,11 @@
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/UnicodeConverter.h>
+#include <fmt/format.h>
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
-#include <fmt/format.h>
 
 #include "error_handling/traced_error.h"
 
@@ -32,9 +32,7 @@ const QLocale& caseMappingLocale() {
 
 [[maybe_unused]] const QLocale& caseMappingLocaleAtStart = caseMappingLocale();
 
-QString fromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 std::string toStdString(const QString& text) {
   const QByteArray bytes = text.toUtf8();
@@ -92,29 +90,17 @@ std::string compactJson(const Json& json) {
 
 }  // namespace
 
-std::string toLower(std::string_view text) {
-  return toStdString(toLower(fromUtf8(text)));
-}
+std::string toLower(std::string_view text) { return toStdString(toLower(fromUtf8(text))); }
 
-std::string toLower(const char* text) {
-  return toLower(std::string_view(text));
-}
+std::string toLower(const char* text) { return toLower(std::string_view(text)); }
 
-QString toLower(const QString& text) {
-  return caseMappingLocale().toLower(text);
-}
+QString toLower(const QString& text) { return caseMappingLocale().toLower(text); }
 
-std::string toUpper(std::string_view text) {
-  return toStdString(toUpper(fromUtf8(text)));
-}
+std::string toUpper(std::string_view text) { return toStdString(toUpper(fromUtf8(text))); }
 
-std::string toUpper(const char* text) {
-  return toUpper(std::string_view(text));
-}
+std::string toUpper(const char* text) { return toUpper(std::string_view(text)); }
 
-QString toUpper(const QString& text) {
-  return caseMappingLocale().toUpper(text);
-}
+QString toUpper(const QString& text) { return caseMappingLocale().toUpper(text); }
 
 bool matchCaseInsensitive(std::string_view first, std::string_view second) {
   if (first.size() != second.size()) {
@@ -144,9 +130,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
   return matchCaseInsensitive(text.substr(text.size() - suffix.size()), suffix);
 }
 
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 bool replace(std::string& text, std::string_view searched, std::string_view replacement) {
   const auto position = text.find(searched);
@@ -196,9 +180,7 @@ std::string rtrim(std::string_view text) {
   return std::string(text.substr(0, end));
 }
 
-std::string trim(std::string_view text) {
-  return ltrim(rtrim(text));
-}
+std::string trim(std::string_view text) { return ltrim(rtrim(text)); }
 
 std::vector<std::string> split(std::string_view text, std::string_view delimiters, bool keepEmpty) {
   std::vector<std::string> parts;
@@ -253,8 +235,8 @@ template <>
 std::string toString<std::chrono::steady_clock::time_point>(const std::chrono::steady_clock::time_point& value) {
   const auto systemNow = std::chrono::system_clock::now().time_since_epoch();
   const auto steadyNow = std::chrono::steady_clock::now().time_since_epoch();
-  const auto wallTime = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      value.time_since_epoch() + (systemNow - steadyNow));
+  const auto wallTime =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(value.time_since_epoch() + (systemNow - steadyNow));
   const std::time_t seconds = static_cast<std::time_t>(wallTime.count() / 1000000000);
   char buffer[64] = {};
   if (ctime_r(&seconds, buffer) == nullptr) {
@@ -292,13 +274,9 @@ std::string toString<wchar_t*>(wchar_t* const& value) {
   return value == nullptr ? std::string() : wideToNarrow(value);
 }
 
-QString toQString(std::string_view text) {
-  return fromUtf8(text);
-}
+QString toQString(std::string_view text) { return fromUtf8(text); }
 
-QString toQString(const std::wstring& text) {
-  return fromUcs4(text);
-}
+QString toQString(const std::wstring& text) { return fromUcs4(text); }
 
 std::wstring toWString(std::string_view text) {
   if (text.empty()) {
@@ -314,9 +292,7 @@ std::wstring toWString(std::string_view text) {
   }
 }
 
-std::wstring toWString(std::wstring_view text) {
-  return std::wstring(text);
-}
+std::wstring toWString(std::wstring_view text) { return std::wstring(text); }
 
 std::unique_ptr<char[]> toCString(std::string_view text) {
   auto result = std::make_unique<char[]>(text.size() + 1);
@@ -345,13 +321,27 @@ std::string escapeJson(std::string_view text) {
   escaped.reserve(text.size());
   for (const char character : text) {
     switch (character) {
-      case '\\': escaped += "\\\\"; break;
-      case '"': escaped += "\\\""; break;
-      case '\b': escaped += "\\b"; break;
-      case '\f': escaped += "\\f"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\t': escaped += "\\t"; break;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '"':
+        escaped += "\\\"";
+        break;
+      case '\b':
+        escaped += "\\b";
+        break;
+      case '\f':
+        escaped += "\\f";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(character) < 0x20) {
           escaped += fmt::format("\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(character)));
@@ -363,9 +353,7 @@ std::string escapeJson(std::string_view text) {
   return escaped;
 }
 
-void fixDoubleEncoding(QString& text) {
-  text = QString::fromUtf8(text.toLocal8Bit());
-}
+void fixDoubleEncoding(QString& text) { text = QString::fromUtf8(text.toLocal8Bit()); }
 
 void fixDoubleEncoding(QStringList& texts) {
   for (QString& text : texts) {
@@ -385,13 +373,9 @@ std::string truncate(std::string_view text, std::size_t maximumLength, std::stri
   return result;
 }
 
-std::string toHex(std::int16_t value) {
-  return fmt::format("{:x}", static_cast<std::uint16_t>(value));
-}
+std::string toHex(std::int16_t value) { return fmt::format("{:x}", static_cast<std::uint16_t>(value)); }
 
-std::string toHex(char byte) {
-  return fmt::format("{:x}", static_cast<unsigned char>(byte));
-}
+std::string toHex(char byte) { return fmt::format("{:x}", static_cast<unsigned char>(byte)); }
 
 std::string toHex(std::string_view bytes) {
   std::string result;
@@ -405,8 +389,7 @@ std::string toHex(std::string_view bytes) {
 }
 
 std::string toBase64(std::string_view bytes) {
-  const QByteArray encoded =
-      QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())).toBase64();
+  const QByteArray encoded = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())).toBase64();
   return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
 }
 

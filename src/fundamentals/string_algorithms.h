@@ -97,8 +97,7 @@ template <>
 std::string toString<std::thread::id>(const std::thread::id& value);
 // The wall-clock time of the point in `ctime` form, local time, without the line feed.
 template <>
-std::string toString<std::chrono::steady_clock::time_point>(
-    const std::chrono::steady_clock::time_point& value);
+std::string toString<std::chrono::steady_clock::time_point>(const std::chrono::steady_clock::time_point& value);
 // Compact JSON: no spaces or line breaks added.
 template <>
 std::string toString<Poco::JSON::Object>(const Poco::JSON::Object& value);

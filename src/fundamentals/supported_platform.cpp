@@ -23,13 +23,9 @@ SupportedPlatform::SupportedPlatform(const std::string& code) : code_(checkedCod
 
 SupportedPlatform::SupportedPlatform(std::string&& code) : code_(checkedCode(std::move(code))) {}
 
-SupportedPlatform SupportedPlatform::create(std::string code) {
-  return SupportedPlatform(std::move(code));
-}
+SupportedPlatform SupportedPlatform::create(std::string code) { return SupportedPlatform(std::move(code)); }
 
-std::ostream& operator<<(std::ostream& stream, const SupportedPlatform& platform) {
-  return stream << platform.str();
-}
+std::ostream& operator<<(std::ostream& stream, const SupportedPlatform& platform) { return stream << platform.str(); }
 
 namespace known_platform {
 const SupportedPlatform Unknown{std::string("unknown")};
@@ -43,19 +39,17 @@ const SupportedPlatform Epic{std::string("epic")};
 const std::vector<SupportedPlatform>& allSupportedPlatforms() {
   static const std::vector<SupportedPlatform> platforms = [] {
     const char* const codes[] = {
-        "zarn",     "generic",     "xboxone",   "test",      "epic",         "uplay",    "steam",
-        "psn",      "origin",      "battlenet", "bethesda",  "paradox",      "humble",   "kartridge",
-        "itch",     "nswitch",     "nwiiu",     "nwii",      "ncube",        "riot",     "wargaming",
-        "ngameboy", "atari",       "amiga",     "snes",      "beamdog",      "d2d",      "discord",
-        "dotemu",   "gamehouse",   "gmg",       "weplay",    "zx",           "vision",   "nes",
-        "sms",      "c64",         "pce",       "segag",     "neo",          "sega32",   "segacd",
-        "3do",      "saturn",      "psx",       "ps2",       "n64",          "jaguar",   "dc",
-        "xboxog",   "amazon",      "gg",        "egg",       "bb",           "gameuk",   "fanatical",
-        "playasia", "stadia",      "arc",       "eso",       "glyph",        "aionl",    "aion",
-        "blade",    "gw",          "gw2",       "lin2",      "ffxi",         "ffxiv",    "totalwar",
-        "winstore", "elites",      "star",      "psp",       "psvita",       "nds",      "3ds",
-        "pathofexile", "twitch",   "minecraft", "gamesessions", "nuuvem",    "fxstore",  "indiegala",
-        "playfire", "oculus",      "rockstar",  "eaApp",
+        "zarn",         "generic",   "xboxone",  "test",      "epic",      "uplay",       "steam",    "psn",
+        "origin",       "battlenet", "bethesda", "paradox",   "humble",    "kartridge",   "itch",     "nswitch",
+        "nwiiu",        "nwii",      "ncube",    "riot",      "wargaming", "ngameboy",    "atari",    "amiga",
+        "snes",         "beamdog",   "d2d",      "discord",   "dotemu",    "gamehouse",   "gmg",      "weplay",
+        "zx",           "vision",    "nes",      "sms",       "c64",       "pce",         "segag",    "neo",
+        "sega32",       "segacd",    "3do",      "saturn",    "psx",       "ps2",         "n64",      "jaguar",
+        "dc",           "xboxog",    "amazon",   "gg",        "egg",       "bb",          "gameuk",   "fanatical",
+        "playasia",     "stadia",    "arc",      "eso",       "glyph",     "aionl",       "aion",     "blade",
+        "gw",           "gw2",       "lin2",     "ffxi",      "ffxiv",     "totalwar",    "winstore", "elites",
+        "star",         "psp",       "psvita",   "nds",       "3ds",       "pathofexile", "twitch",   "minecraft",
+        "gamesessions", "nuuvem",    "fxstore",  "indiegala", "playfire",  "oculus",      "rockstar", "eaApp",
     };
     std::vector<SupportedPlatform> result;
     result.reserve(std::size(codes));

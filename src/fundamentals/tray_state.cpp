@@ -6,9 +6,7 @@
 
 namespace tavrel::fundamentals {
 
-std::ostream& operator<<(std::ostream& stream, TrayState value) {
-  return stream << string_algorithms::toString(value);
-}
+std::ostream& operator<<(std::ostream& stream, TrayState value) { return stream << string_algorithms::toString(value); }
 
 }  // namespace tavrel::fundamentals
 

@@ -8,9 +8,7 @@ namespace tavrel::fundamentals {
 
 namespace {
 
-bool isValid(Tribool value) {
-  return value == Tribool::Unknown || value == Tribool::False || value == Tribool::True;
-}
+bool isValid(Tribool value) { return value == Tribool::Unknown || value == Tribool::False || value == Tribool::True; }
 
 }  // namespace
 
@@ -64,8 +62,7 @@ std::int8_t toWeak(Tribool value) {
 Tribool toTribool(std::int8_t value) {
   const auto result = static_cast<Tribool>(value);
   if (!isValid(result)) {
-    throw std::logic_error{
-        fmt::format("Unrecognised Tribool, {}, to enumeration mapping.", static_cast<int>(value))};
+    throw std::logic_error{fmt::format("Unrecognised Tribool, {}, to enumeration mapping.", static_cast<int>(value))};
   }
   return result;
 }

@@ -15,7 +15,7 @@ namespace tavrel::fundamentals {
 inline constexpr std::uint64_t UserEmptyId = 0;
 
 class User {
- public:
+public:
   constexpr User() = default;
   constexpr explicit User(std::uint64_t id) : id_{id} {}
 
@@ -23,7 +23,7 @@ class User {
 
   auto operator<=>(const User&) const = default;
 
- private:
+private:
   std::uint64_t id_ = UserEmptyId;
 };
 

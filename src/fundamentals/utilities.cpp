@@ -20,8 +20,7 @@ constexpr std::uint64_t hashSeed = 3074457345618258791ULL;
 constexpr std::uint64_t hashPrime = 3074457345618258799ULL;
 
 bool hasScheme(const std::string& text) {
-  return string_algorithms::startsWith(text, "http://") ||
-         string_algorithms::startsWith(text, "https://");
+  return string_algorithms::startsWith(text, "http://") || string_algorithms::startsWith(text, "https://");
 }
 
 }  // namespace
@@ -50,8 +49,7 @@ bool CheckIfOtherUpdaterIsRunning() { return false; }
 
 bool CheckIfTavrelClientIsRunning() {
   // An application is known here by its main executable's name.
-  return !::tavrel::platform::process_info::processesRunningExecutable(
-              std::string{constants::clientExecutable})
+  return !::tavrel::platform::process_info::processesRunningExecutable(std::string{constants::clientExecutable})
               .empty();
 }
 

@@ -39,8 +39,7 @@ Version::Version(const std::string& text) {
     if (parts.size() >= 3) patch_ = toPart(parts[2]);
     if (parts.size() == 4) build_ = toPart(parts[3]);
   } catch (const std::exception& error) {
-    throw error_handling::TracedError{"Failed to convert the version '" + text + "' to integers.",
-                                      error};
+    throw error_handling::TracedError{"Failed to convert the version '" + text + "' to integers.", error};
   }
 }
 
@@ -48,9 +47,7 @@ Version::Version(const QString& text) : Version{text.toStdString()} {}
 
 Version::Version(const char* text) : Version{std::string{text}} {}
 
-std::string Version::str(bool full) const {
-  return full ? fmt::format("{:f}", *this) : fmt::format("{:s}", *this);
-}
+std::string Version::str(bool full) const { return full ? fmt::format("{:f}", *this) : fmt::format("{:s}", *this); }
 
 Version Version::previousMajor() const {
   if (major_ == 0) {
@@ -76,8 +73,7 @@ Version Version::previousBuild() const {
 
 Version Version::nextMajor() const {
   if (major_ == maximumPart) {
-    throw error_handling::TracedError{
-        "There cannot be a major version after the maximum integer value!"};
+    throw error_handling::TracedError{"There cannot be a major version after the maximum integer value!"};
   }
   return {static_cast<std::uint16_t>(major_ + 1), 0, 0, 0};
 }
@@ -97,8 +93,6 @@ Version Version::nextBuild() const {
   return {major_, minor_, patch_, static_cast<std::uint16_t>(build_ + 1)};
 }
 
-std::ostream& operator<<(std::ostream& stream, const Version& version) {
-  return stream << version.str(true);
-}
+std::ostream& operator<<(std::ostream& stream, const Version& version) { return stream << version.str(true); }
 
 }  // namespace tavrel::fundamentals

@@ -21,10 +21,9 @@ class QString;
 namespace tavrel::fundamentals {
 
 class Version {
- public:
+public:
   constexpr Version() = default;
-  constexpr Version(std::uint16_t major, std::uint16_t minor, std::uint16_t patch,
-                    std::uint16_t build)
+  constexpr Version(std::uint16_t major, std::uint16_t minor, std::uint16_t patch, std::uint16_t build)
       : major_{major}, minor_{minor}, patch_{patch}, build_{build} {}
   explicit Version(const std::string& text);
   explicit Version(const QString& text);
@@ -51,7 +50,7 @@ class Version {
 
   auto operator<=>(const Version&) const = default;
 
- private:
+private:
   std::uint16_t major_ = 0;
   std::uint16_t minor_ = 0;
   std::uint16_t patch_ = 0;
@@ -75,8 +74,8 @@ struct fmt::formatter<tavrel::fundamentals::Version> {
   }
 
   auto format(const tavrel::fundamentals::Version& version, format_context& context) const {
-    auto out = fmt::format_to(context.out(), "{}.{}.{}", version.majorNumber(),
-                              version.minorNumber(), version.patchNumber());
+    auto out =
+        fmt::format_to(context.out(), "{}.{}.{}", version.majorNumber(), version.minorNumber(), version.patchNumber());
     if (full) out = fmt::format_to(out, ".{}", version.buildNumber());
     return out;
   }

@@ -23,8 +23,7 @@ void waitWhile(const std::function<bool()>& condition, const SimpleClock<std::ch
                const IntervalDuration& interval, const LimitDuration& limit) {
   const auto start = clock.now();
   while (condition()) {
-    if (limit > LimitDuration::zero() &&
-        std::chrono::duration_cast<LimitDuration>(clock.now() - start) >= limit) {
+    if (limit > LimitDuration::zero() && std::chrono::duration_cast<LimitDuration>(clock.now() - start) >= limit) {
       throw TimeoutError("The waiting timeout was triggered.");
     }
     if (interval > IntervalDuration::zero()) std::this_thread::sleep_for(interval);

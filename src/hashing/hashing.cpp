@@ -70,8 +70,10 @@ std::string emptyHasher(const file_system::Path&, const fundamentals::AbortSigna
 
 FileHasher hasherFor(HashingFunction function) {
   switch (function) {
-    case HashingFunction::Md5: return md5FileHasher;
-    case HashingFunction::Sha256: return sha256FileHasher;
+    case HashingFunction::Md5:
+      return md5FileHasher;
+    case HashingFunction::Sha256:
+      return sha256FileHasher;
   }
   return emptyHasher;
 }

@@ -143,7 +143,7 @@ namespace internals {
 std::string toAsciiJson(const std::string& utf8) {
   // Subtracted after accumulating a sequence of 1 to 6 bytes (standard UTF-8 decoding).
   static constexpr std::uint32_t offsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u,
-                                                0x03C82080u, 0xFA082080u, 0x82082080u};
+                                               0x03C82080u, 0xFA082080u, 0x82082080u};
   std::string out;
   out.reserve(utf8.size());
   std::size_t index = 0;

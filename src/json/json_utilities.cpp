@@ -47,8 +47,7 @@ std::string fieldNotArrayMessage(std::string_view context, const Poco::JSON::Obj
                      maskedObjectText(object));
 }
 
-std::string fieldNotObjectMessage(std::string_view context, const Poco::JSON::Object& object,
-                                  std::string_view name) {
+std::string fieldNotObjectMessage(std::string_view context, const Poco::JSON::Object& object, std::string_view name) {
   return fmt::format("JSON Field '{}' is not an object (or does not exist). {}: {}", name, context,
                      maskedObjectText(object));
 }
@@ -56,8 +55,8 @@ std::string fieldNotObjectMessage(std::string_view context, const Poco::JSON::Ob
 std::string fieldNotConvertibleMessage(std::string_view context, const Poco::JSON::Object& object,
                                        std::string_view name, const char* typeName, bool quoteName) {
   if (quoteName) {
-    return fmt::format("The value of the field '{}' cannot be converted to requested type {}. {}: {}", name,
-                       typeName, context, maskedObjectText(object));
+    return fmt::format("The value of the field '{}' cannot be converted to requested type {}. {}: {}", name, typeName,
+                       context, maskedObjectText(object));
   }
   return fmt::format("The value of the field {} cannot be converted to requested type {}. {}: {}", name, typeName,
                      context, maskedObjectText(object));
@@ -69,8 +68,8 @@ std::string valueNotArrayMessage(std::string_view context, const Poco::JSON::Obj
 
 std::string arrayNotConvertibleMessage(std::string_view context, const Poco::JSON::Object& object,
                                        std::string_view name, const char* typeName) {
-  return fmt::format("The value of the field '{}' cannot be converted to array of {}. {}: {}", name, typeName,
-                     context, maskedObjectText(object));
+  return fmt::format("The value of the field '{}' cannot be converted to array of {}. {}: {}", name, typeName, context,
+                     maskedObjectText(object));
 }
 
 std::string notMapMessage(std::string_view context, const Poco::JSON::Object& object, std::string_view name) {

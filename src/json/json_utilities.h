@@ -43,8 +43,7 @@ namespace internals {
 
 std::string fieldNotNullMessage(std::string_view context, const Poco::JSON::Object& object, std::string_view name);
 std::string fieldNotArrayMessage(std::string_view context, const Poco::JSON::Object& object, std::string_view name);
-std::string fieldNotObjectMessage(std::string_view context, const Poco::JSON::Object& object,
-                                  std::string_view name);
+std::string fieldNotObjectMessage(std::string_view context, const Poco::JSON::Object& object, std::string_view name);
 std::string fieldNotConvertibleMessage(std::string_view context, const Poco::JSON::Object& object,
                                        std::string_view name, const char* typeName, bool quoteName);
 std::string valueNotArrayMessage(std::string_view context, const Poco::JSON::Object& object, std::string_view name);
@@ -97,8 +96,7 @@ T extractField(std::string_view context, const Poco::JSON::Object& object, const
 
 // Empty when the member is missing or null.
 template <typename T, typename E = JsonError>
-Optional<T> extractOptionalField(std::string_view context, const Poco::JSON::Object& object,
-                                 const std::string& name) {
+Optional<T> extractOptionalField(std::string_view context, const Poco::JSON::Object& object, const std::string& name) {
   if (object.isNull(name)) return std::nullopt;
   try {
     return internals::convertField<T>(object.get(name));
@@ -124,8 +122,7 @@ Poco::JSON::Object::Ptr extractObject(std::string_view context, const Poco::JSON
 }
 
 template <typename T, typename E = JsonError>
-std::vector<T> extractArrayField(std::string_view context, const Poco::JSON::Object& object,
-                                 const std::string& name) {
+std::vector<T> extractArrayField(std::string_view context, const Poco::JSON::Object& object, const std::string& name) {
   verifyFieldExists<E>(context, object, name);
   auto array = internals::arrayIn(object.get(name));
   if (!array) throw E(internals::valueNotArrayMessage(context, object, name));
@@ -141,8 +138,7 @@ std::vector<T> extractArrayField(std::string_view context, const Poco::JSON::Obj
 }
 
 template <typename E = JsonError>
-std::map<std::string, std::string> extractJsonObjectAsMap(std::string_view context,
-                                                          const Poco::JSON::Object& object) {
+std::map<std::string, std::string> extractJsonObjectAsMap(std::string_view context, const Poco::JSON::Object& object) {
   std::map<std::string, std::string> values;
   for (const auto& name : object.getNames()) values.emplace(name, extractField<std::string, E>(context, object, name));
   return values;

@@ -51,8 +51,7 @@ std::string notAnArrayMessage(std::string_view name, std::string_view context, c
 
 Poco::JSON::Object::Ptr objectIn(const Poco::Dynamic::Var& value) {
   if (value.type() == typeid(Poco::JSON::Object::Ptr)) return value.extract<Poco::JSON::Object::Ptr>();
-  if (value.type() == typeid(Poco::JSON::Object))
-    return new Poco::JSON::Object(value.extract<Poco::JSON::Object>());
+  if (value.type() == typeid(Poco::JSON::Object)) return new Poco::JSON::Object(value.extract<Poco::JSON::Object>());
   return {};
 }
 

@@ -67,12 +67,18 @@ private:
 
 namespace internals {
 
-template <typename T> struct IsOptional : std::false_type {};
-template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
-template <typename T> struct IsVector : std::false_type {};
-template <typename T> struct IsVector<std::vector<T>> : std::true_type {};
-template <typename T> struct IsJsonArray : std::false_type {};
-template <typename T> struct IsJsonArray<Array<T>> : std::true_type {};
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <typename T>
+struct IsJsonArray : std::false_type {};
+template <typename T>
+struct IsJsonArray<Array<T>> : std::true_type {};
 
 // The value as text for error messages ("null" for null); masked when `name` is a sensitive name.
 std::string valueText(const Poco::Dynamic::Var& value, std::string_view name);
@@ -120,8 +126,8 @@ T convertFromVar(const Poco::Dynamic::Var& value, std::string_view name, std::st
     T result;
     result.reserve(array->size());
     for (std::size_t index = 0; index < array->size(); ++index) {
-      result.push_back(
-          convertScalar<typename T::value_type, E>(array->get(static_cast<unsigned>(index)), std::to_string(index), context));
+      result.push_back(convertScalar<typename T::value_type, E>(array->get(static_cast<unsigned>(index)),
+                                                                std::to_string(index), context));
     }
     return result;
   } else {

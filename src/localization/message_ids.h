@@ -30,7 +30,8 @@ inline constexpr std::string_view UpdatedOutsideTavrelClient = "game_view__game_
 inline constexpr std::string_view Paused = "game_view__game_status__paused";
 inline constexpr std::string_view GettingFileList = "game_view__game_status__getting_file_list";
 inline constexpr std::string_view CheckingLocalFiles = "game_view__game_status__checking_local_files";
-inline constexpr std::string_view CheckingLocalFilesNoProgress = "game_view__game_status__checking_local_files_no_progress";
+inline constexpr std::string_view CheckingLocalFilesNoProgress =
+    "game_view__game_status__checking_local_files_no_progress";
 inline constexpr std::string_view AllocatingDisk = "game_view__game_status__allocating_disk";
 inline constexpr std::string_view Configuring = "game_view__game_status__configuring";
 inline constexpr std::string_view DownloadingGameFiles = "game_view__game_status__downloading_game_files";
@@ -53,20 +54,25 @@ inline constexpr std::string_view FailMiniManifestRetrieval = "game_view__instal
 inline constexpr std::string_view FailGameNotInTavrel = "game_view__install_result__error_not_supported";
 inline constexpr std::string_view FailGameVersionNotInTavrel = "game_view__install_result__error_version_not_available";
 inline constexpr std::string_view FailProductNotFound = "game_view__install_result__error_initialization_failure";
-inline constexpr std::string_view FailSanityCheckDownloaded = "game_view__install_result__error_problem_with_downloaded_files";
+inline constexpr std::string_view FailSanityCheckDownloaded =
+    "game_view__install_result__error_problem_with_downloaded_files";
 inline constexpr std::string_view FailInvalidMiniManifest = "game_view__install_result__error_installation_broken";
 inline constexpr std::string_view FailActivationPatchBroken = "game_view__install_result__error_activation_failed";
 inline constexpr std::string_view FailProductUninstalling = "game_view__install_result__error_game_uninstalling";
-inline constexpr std::string_view ActivationPatchUnavailable = "game_view__install_result__error_activation_patch_unavailable";
+inline constexpr std::string_view ActivationPatchUnavailable =
+    "game_view__install_result__error_activation_patch_unavailable";
 inline constexpr std::string_view FailImportGame = "game_view__install_result__error_import_game";
 inline constexpr std::string_view FailNotSupported = "game_view__game_status__not_compatible";
 }  // namespace install_result
 
 namespace notifications {
 inline constexpr std::string_view ProcessExecutionFailed = "notifications__process_execution_failed";
-inline constexpr std::string_view GameInstallationFailed = "notifications__game_sync_finished__game_installation_failed";
-inline constexpr std::string_view GameInstallationImportFolderFailed = "notifications__game_sync_finished__no_game_files_to_import";
-inline constexpr std::string_view GameInstallationPostponed = "notifications__game_sync_finished__game_installation_postponed";
+inline constexpr std::string_view GameInstallationFailed =
+    "notifications__game_sync_finished__game_installation_failed";
+inline constexpr std::string_view GameInstallationImportFolderFailed =
+    "notifications__game_sync_finished__no_game_files_to_import";
+inline constexpr std::string_view GameInstallationPostponed =
+    "notifications__game_sync_finished__game_installation_postponed";
 inline constexpr std::string_view CannotUninstallAnotherUninstallPending = "notifications__uninstall__failure";
 inline constexpr std::string_view TavrelUpdate = "notifications__tavrel_update_prompt__install_now";
 inline constexpr std::string_view TavrelUpdateTitle = "notifications__tavrel_update_prompt__title";
@@ -81,8 +87,10 @@ inline constexpr std::string_view LoadPageError = "notifications__connectivity__
 inline constexpr std::string_view SignInFailed = "notifications__connectivity__error_during_signing_in";
 inline constexpr std::string_view ExtraFailedDiskAccess = "notifications__extra_download__error_disk_access";
 inline constexpr std::string_view ExtraFailedDiskSpace = "notifications__extra_download__error_disk_space";
-inline constexpr std::string_view ExtraFailedConnectionProblem = "notifications__extra_download__error_connection_problem";
-inline constexpr std::string_view ExtraFailedProductNotFound = "notifications__extra_download__error_not_found_on_server";
+inline constexpr std::string_view ExtraFailedConnectionProblem =
+    "notifications__extra_download__error_connection_problem";
+inline constexpr std::string_view ExtraFailedProductNotFound =
+    "notifications__extra_download__error_not_found_on_server";
 inline constexpr std::string_view ExtraFailedNotAuthorized = "notifications__extra_download__error_not_authorized";
 inline constexpr std::string_view ExtraFailedServerProblem = "notifications__extra_download__error_server_problem";
 }  // namespace notifications

@@ -107,9 +107,9 @@ std::string defaultTranslation(LocalizationItem item) {
 
 std::string translationFor(LocalizationItem item, const fundamentals::language::Language& language,
                            const Replacements& replacements) {
-  const auto file = fundamentals::path_algorithms::appendPath(
-      service_library::ApplicationEnvironment::GetResourceDirectoryPath(), "web", "locales", language.code(),
-      jsonFileName);
+  const auto file =
+      fundamentals::path_algorithms::appendPath(service_library::ApplicationEnvironment::GetResourceDirectoryPath(),
+                                                "web", "locales", language.code(), jsonFileName);
   return translationFor(item, file_system::Path(file), replacements);
 }
 

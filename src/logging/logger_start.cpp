@@ -10,11 +10,11 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 namespace tavrel::logging {
 
@@ -83,9 +83,9 @@ void changeLoggerFile(const std::string& loggerName, const std::string& fileName
                       const fundamentals::Version& version, std::string_view buildDate,
                       const file_system::Path& logsFolder) {
   const PreparedStart start = prepare(fileName, version, logsFolder);
-  Logger::ChangeLogFile(loggerName, start.filePath, start.versionText, std::string(buildDate),
-                        config.loggingChannels, config.loggingLevel, config.maxLogFiles, config.maxLogFileSize,
-                        config.consoleChannelStream, config.splitClientLogs);
+  Logger::ChangeLogFile(loggerName, start.filePath, start.versionText, std::string(buildDate), config.loggingChannels,
+                        config.loggingLevel, config.maxLogFiles, config.maxLogFileSize, config.consoleChannelStream,
+                        config.splitClientLogs);
 }
 
 }  // namespace tavrel::logging

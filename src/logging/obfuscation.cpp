@@ -53,10 +53,10 @@ bool containsSensitiveToken(std::string_view text) {
 namespace internals {
 
 const std::set<std::string>& sensitiveTokens() {
-  static const std::set<std::string> tokens{
-      "authorization", "refresh_token", "access_token", "accesstoken",   "token", "_token",
-      "hw_token",      "email",         "client_secret", "client_id",    "password", "login",
-      "loginuser",     "user_id_token", "code",          "login_token"};
+  static const std::set<std::string> tokens{"authorization", "refresh_token", "access_token", "accesstoken",
+                                            "token",         "_token",        "hw_token",     "email",
+                                            "client_secret", "client_id",     "password",     "login",
+                                            "loginuser",     "user_id_token", "code",         "login_token"};
   return tokens;
 }
 

@@ -8,7 +8,8 @@
 
 namespace tavrel::logging_tavrel {
 
-void startTavrelLogger(const std::string& loggerName, const std::string& fileName, const logging::LoggerConfig& config) {
+void startTavrelLogger(const std::string& loggerName, const std::string& fileName,
+                       const logging::LoggerConfig& config) {
   logging::startLoggerFile(loggerName, fileName, config, client_base::tavrelVersion(), client_base::tavrelBuiltOn(),
                            file_system::Path(service_library::ApplicationEnvironment::GetLogsPath()));
 }

@@ -50,9 +50,9 @@ QMessageBox::Icon iconOf(DialogSeverity severity) {
     case DialogSeverity::Error:
       return QMessageBox::Critical;
   }
-  throw std::logic_error(fmt::format(
-      "Unrecognised conversion of the strong enumeration type DialogSeverity({}) to its weak type mapping.",
-      severityNumber(severity)));
+  throw std::logic_error(
+      fmt::format("Unrecognised conversion of the strong enumeration type DialogSeverity({}) to its weak type mapping.",
+                  severityNumber(severity)));
 }
 
 void showMessageBox(QMessageBox::Icon icon, const std::string& title, const std::string& message) {

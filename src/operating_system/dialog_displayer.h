@@ -30,8 +30,7 @@ public:
   virtual ~DialogDisplayer() = default;
   virtual void displayDialog(DialogSeverity severity, const std::string& title, const std::string& message) = 0;
   // Empty when no dialog was shown.
-  virtual fundamentals::Optional<DialogButton> displayOkCancelDialog(DialogSeverity severity,
-                                                                     const std::string& title,
+  virtual fundamentals::Optional<DialogButton> displayOkCancelDialog(DialogSeverity severity, const std::string& title,
                                                                      const std::string& message) = 0;
 
   // The reference stays valid until the next `setCurrent`.

@@ -15,9 +15,7 @@ ElevateableProcessLauncher::ElevateableProcessLauncher(ProcessElevatorFactory fa
     : ProcessLauncher(std::make_unique<internals::ElevateableProcessLauncherImpl>(factory)),
       factory_(std::move(factory)) {}
 
-ElevateableProcessLauncher::~ElevateableProcessLauncher() {
-  shutDown();
-}
+ElevateableProcessLauncher::~ElevateableProcessLauncher() { shutDown(); }
 
 LaunchedInfo ElevateableProcessLauncher::launchProcess(const StartInfo& startInfo) {
   Logger::Info("Launching process. {}", startInfo.toString());

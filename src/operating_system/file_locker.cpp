@@ -1,13 +1,13 @@
 #include "operating_system/file_locker.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 #include "file_system/file_attributes.h"
 #include "file_system/path.h"
@@ -76,9 +76,7 @@ bool isFileExecutable(const std::string& path) {
   return isProgramHeader(bytes.data(), static_cast<std::size_t>(read));
 }
 
-FileLocker::FileLocker() {
-  Logger::ChannelInfo(channel, "FileLocker initializing");
-}
+FileLocker::FileLocker() { Logger::ChannelInfo(channel, "FileLocker initializing"); }
 
 FileLocker::~FileLocker() {
   Logger::ChannelInfo(channel, "FileLocker destructor invoked - need to unlock {} files", locks_.size());
@@ -150,9 +148,7 @@ void FileLocker::unlockKey(const std::string& key) {
   locks_.erase(entry);
 }
 
-void FileLocker::unlock(const std::string& path) {
-  unlockKey(lockKey(path));
-}
+void FileLocker::unlock(const std::string& path) { unlockKey(lockKey(path)); }
 
 void FileLocker::unlockAll() {
   while (!locks_.empty()) unlockKey(locks_.begin()->first);

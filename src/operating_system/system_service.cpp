@@ -6,9 +6,7 @@ namespace tavrel::operating_system::system_service {
 
 namespace {
 
-[[noreturn]] void notImplemented() {
-  throw std::logic_error("Not Implemented");
-}
+[[noreturn]] void notImplemented() { throw std::logic_error("Not Implemented"); }
 
 }  // namespace
 

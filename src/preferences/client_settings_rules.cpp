@@ -26,8 +26,8 @@
 namespace tavrel::fundamentals::language {
 
 bool isSupportedClientLanguage(const Language& language) {
-  static const std::array<std::string_view, 15> codes{"de-DE", "en-US", "es-ES", "es-MX", "fr-FR",
-                                                      "it-IT", "ja-JP", "ko-KR", "pl-PL", "pt-BR",
+  static const std::array<std::string_view, 15> codes{"de-DE", "en-US", "es-ES", "es-MX",   "fr-FR",
+                                                      "it-IT", "ja-JP", "ko-KR", "pl-PL",   "pt-BR",
                                                       "pt-PT", "ru-RU", "uk-UA", "zh-Hans", "zh-Hant"};
   if (language.value() == ZarnLanguage::Unknown || language == Language::NeutralLanguage) return false;
   return std::find(codes.begin(), codes.end(), language.code()) != codes.end();
@@ -76,8 +76,9 @@ Language clientLanguageFrom(const std::string& stored) {
 
 std::string clientLanguageToStore(const Language& language, const std::string& defaultCode) {
   if (isSupportedClientLanguage(language)) return language.code();
-  Logger::Warning("Attempted to set Tavrel language to unsupported language '{}' ({}). Setting default language instead.",
-                  language.englishName(), language.code());
+  Logger::Warning(
+      "Attempted to set Tavrel language to unsupported language '{}' ({}). Setting default language instead.",
+      language.englishName(), language.code());
   return defaultCode;
 }
 
@@ -113,7 +114,9 @@ Optional<http::BytesPerSecond> bandwidthLimitFrom(std::uint32_t stored) {
   return http::BytesPerSecond(stored);
 }
 
-std::uint32_t bandwidthLimitToStore(const Optional<http::BytesPerSecond>& limit) { return limit ? limit->bytesPs() : 0; }
+std::uint32_t bandwidthLimitToStore(const Optional<http::BytesPerSecond>& limit) {
+  return limit ? limit->bytesPs() : 0;
+}
 
 std::string scheduleTimeText(const QTime& time) {
   return preferencesLocale().toString(time, preferencesTimeFormat).toStdString();

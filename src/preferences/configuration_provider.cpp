@@ -82,7 +82,8 @@ std::uint32_t convertMinutes(std::uint32_t minutes, ConfigurationProvider::TimeI
   return 0;
 }
 
-PresenceIntervals convertPair(const PresenceIntervals& minutes, ConfigurationProvider::TimeIntervalResolution resolution) {
+PresenceIntervals convertPair(const PresenceIntervals& minutes,
+                              ConfigurationProvider::TimeIntervalResolution resolution) {
   const auto first = convertMinutes(minutes.first, resolution);
   const auto second = convertMinutes(minutes.second, resolution);
   return {first, second};
@@ -90,9 +91,7 @@ PresenceIntervals convertPair(const PresenceIntervals& minutes, ConfigurationPro
 
 }  // namespace
 
-ConfigurationProvider::ConfigurationProvider(ConfigurationProvider&& other) noexcept {
-  *this = std::move(other);
-}
+ConfigurationProvider::ConfigurationProvider(ConfigurationProvider&& other) noexcept { *this = std::move(other); }
 
 ConfigurationProvider& ConfigurationProvider::operator=(ConfigurationProvider&& other) noexcept {
   if (this == &other) return *this;
@@ -202,7 +201,8 @@ void ConfigurationProvider::extractIntervals(const json::Object& document, Confi
 void ConfigurationProvider::extractCloudSyncControl(const json::Object& document,
                                                     ConfigurationProvider& configuration) {
   if (!document.has("cloudSyncControl")) {
-    Logger::ChannelInfo(configurationFileChannel, "The remote configuration does not have cloud synchronization values.");
+    Logger::ChannelInfo(configurationFileChannel,
+                        "The remote configuration does not have cloud synchronization values.");
     return;
   }
   const auto control = document.get<json::Object>("cloudSyncControl", remoteConfigContext);
@@ -210,12 +210,13 @@ void ConfigurationProvider::extractCloudSyncControl(const json::Object& document
   for (const auto& name : control.keys()) values[name] = control.get<std::uint16_t>(name, remoteConfigContext);
   for (const auto& [name, value] : values) {
     if (name.empty()) {
-      Logger::Warning("Setting cloud synchronization: Empty key [{}] or invalid value [{}] found in the configuration file.",
-                      name, value);
+      Logger::Warning(
+          "Setting cloud synchronization: Empty key [{}] or invalid value [{}] found in the configuration file.", name,
+          value);
       continue;
     }
-    Logger::ChannelInfo(configurationFileChannel, "Setting cloud synchronization {name}: {value}", fmt::arg("name", name),
-                        fmt::arg("value", value));
+    Logger::ChannelInfo(configurationFileChannel, "Setting cloud synchronization {name}: {value}",
+                        fmt::arg("name", name), fmt::arg("value", value));
     configuration.cloudSyncControl_[name] = value;
   }
 }
@@ -300,9 +301,9 @@ void ConfigurationProvider::extractPlatformPresenceIntervals(const json::Object&
     try {
       const auto values = intervals.get<std::vector<std::uint32_t>>(code, "Remote config.json (presence)");
       if (values.size() != 2) {
-        Logger::ChannelError(intervalsChannel,
-                             "Number of presence interval values for platform {} are not equal to 2. Value list invalid.",
-                             code);
+        Logger::ChannelError(
+            intervalsChannel,
+            "Number of presence interval values for platform {} are not equal to 2. Value list invalid.", code);
         continue;
       }
       configuration.presenceIntervals_.emplace(fundamentals::SupportedPlatform(code),
@@ -349,10 +350,10 @@ bool ConfigurationProvider::downloadOrderRandomization() const {
 }
 
 #define TAVREL_SECONDS_ACCESSOR(signature, fileReader, member, defaultValue) \
-  seconds ConfigurationProvider::signature const {                        \
-    const auto fileValue = config_preferences::fileReader();               \
-    std::shared_lock lock(instanceGuard_);                                 \
-    return firstOf(fileValue, member, defaultValue);                       \
+  seconds ConfigurationProvider::signature const {                           \
+    const auto fileValue = config_preferences::fileReader();                 \
+    std::shared_lock lock(instanceGuard_);                                   \
+    return firstOf(fileValue, member, defaultValue);                         \
   }
 
 TAVREL_SECONDS_ACCESSOR(downloadReceiveTimeoutValue(), downloadReceiveTimeout, downloadReceiveTimeout_,
@@ -375,9 +376,8 @@ TAVREL_SECONDS_ACCESSOR(recentClientLanguagesPruningDelayValue(TimeIntervalResol
 TAVREL_SECONDS_ACCESSOR(recentClientLanguagesLatestMaxAgeValue(TimeIntervalResolution),
                         recentClientLanguagesLatestMaxAge, recentClientLanguagesLatestMaxAge_,
                         defaultRecentClientLanguagesLatestMaxAge)
-TAVREL_SECONDS_ACCESSOR(recentClientLanguagesOtherMaxAgeValue(TimeIntervalResolution),
-                        recentClientLanguagesOtherMaxAge, recentClientLanguagesOtherMaxAge_,
-                        defaultRecentClientLanguagesOtherMaxAge)
+TAVREL_SECONDS_ACCESSOR(recentClientLanguagesOtherMaxAgeValue(TimeIntervalResolution), recentClientLanguagesOtherMaxAge,
+                        recentClientLanguagesOtherMaxAge_, defaultRecentClientLanguagesOtherMaxAge)
 TAVREL_SECONDS_ACCESSOR(externalPlatformsSyncInterval(), externalPlatformSyncInterval, externalPlatformsSyncInterval_,
                         defaultExternalPlatformsSyncInterval)
 TAVREL_SECONDS_ACCESSOR(remoteConfigSyncInterval(), remoteConfigSyncInterval, remoteConfigSyncInterval_,

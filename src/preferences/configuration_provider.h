@@ -158,17 +158,14 @@ private:
   static void extractCloudSyncControl(const json::Object& document, ConfigurationProvider& configuration);
   static void extractDownloadParallelization(const json::Object& document, ConfigurationProvider& configuration);
   static void extractDownloadReceiveTimeout(const json::Object& document, ConfigurationProvider& configuration);
-  static void extractDownloadOrderRandomization(const json::Object& document,
-                                                ConfigurationProvider& configuration);
+  static void extractDownloadOrderRandomization(const json::Object& document, ConfigurationProvider& configuration);
   static void extractUpdateGamePiecesCacheIntervalAndDelay(const json::Object& document,
                                                            ConfigurationProvider& configuration);
-  static void extractGameTimesSyncIntervalAndDelay(const json::Object& document,
-                                                   ConfigurationProvider& configuration);
+  static void extractGameTimesSyncIntervalAndDelay(const json::Object& document, ConfigurationProvider& configuration);
   static void extractCheckPluginUpdateIntervalAndDelay(const json::Object& document,
                                                        ConfigurationProvider& configuration);
   static void extractNavigationBlacklists(const json::Object& document, ConfigurationProvider& configuration);
-  static void extractExternalPlatformsSyncInterval(const json::Object& document,
-                                                   ConfigurationProvider& configuration);
+  static void extractExternalPlatformsSyncInterval(const json::Object& document, ConfigurationProvider& configuration);
   static void extractPlatformPresenceIntervals(const json::Object& document, ConfigurationProvider& configuration);
   static void extractRemoteConfigSyncInterval(const json::Object& document, ConfigurationProvider& configuration);
   static void extractRecentClientLanguagesPruneParameters(const json::Object& document,

@@ -101,10 +101,10 @@ Environment readEnvironment(const Poco::JSON::Object& root) {
   result.updateChannel = optionalMember<std::string>(root, "updateChannel");
   result.selfUpdateGeneration = optionalMember<std::int32_t>(root, "selfUpdateGeneration");
   readChannels(root, result.loggingLevel, result);
-  result.maxLogFiles =
-      positiveCount(root, "maxLogFiles", "maxLogFiles read from environment.json ({}) is non-positive, defaulting to {}.");
-  result.maxLogFileSize = positiveCount(root, "maxLogFileSize",
-                                        "maxLogFileSize read from environment.json ({}) is non-positive, defaulting to {}.");
+  result.maxLogFiles = positiveCount(root, "maxLogFiles",
+                                     "maxLogFiles read from environment.json ({}) is non-positive, defaulting to {}.");
+  result.maxLogFileSize = positiveCount(
+      root, "maxLogFileSize", "maxLogFileSize read from environment.json ({}) is non-positive, defaulting to {}.");
   result.splitClientLogs = converted<bool>(root, "splitClientLogs").value_or(false);
   readEndpoints(root, result);
   return result;
@@ -170,9 +170,7 @@ std::string currentUpdateChannel() {
                                  : fundamentals::constants::defaultUpdateChannel);
 }
 
-std::int32_t selfUpdateGeneration() {
-  return environment().selfUpdateGeneration.value_or(defaultSelfUpdateGeneration);
-}
+std::int32_t selfUpdateGeneration() { return environment().selfUpdateGeneration.value_or(defaultSelfUpdateGeneration); }
 
 logging::LoggerConfig loggerConfig(bool splitChannelFiles, service_library::ConsoleChannelStream console) {
   const auto& read = environment();

@@ -42,7 +42,8 @@ bool findEntry(const Poco::JSON::Object& root, const fundamentals::GameReleaseKe
       Logger::Warning("ProductId element is neither a string nor an object. Skipping.");
       continue;
     }
-    if (element.type() != typeid(Poco::JSON::Object::Ptr)) throw json::JsonError("An element of 'eulas' is not an object.");
+    if (element.type() != typeid(Poco::JSON::Object::Ptr))
+      throw json::JsonError("An element of 'eulas' is not an object.");
     Poco::JSON::Object::Ptr entry = element.extract<Poco::JSON::Object::Ptr>();
     if (!entry) {
       Logger::Warning("ProductId element is neither a string nor an object. Skipping.");

@@ -13,8 +13,8 @@
 namespace tavrel::preferences {
 
 using fundamentals::Optional;
-using fundamentals::container_algorithms::mapDifference;
 using fundamentals::SupportedPlatform;
+using fundamentals::container_algorithms::mapDifference;
 using service_library::Logger;
 
 namespace {
@@ -92,8 +92,8 @@ SubscriptionVisibility platformSubscriptionVisibility(const json::Object& object
       return {};
     }
   }
-  throw error_handling::TracedError(fmt::format("Subscription visibility setting for platform '{}' is not an object: {}",
-                                                code, object.stringify()));
+  throw error_handling::TracedError(
+      fmt::format("Subscription visibility setting for platform '{}' is not an object: {}", code, object.stringify()));
 }
 
 }  // namespace
@@ -105,7 +105,8 @@ CloseExternalClientChanges closeExternalClientChanges(const std::string& oldText
 PlatformSubscriptionVisibility parseSubscriptionVisibility(const std::string& text) {
   const auto object = parseSubscriptionVisibilitySetting(text);
   PlatformSubscriptionVisibility result;
-  for (const auto& name : object.keys()) result.emplace(SupportedPlatform(name), platformSubscriptionVisibility(object, name));
+  for (const auto& name : object.keys())
+    result.emplace(SupportedPlatform(name), platformSubscriptionVisibility(object, name));
   return result;
 }
 

@@ -52,14 +52,14 @@ public:
 template <typename T, typename Policy>
 class PreferenceImpl;
 
-#define TAVREL_PREFERENCE_FILE_TYPES(policy)                         \
-  extern template class PreferenceFile<bool, policy>;                \
-  extern template class PreferenceFile<std::uint8_t, policy>;        \
-  extern template class PreferenceFile<std::int32_t, policy>;        \
-  extern template class PreferenceFile<std::uint32_t, policy>;       \
-  extern template class PreferenceFile<std::int64_t, policy>;        \
-  extern template class PreferenceFile<std::uint64_t, policy>;       \
-  extern template class PreferenceFile<std::string, policy>;         \
+#define TAVREL_PREFERENCE_FILE_TYPES(policy)                   \
+  extern template class PreferenceFile<bool, policy>;          \
+  extern template class PreferenceFile<std::uint8_t, policy>;  \
+  extern template class PreferenceFile<std::int32_t, policy>;  \
+  extern template class PreferenceFile<std::uint32_t, policy>; \
+  extern template class PreferenceFile<std::int64_t, policy>;  \
+  extern template class PreferenceFile<std::uint64_t, policy>; \
+  extern template class PreferenceFile<std::string, policy>;   \
   extern template class PreferenceFile<std::vector<std::string>, policy>;
 TAVREL_PREFERENCE_FILE_TYPES(LocalStoragePolicy)
 TAVREL_PREFERENCE_FILE_TYPES(SystemStoragePolicy)

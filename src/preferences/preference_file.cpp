@@ -26,8 +26,7 @@ json::Object readForChange(FileStoragePolicy& policy, const std::string& path) {
   }
   auto object = json::JsonSerializer::readFromFile(path);
   if (!object) {
-    Logger::Error("Falling back to default content of the file '{}', because we cannot handle what's in there.",
-                  path);
+    Logger::Error("Falling back to default content of the file '{}', because we cannot handle what's in there.", path);
     internals::keepCorruptFileAside(path);
     policy.createStorageFile();
     object = json::JsonSerializer::readFromFile(path);
@@ -86,14 +85,14 @@ bool PreferenceFile<T, Policy>::has(const std::string& key) const {
   }
 }
 
-#define TAVREL_PREFERENCE_FILE_TYPES(policy)                  \
-  template class PreferenceFile<bool, policy>;                \
-  template class PreferenceFile<std::uint8_t, policy>;        \
-  template class PreferenceFile<std::int32_t, policy>;        \
-  template class PreferenceFile<std::uint32_t, policy>;       \
-  template class PreferenceFile<std::int64_t, policy>;        \
-  template class PreferenceFile<std::uint64_t, policy>;       \
-  template class PreferenceFile<std::string, policy>;         \
+#define TAVREL_PREFERENCE_FILE_TYPES(policy)            \
+  template class PreferenceFile<bool, policy>;          \
+  template class PreferenceFile<std::uint8_t, policy>;  \
+  template class PreferenceFile<std::int32_t, policy>;  \
+  template class PreferenceFile<std::uint32_t, policy>; \
+  template class PreferenceFile<std::int64_t, policy>;  \
+  template class PreferenceFile<std::uint64_t, policy>; \
+  template class PreferenceFile<std::string, policy>;   \
   template class PreferenceFile<std::vector<std::string>, policy>;
 TAVREL_PREFERENCE_FILE_TYPES(LocalStoragePolicy)
 TAVREL_PREFERENCE_FILE_TYPES(SystemStoragePolicy)

@@ -111,11 +111,10 @@ const QLocale& preferencesLocale() {
 DevPreferencesInterface::~DevPreferencesInterface() = default;
 
 Preferences::DevSettings::DevSettings()
-    : overlayExecutableArguments(overlayExecutableArgumentsKey,
-                                 DefaultsBySource<std::vector<std::string>>{
-                                     {zarnSource, {}},
-                                     {amazonLunaSource, {"--disable-external-browser"}},
-                                     {nvidiaGeForceNowSource, {}}}),
+    : overlayExecutableArguments(
+          overlayExecutableArgumentsKey,
+          DefaultsBySource<std::vector<std::string>>{
+              {zarnSource, {}}, {amazonLunaSource, {"--disable-external-browser"}}, {nvidiaGeForceNowSource, {}}}),
       updateDatabaseAfterUpdateFromRepository(updateDatabaseAfterUpdateFromRepositoryKey, bySource(true, false, false)),
       ignoreCloudSyncConflictsInSingleGameMode(ignoreCloudSyncConflictsInSingleGameModeKey,
                                                bySource(false, true, false)),
@@ -189,8 +188,7 @@ Preferences::Preferences()
                                     std::string(constants::default_preferences::defaultDesktopNotificationsPosition)),
       launchParams_(launchParamsKey, std::string()),
       overlayNotificationsPosition_(keys::overlayNotificationsPositionKey, std::string("bottom_right")),
-      preferredGameLanguage_(keys::preferredGameLanguageCodeKey,
-                             fundamentals::language::defaultClientLanguage.code()),
+      preferredGameLanguage_(keys::preferredGameLanguageCodeKey, fundamentals::language::defaultClientLanguage.code()),
       startingPage_(keys::startingPageKey, std::string(constants::default_preferences::defaultStartingPage)),
       language_(uiLanguageKey, fundamentals::language::defaultClientLanguage.code()),
       userId_(userIdKey, std::string()),
@@ -273,9 +271,9 @@ void Preferences::updateSettingDefaults(const InstallationSource& source) {
 
 void Preferences::updateUserSettingDefaults(const InstallationSource& source) {
   std::lock_guard lock(userSettingsMutex_);
-  for (auto* setting : {&problemReportsDisallowed_, &createShortcutOnDesktop_, &featureAchievements_,
-                        &featureAutoUpdateGames_, &featureCloudSaves_, &featureGameTimeTracking_, &featureOverlay_,
-                        &keepLoggedIn_, &limitBandwidth_}) {
+  for (auto* setting :
+       {&problemReportsDisallowed_, &createShortcutOnDesktop_, &featureAchievements_, &featureAutoUpdateGames_,
+        &featureCloudSaves_, &featureGameTimeTracking_, &featureOverlay_, &keepLoggedIn_, &limitBandwidth_}) {
     setting->updateDefault(source);
   }
   extrasDirectoryPath_.updateDefault(source);
@@ -372,10 +370,10 @@ void Preferences::setupDefaultPerUserValues(const Optional<std::string>& runAtSt
   reset(desktopNotificationsPosition_);
   reset(overlayNotificationsPosition_);
   reset(notifSoundVolume_);
-  for (auto* notification : {&notifChatMessage_, &notifFriendInvite_, &notifFriendOnline_, &notifFriendStartsGame_,
-                             &notifGameInvite_, &notifDownloadStatus_, &notifSoundChatMessage_,
-                             &notifSoundFriendInvite_, &notifSoundFriendOnline_, &notifSoundFriendStartsGame_,
-                             &notifSoundGameInvite_, &notifSoundDownloadStatus_}) {
+  for (auto* notification :
+       {&notifChatMessage_, &notifFriendInvite_, &notifFriendOnline_, &notifFriendStartsGame_, &notifGameInvite_,
+        &notifDownloadStatus_, &notifSoundChatMessage_, &notifSoundFriendInvite_, &notifSoundFriendOnline_,
+        &notifSoundFriendStartsGame_, &notifSoundGameInvite_, &notifSoundDownloadStatus_}) {
     reset(notification->desktop);
     reset(notification->overlay);
   }
@@ -455,9 +453,7 @@ std::uint64_t Preferences::privilegedServiceSocketTimeout() const {
   return devRead(&DevSettings::privilegedServiceSocketTimeout);
 }
 
-Optional<std::string> Preferences::gamesDbNoCacheParam() const {
-  return unlessEmpty(userRead(gamesDbNoCacheParam_));
-}
+Optional<std::string> Preferences::gamesDbNoCacheParam() const { return unlessEmpty(userRead(gamesDbNoCacheParam_)); }
 
 void Preferences::setGamesDbNoCacheParam(const Optional<std::string>& value) {
   if (!value) return;
@@ -582,8 +578,8 @@ void Preferences::setLastUpdateCheckTimestamp(SelfUpdateTimestamp timestamp) {
 }
 
 // A reader and a setter that only read and write one per-user setting.
-#define TAVREL_USER_ACCESSORS(Type, reader, setter)                                   \
-  Type Preferences::reader() const { return userRead(reader##_); }                    \
+#define TAVREL_USER_ACCESSORS(Type, reader, setter)                \
+  Type Preferences::reader() const { return userRead(reader##_); } \
   void Preferences::setter(const Type& value) { userWrite(reader##_, value); }
 
 TAVREL_USER_ACCESSORS(bool, problemReportsDisallowed, setProblemReportsDisallowed)
@@ -692,13 +688,9 @@ void Preferences::writeNotification(NotificationSwitch& notification, Notificati
 }
 
 // The reader and setter of one notification kind.
-#define TAVREL_NOTIFICATION_ACCESSORS(reader, setter)                                         \
-  bool Preferences::reader(NotificationLocation location) const {                            \
-    return readNotification(reader##_, location);                                             \
-  }                                                                                           \
-  void Preferences::setter(NotificationLocation location, bool value) {                      \
-    writeNotification(reader##_, location, value);                                            \
-  }
+#define TAVREL_NOTIFICATION_ACCESSORS(reader, setter)                                                             \
+  bool Preferences::reader(NotificationLocation location) const { return readNotification(reader##_, location); } \
+  void Preferences::setter(NotificationLocation location, bool value) { writeNotification(reader##_, location, value); }
 
 TAVREL_NOTIFICATION_ACCESSORS(notifChatMessage, setNotifChatMessage)
 TAVREL_NOTIFICATION_ACCESSORS(notifFriendInvite, setNotifFriendInvite)
@@ -816,8 +808,7 @@ WhenMinimizingMainWindow Preferences::whenMinimizingMainWindow() const {
 
 void Preferences::setWhenMinimizingMainWindow(const WhenMinimizingMainWindow& choice) {
   std::lock_guard lock(userSettingsMutex_);
-  whenMinimizingMainWindow_.write(
-      fundamentals::enum_traits::EnumTraits<WhenMinimizingMainWindow>::toValueName(choice));
+  whenMinimizingMainWindow_.write(fundamentals::enum_traits::EnumTraits<WhenMinimizingMainWindow>::toValueName(choice));
 }
 
 void Preferences::setWindowPos(const std::int32_t& x, const std::int32_t& y) {
@@ -839,8 +830,7 @@ std::pair<std::int32_t, std::int32_t> Preferences::windowPosition() const {
   try {
     return read();
   } catch (const json::JsonError&) {
-  } catch (const Poco::Exception&) {
-  }
+  } catch (const Poco::Exception&) {}
   Logger::Info(
       "There was a problem while reading position of window from user config that wasn't fixed by migration "
       "procedure. It was restored to signed integer value.");
@@ -910,9 +900,19 @@ struct PreferencesInspector {
             Storage().storage(),
             [&, locked] { return locked([&] { return valueText(setting.defaultValue()); }); },
             [&, locked] { return locked([&] { return valueText(setting.read()); }); },
-            [&, locked] { locked([&] { setting.write(otherValue(setting.defaultValue())); return 0; }); },
+            [&, locked] {
+              locked([&] {
+                setting.write(otherValue(setting.defaultValue()));
+                return 0;
+              });
+            },
             [&, locked] { return locked([&] { return setting.has(); }); },
-            [&, locked] { locked([&] { setting.remove(); return 0; }); }};
+            [&, locked] {
+              locked([&] {
+                setting.remove();
+                return 0;
+              });
+            }};
   }
 
   static bool otherValue(bool value) { return !value; }
@@ -941,10 +941,10 @@ struct PreferencesInspector {
     user(p.limitBandwidth_);
     for (auto* notification :
          {&p.notifChatMessage_, &p.notifDownloadStatus_, &p.notifFriendInvite_, &p.notifFriendOnline_,
-          &p.notifFriendStartsGame_, &p.notifGameInvite_, &p.notifWishlist_, &p.notifAnnouncement_,
-          &p.notifDreamlist_, &p.notifSoundChatMessage_, &p.notifSoundDownloadStatus_, &p.notifSoundFriendInvite_,
-          &p.notifSoundFriendOnline_, &p.notifSoundFriendStartsGame_, &p.notifSoundGameInvite_,
-          &p.notifSoundWishlist_, &p.notifSoundAnnouncement_, &p.notifSoundDreamlist_}) {
+          &p.notifFriendStartsGame_, &p.notifGameInvite_, &p.notifWishlist_, &p.notifAnnouncement_, &p.notifDreamlist_,
+          &p.notifSoundChatMessage_, &p.notifSoundDownloadStatus_, &p.notifSoundFriendInvite_,
+          &p.notifSoundFriendOnline_, &p.notifSoundFriendStartsGame_, &p.notifSoundGameInvite_, &p.notifSoundWishlist_,
+          &p.notifSoundAnnouncement_, &p.notifSoundDreamlist_}) {
       user(notification->desktop);
       user(notification->overlay);
     }

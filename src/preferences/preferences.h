@@ -384,8 +384,7 @@ private:
   template <typename T>
   T readSelfUpdate(std::map<std::string, SelfUpdateSetting<T>>& map, const std::string& component) const;
   template <typename T>
-  void writeSelfUpdate(std::map<std::string, SelfUpdateSetting<T>>& map, const std::string& component,
-                       const T& value);
+  void writeSelfUpdate(std::map<std::string, SelfUpdateSetting<T>>& map, const std::string& component, const T& value);
 
   // Per-user "config.json".
   mutable std::mutex userSettingsMutex_;

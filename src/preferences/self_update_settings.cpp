@@ -90,8 +90,8 @@ void setMembers(const std::string& component, Poco::JSON::Object& object, const 
 }
 
 void logWritten(const std::string& component, const std::string& path, const SelfUpdateMountpointSetting& value) {
-  Logger::Info("Wrote self-update mountpoint setting '{} / {}' for component {} into {}", value.channel,
-               value.version, component, path);
+  Logger::Info("Wrote self-update mountpoint setting '{} / {}' for component {} into {}", value.channel, value.version,
+               component, path);
 }
 
 void logWritten(const std::string& component, const std::string& path, const UpdateFiles&) {

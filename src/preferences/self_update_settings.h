@@ -88,8 +88,8 @@ class PreferenceImpl<SelfUpdateMountpointSetting, SelfUpdateStoragePolicy> final
     : public internals::SelfUpdatePreference<SelfUpdateMountpointSetting> {};
 
 template <>
-class PreferenceImpl<UpdateFiles, SelfUpdateStoragePolicy> final
-    : public internals::SelfUpdatePreference<UpdateFiles> {};
+class PreferenceImpl<UpdateFiles, SelfUpdateStoragePolicy> final : public internals::SelfUpdatePreference<UpdateFiles> {
+};
 
 template <>
 class PreferenceImpl<UpdateSymlinks, SelfUpdateStoragePolicy> final

@@ -26,15 +26,15 @@ using Environment = EnvironmentSettings::EnvironmentType;
 
 // The store's domains that built-in hosts belong to.
 enum class Domain {
-  Production,             // the public domain
-  Staging,                // the staging domain
-  Preproduction,          // the preproduction domain
-  TestDomain,             // the internal test pseudo-domain
-  StagingCluster,         // the container-cluster sub-domain of the staging domain
-  InternalStaging,        // the internal pseudo-domains
+  Production,       // the public domain
+  Staging,          // the staging domain
+  Preproduction,    // the preproduction domain
+  TestDomain,       // the internal test pseudo-domain
+  StagingCluster,   // the container-cluster sub-domain of the staging domain
+  InternalStaging,  // the internal pseudo-domains
   InternalPreproduction,
   InternalProduction,
-  ProductApi,             // the product's own API domain
+  ProductApi,  // the product's own API domain
 };
 
 struct DomainSetting {
@@ -80,8 +80,7 @@ std::string select(const ConfigurationProvider& configuration, const ServiceHost
 }
 
 // A service with one label and a domain per environment.
-ServiceHosts hosts(const char* serviceName, Domain test, Domain development, Domain preproduction,
-                   Domain production) {
+ServiceHosts hosts(const char* serviceName, Domain test, Domain development, Domain preproduction, Domain production) {
   return {serviceName,
           {{{serviceName, test}, {serviceName, development}, {serviceName, preproduction}, {serviceName, production}}}};
 }
@@ -99,8 +98,7 @@ constexpr auto T = Domain::TestDomain;
 }  // namespace
 
 std::string ConfigurationProvider::selectHost(const std::string& serviceName, const std::string& testHost,
-                                              const std::string& developmentHost,
-                                              const std::string& preproductionHost,
+                                              const std::string& developmentHost, const std::string& preproductionHost,
                                               const std::string& productionHost, bool withScheme) const {
   std::shared_lock lock(instanceGuard_);
   const std::string prefix = withScheme ? "https://" : "";
@@ -210,8 +208,8 @@ std::string ConfigurationProvider::landingPagesHost(bool withScheme) const {
   return select(*this, hosts("landing-pages", S, S, PP, P), withScheme);
 }
 std::string ConfigurationProvider::marketingSectionsHost(bool withScheme) const {
-  const auto service = hosts("marketing-sections", Domain::InternalStaging, Domain::InternalStaging,
-                             Domain::InternalPreproduction, P);
+  const auto service =
+      hosts("marketing-sections", Domain::InternalStaging, Domain::InternalStaging, Domain::InternalPreproduction, P);
   const auto environment = EnvironmentSettings::GetEnvironment();
   if (environment == Environment::Test || environment == Environment::Development) {
     return "http://" + select(*this, service, false);
@@ -239,18 +237,37 @@ std::string ConfigurationProvider::pricingHost(bool withScheme) const {
 
 void ConfigurationProvider::fillHosts(ConfigurationProvider& configuration) {
   const auto& c = configuration;
-  configuration.hosts_ = {
-      c.filesHost(false),          c.usersHost(false),          c.externalUsersHost(false),
-      c.authHost(false),           c.contentSystemHost(false),  c.cdnHost(false),
-      c.zarnApiHost(false),        c.gameplayHost(false),       c.presenceHost(false),
-      c.problemReportsHost(false), c.notificationsHost(false),  c.overlayWebHost(false),
-      c.zarnWwwHost(false),        c.embedHost(false),          c.chatHost(false),
-      c.apiStatusHost(false),      c.changelogHost(false),      c.remoteConfigHost(false),
-      c.externalAccountsHost(false), c.loginHost(false),        c.gamesDbHost(false),
-      c.libraryHost(false),        c.insightsCollectorHost(false), c.zarnTavrelStoreApiHost(false),
-      c.redeemHost(false),         c.landingPagesHost(false),   c.marketingSectionsHost(false),
-      c.tavrelPromosHost(false),   c.recommendationsHost(false), c.reviewsHost(false),
-      c.catalogHost(false)};
+  configuration.hosts_ = {c.filesHost(false),
+                          c.usersHost(false),
+                          c.externalUsersHost(false),
+                          c.authHost(false),
+                          c.contentSystemHost(false),
+                          c.cdnHost(false),
+                          c.zarnApiHost(false),
+                          c.gameplayHost(false),
+                          c.presenceHost(false),
+                          c.problemReportsHost(false),
+                          c.notificationsHost(false),
+                          c.overlayWebHost(false),
+                          c.zarnWwwHost(false),
+                          c.embedHost(false),
+                          c.chatHost(false),
+                          c.apiStatusHost(false),
+                          c.changelogHost(false),
+                          c.remoteConfigHost(false),
+                          c.externalAccountsHost(false),
+                          c.loginHost(false),
+                          c.gamesDbHost(false),
+                          c.libraryHost(false),
+                          c.insightsCollectorHost(false),
+                          c.zarnTavrelStoreApiHost(false),
+                          c.redeemHost(false),
+                          c.landingPagesHost(false),
+                          c.marketingSectionsHost(false),
+                          c.tavrelPromosHost(false),
+                          c.recommendationsHost(false),
+                          c.reviewsHost(false),
+                          c.catalogHost(false)};
 }
 
 }  // namespace tavrel::preferences

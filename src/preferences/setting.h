@@ -66,8 +66,8 @@ void logSettingWrite(const std::string& key, const fundamentals::Optional<std::s
 
 template <typename T>
 std::string valueText(const T& value) {
-  using preferences::settingValueText;  // the record types of the stores live there
   using internals::settingValueText;
+  using preferences::settingValueText;  // the record types of the stores live there
   return settingValueText(value);
 }
 

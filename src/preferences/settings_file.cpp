@@ -70,8 +70,7 @@ void keepCorruptFileAside(const std::string& filePath) {
   const std::string asidePath = filePath + ".corrupt";
   std::filesystem::rename(filePath, asidePath, error);
   if (error) {
-    Logger::Error("Could not keep the unreadable settings file '{}' as '{}': {}", filePath, asidePath,
-                  error.message());
+    Logger::Error("Could not keep the unreadable settings file '{}' as '{}': {}", filePath, asidePath, error.message());
   } else {
     Logger::Warning("Kept the unreadable settings file '{}' as '{}'.", filePath, asidePath);
   }

@@ -9,8 +9,8 @@
 
 #include <Poco/JSON/Object.h>
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace tavrel::preferences::internals {
 

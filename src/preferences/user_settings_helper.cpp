@@ -41,8 +41,7 @@ Poco::JSON::Object::Ptr parseObject(const std::string& bytes) {
     const auto value = parser.parse(bytes);
     if (value.type() == typeid(Poco::JSON::Object::Ptr)) return value.extract<Poco::JSON::Object::Ptr>();
   } catch (const Poco::Exception&) {
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return {};
 }
 

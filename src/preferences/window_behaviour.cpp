@@ -65,22 +65,28 @@ std::ostream& operator<<(std::ostream& stream, WhenMinimizingMainWindow value) {
 namespace internals {
 
 WhenClosingMainWindow readWhenClosingMainWindow(const ChoiceSetting& setting) {
-  return readChoice<WhenClosingMainWindow>(setting, toWhenClosingMainWindow, [](const std::string& stored, WhenClosingMainWindow fallback) {
-    service_library::Logger::Warning(
-        "Preference action to perform when closing main window, '{}', is not known. Using default value ({}).", stored, fallback);
-  });
+  return readChoice<WhenClosingMainWindow>(
+      setting, toWhenClosingMainWindow, [](const std::string& stored, WhenClosingMainWindow fallback) {
+        service_library::Logger::Warning(
+            "Preference action to perform when closing main window, '{}', is not known. Using default value ({}).",
+            stored, fallback);
+      });
 }
 WhenLaunchingGame readWhenLaunchingGame(const ChoiceSetting& setting) {
-  return readChoice<WhenLaunchingGame>(setting, toWhenLaunchingGame, [](const std::string& stored, WhenLaunchingGame fallback) {
-    service_library::Logger::Warning(
-        "Preference action to perform when launching a game, '{}', is not known. Using default value ({}).", stored, fallback);
-  });
+  return readChoice<WhenLaunchingGame>(
+      setting, toWhenLaunchingGame, [](const std::string& stored, WhenLaunchingGame fallback) {
+        service_library::Logger::Warning(
+            "Preference action to perform when launching a game, '{}', is not known. Using default value ({}).", stored,
+            fallback);
+      });
 }
 WhenMinimizingMainWindow readWhenMinimizingMainWindow(const ChoiceSetting& setting) {
-  return readChoice<WhenMinimizingMainWindow>(setting, toWhenMinimizingMainWindow, [](const std::string& stored, WhenMinimizingMainWindow fallback) {
-    service_library::Logger::Warning(
-        "Preference action to perform when minimizing main window, '{}', is not known. Using default value ({}).", stored, fallback);
-  });
+  return readChoice<WhenMinimizingMainWindow>(
+      setting, toWhenMinimizingMainWindow, [](const std::string& stored, WhenMinimizingMainWindow fallback) {
+        service_library::Logger::Warning(
+            "Preference action to perform when minimizing main window, '{}', is not known. Using default value ({}).",
+            stored, fallback);
+      });
 }
 
 }  // namespace internals

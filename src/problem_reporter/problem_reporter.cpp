@@ -40,13 +40,9 @@ ProblemReporter& ProblemReporter::Instance() {
   return reporter;
 }
 
-void ProblemReporter::initialize() {
-  Instance();
-}
+void ProblemReporter::initialize() { Instance(); }
 
-void ProblemReporter::initializeDisabled() {
-  Instance().setEnabled(false);
-}
+void ProblemReporter::initializeDisabled() { Instance().setEnabled(false); }
 
 ProblemReporter::ProblemReporter() : transport_(std::make_shared<LoggingLegacyReportTransport>()) {}
 
@@ -129,9 +125,10 @@ bool shouldSendDbProblemReport(const std::string& sessionName, const std::except
   constexpr std::uint64_t lowSpaceLimit = 1073741824;
   const std::uint64_t storageFree = file_system::freeSpaceForPath(fundamentals::constants::defaultStoragePath());
   const std::uint64_t temporaryFree = file_system::freeSpaceForPath(Poco::Path::temp());
-  Logger::Warning("Checking if the SQLite problem report should be sent for the session '{}'. The db drive has {}B of "
-                  "available space left and the tmp drive has {}B left. Error: {}.",
-                  sessionName, storageFree, temporaryFree, errorText(error));
+  Logger::Warning(
+      "Checking if the SQLite problem report should be sent for the session '{}'. The db drive has {}B of "
+      "available space left and the tmp drive has {}B left. Error: {}.",
+      sessionName, storageFree, temporaryFree, errorText(error));
   if (storageFree > lowSpaceLimit && temporaryFree > lowSpaceLimit) return true;
   return dynamic_cast<const Poco::Data::UnknownDataBaseException*>(&error) != nullptr;
 }

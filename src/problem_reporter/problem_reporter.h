@@ -82,8 +82,8 @@ private:
 
   // Members of "Arguments" as name and text value, in the order the report adds them.
   using Arguments = std::vector<std::pair<std::string, std::string>>;
-  void sendProblemReport(const std::string& problemType, const Arguments& arguments,
-                         std::vector<std::string> logNames, std::string preface);
+  void sendProblemReport(const std::string& problemType, const Arguments& arguments, std::vector<std::string> logNames,
+                         std::string preface);
 
   std::mutex mutex_;
   bool enabled_ = true;

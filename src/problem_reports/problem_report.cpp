@@ -23,9 +23,7 @@ ProblemReport::ProblemReport(std::string type, std::string subtype)
   }
 }
 
-bool ProblemReport::shouldSend() const {
-  return true;
-}
+bool ProblemReport::shouldSend() const { return true; }
 
 ProblemReport::~ProblemReport() = default;
 
@@ -47,9 +45,7 @@ std::string ProblemReport::description() const {
                      uniqueId_, createdAt_, subtype_, shouldSend());
 }
 
-std::ostream& operator<<(std::ostream& stream, const ProblemReport& report) {
-  return stream << report.description();
-}
+std::ostream& operator<<(std::ostream& stream, const ProblemReport& report) { return stream << report.description(); }
 
 void setIfPresent(Poco::JSON::Object& data, const std::string& key, const fundamentals::Optional<std::string>& value) {
   if (value) data.set(key, *value);

@@ -22,8 +22,7 @@ std::string compactText(const Poco::JSON::Object& body) {
 }  // namespace
 
 void LoggingReportTransport::post(const ReportId& id, const Poco::JSON::Object& body) {
-  Logger::Info("Problem report {} is kept in the log, no problem-report service is set up: {}", id,
-               compactText(body));
+  Logger::Info("Problem report {} is kept in the log, no problem-report service is set up: {}", id, compactText(body));
 }
 
 ProblemReportSender& ProblemReportSender::instance() {

@@ -1,11 +1,11 @@
 #include "process_launching/child_collector.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
 
 #include "service_library/logger.h"
 #include "threads/thread.h"
@@ -88,8 +88,7 @@ bool ChildCollector::collectOne(Pid pid) {
     return false;
   }
   if (WIFSIGNALED(status)) {
-    Logger::Info("Received exit signal from child process ID '{}' with termination signal {}.", pid,
-                 WTERMSIG(status));
+    Logger::Info("Received exit signal from child process ID '{}' with termination signal {}.", pid, WTERMSIG(status));
   } else {
     Logger::Info("Received exit signal from child process ID '{}' with exit status {}.", pid, WEXITSTATUS(status));
   }

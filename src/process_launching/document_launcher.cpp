@@ -46,8 +46,7 @@ ProcessType resolveProcessType(const StartInfo& startInfo) {
   return ProcessType::Normal;
 }
 
-std::int32_t DocumentLauncher::open(const std::string& documentPath, const ProcessArgument&,
-                                    const std::string&) const {
+std::int32_t DocumentLauncher::open(const std::string& documentPath, const ProcessArgument&, const std::string&) const {
   bool opened = false;
   try {
     opened = platform::workspace::openUrl(fileUrl(documentPath));

@@ -13,8 +13,7 @@ std::string specificReason(const std::string& specifics) {
 }  // namespace
 
 std::string exitCodeMessage(std::int32_t exitCode) {
-  return exitCode == ProcessError::noExitCode ? std::string()
-                                              : fmt::format(" Which gave the exit code {}.", exitCode);
+  return exitCode == ProcessError::noExitCode ? std::string() : fmt::format(" Which gave the exit code {}.", exitCode);
 }
 
 ProcessError::ProcessError(const std::string& message, std::int32_t exitCode)

@@ -1,12 +1,12 @@
 #include "process_launching/process_handle.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <unistd.h>
+#include <cerrno>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/process_info/process_details.h"
 
@@ -14,9 +14,7 @@ namespace tavrel::process_launching::internal {
 
 namespace {
 
-int openDescriptor(Pid pid) {
-  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
+int openDescriptor(Pid pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 int signalDescriptor(int descriptor, int signal) {
   return static_cast<int>(::syscall(SYS_pidfd_send_signal, descriptor, signal, nullptr, 0));
@@ -32,9 +30,7 @@ ProcessHandle::~ProcessHandle() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-bool ProcessHandle::hasEnded() const {
-  return waitForEnd(std::chrono::milliseconds::zero());
-}
+bool ProcessHandle::hasEnded() const { return waitForEnd(std::chrono::milliseconds::zero()); }
 
 bool ProcessHandle::waitForEnd(std::chrono::milliseconds timeout) const {
   if (descriptor_ < 0) {

@@ -1,5 +1,7 @@
 #include "process_launching/process_info.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -7,9 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <system_error>
-#include <unistd.h>
 
 #include <Poco/Exception.h>
 #include <Poco/Path.h>
@@ -54,15 +54,24 @@ internal::ProcessCache<std::string>& procArgs() {
 struct Blacklists {
   std::mutex mutex;
   std::vector<std::string> paths{
-      "c:\\program files (x86)\\amd",    "c:\\program files (x86)\\avast software",
-      "c:\\program files (x86)\\common files", "c:\\program files (x86)\\eset",
-      "c:\\program files (x86)\\intel\\", "c:\\program files (x86)\\microsoft",
-      "c:\\program files (x86)\\nvidia", "c:\\program files (x86)\\synaptics",
-      "c:\\program files\\amd",          "c:\\program files\\avast software",
-      "c:\\program files\\common files", "c:\\program files\\eset",
-      "c:\\program files\\intel",        "c:\\program files\\microsoft",
-      "c:\\program files\\nvidia",       "c:\\program files\\synaptics",
-      "c:\\program files\\windowsapps",  "c:\\windows",
+      "c:\\program files (x86)\\amd",
+      "c:\\program files (x86)\\avast software",
+      "c:\\program files (x86)\\common files",
+      "c:\\program files (x86)\\eset",
+      "c:\\program files (x86)\\intel\\",
+      "c:\\program files (x86)\\microsoft",
+      "c:\\program files (x86)\\nvidia",
+      "c:\\program files (x86)\\synaptics",
+      "c:\\program files\\amd",
+      "c:\\program files\\avast software",
+      "c:\\program files\\common files",
+      "c:\\program files\\eset",
+      "c:\\program files\\intel",
+      "c:\\program files\\microsoft",
+      "c:\\program files\\nvidia",
+      "c:\\program files\\synaptics",
+      "c:\\program files\\windowsapps",
+      "c:\\windows",
   };
   std::vector<Pid> processes;
 };
@@ -120,9 +129,7 @@ ProcessInfo::ProcessInfo(Pid pid, const std::string& path, const std::string& co
   arguments_ = string_algorithms::trim(rest);
 }
 
-std::ostream& operator<<(std::ostream& stream, const ProcessInfo& info) {
-  return stream << fmt::format("{}", info);
-}
+std::ostream& operator<<(std::ostream& stream, const ProcessInfo& info) { return stream << fmt::format("{}", info); }
 
 std::ostream& operator<<(std::ostream& stream, const std::vector<ProcessInfo>& infos) {
   for (const auto& info : infos) stream << info << "; ";
@@ -219,12 +226,12 @@ std::vector<ProcessInfo> processInformation(const std::vector<Pid>& pids) {
     const auto shown = [&](bool read, const std::string& value) {
       return skipped ? std::string("<SKIPPED>") : read ? value : std::string("<UNKNOWN>");
     };
-    Logger::Debug("{} Storing known information for process id {} which is under '{}' with arguments ({}) and the "
-                  "elevation status is {}.",
-                  failed ? "Some process information failed to be retrieved."
-                         : "All knowable process information retrieved successfully.",
-                  pid, path, shown(argumentsRead, arguments),
-                  shown(elevationRead, elevated ? "elevated" : "not elevated"));
+    Logger::Debug(
+        "{} Storing known information for process id {} which is under '{}' with arguments ({}) and the "
+        "elevation status is {}.",
+        failed ? "Some process information failed to be retrieved."
+               : "All knowable process information retrieved successfully.",
+        pid, path, shown(argumentsRead, arguments), shown(elevationRead, elevated ? "elevated" : "not elevated"));
     records.emplace_back(pid, path, arguments, elevated);
   }
   auto& lists = blacklists();
@@ -276,9 +283,7 @@ std::vector<ProcessInfo> listingBelowFolders(const std::vector<std::string>& fol
 
 }  // namespace internals
 
-std::vector<ProcessInfo> processListings() {
-  return internals::processInformation(details::processIds());
-}
+std::vector<ProcessInfo> processListings() { return internals::processInformation(details::processIds()); }
 
 std::vector<ProcessInfo> processListings(const std::vector<std::string>& folders) {
   if (folders.empty()) return {};
@@ -294,9 +299,7 @@ bool isCurrentlyElevated() {
   return elevated;
 }
 
-Pid currentProcessId() {
-  return static_cast<Pid>(::getpid());
-}
+Pid currentProcessId() { return static_cast<Pid>(::getpid()); }
 
 std::string currentProcessPath() {
   static std::mutex mutex;
@@ -318,13 +321,9 @@ std::string currentProcessDirectory() {
   return directory;
 }
 
-bool isProcessRunning(Pid pid) {
-  return platform::running_application::isRunningApplication(pid);
-}
+bool isProcessRunning(Pid pid) { return platform::running_application::isRunningApplication(pid); }
 
-bool isProcessRunning(const ProcessInfo& info) {
-  return isProcessRunning(info.pid());
-}
+bool isProcessRunning(const ProcessInfo& info) { return isProcessRunning(info.pid()); }
 
 fundamentals::Optional<std::int32_t> waitForProcessExit(Pid pid) {
   // Without a positive id waitpid would take any child; only the named process is awaited.
@@ -366,8 +365,6 @@ Pid findProcessPid(const std::string&) {
   throw std::logic_error("findProcessPid is not implemented on this platform.");
 }
 
-void killProcess(Pid) {
-  throw std::logic_error("killProcess is not implemented on this platform.");
-}
+void killProcess(Pid) { throw std::logic_error("killProcess is not implemented on this platform."); }
 
 }  // namespace tavrel::process_launching

@@ -108,8 +108,8 @@ template <>
 struct fmt::formatter<tavrel::process_launching::ProcessInfo> : fmt::formatter<std::string> {
   auto format(const tavrel::process_launching::ProcessInfo& info, format_context& context) const {
     return fmt::formatter<std::string>::format(
-        fmt::format("PID={}, command='{}', arguments='{}', elevated={}", info.pid(), info.command(),
-                    info.arguments(), info.isElevated()),
+        fmt::format("PID={}, command='{}', arguments='{}', elevated={}", info.pid(), info.command(), info.arguments(),
+                    info.isElevated()),
         context);
   }
 };

@@ -29,9 +29,7 @@ ProcessLauncher::ProcessLauncher(std::unique_ptr<ProcessLauncherImplementationIn
   }
 }
 
-ProcessLauncher::~ProcessLauncher() {
-  shutDown();
-}
+ProcessLauncher::~ProcessLauncher() { shutDown(); }
 
 void ProcessLauncher::shutDown() {
   shuttingDown_ = true;
@@ -71,8 +69,8 @@ LaunchedInfo ProcessLauncher::launchProcess(bool elevate) {
                                    info.elevationMode == ElevationMode::ElevateAllowSystemImpersonation);
     elevated = true;
   } else {
-    implementation_->start(info.command, info.arguments, info.initialDirectory, info.elevationMode,
-                           info.bringToFront, pid, elevated, info.awaitExit);
+    implementation_->start(info.command, info.arguments, info.initialDirectory, info.elevationMode, info.bringToFront,
+                           pid, elevated, info.awaitExit);
   }
   LaunchedInfo launched{pid, 0, elevated};
   emit processLaunched(launched);

@@ -1,13 +1,13 @@
 #include "process_launching/process_launcher_impl.h"
 
+#include <spawn.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <spawn.h>
 #include <system_error>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -95,8 +95,7 @@ Pid spawn(const std::string& executable, const std::vector<ProcessArgument>& arg
       ::posix_spawnp(&pid, executable.c_str(), settings.actions(), settings.attributes(), vector.data(), environ);
   if (result != 0) {
     const std::system_error error(result, std::generic_category(), executable);
-    throw ProcessError("Launching user process failed: " + std::string(error.what()), error,
-                       ProcessError::noExitCode);
+    throw ProcessError("Launching user process failed: " + std::string(error.what()), error, ProcessError::noExitCode);
   }
   return pid;
 }
@@ -131,8 +130,8 @@ bool ProcessLauncherImpl::shouldBeElevated(const ElevationMode& mode, const std:
 }
 
 void ProcessLauncherImpl::start(const std::string& command, const std::vector<ProcessArgument>& arguments,
-                                const std::string& initialDirectory, const ElevationMode&, bool bringToFront,
-                                Pid& pid, bool& elevated, bool awaitExit) {
+                                const std::string& initialDirectory, const ElevationMode&, bool bringToFront, Pid& pid,
+                                bool& elevated, bool awaitExit) {
   elevated = false;
   const auto executable = resolveExecutable(command);
   // A bundle starts in the client's own folder, like the platform's application start.
@@ -210,21 +209,19 @@ void ProcessLauncherImpl::kill(bool) {
                             bundle ? std::chrono::milliseconds(100) : std::chrono::milliseconds(10), killLimit);
   } catch (const std::system_error& error) {
     if (error.code().value() != ESRCH) {
-      throw ProcessError(fmt::format("Could not kill the process with PID {}. {}", pid,
-                                     std::strerror(error.code().value())),
-                         ProcessError::noExitCode);
+      throw ProcessError(
+          fmt::format("Could not kill the process with PID {}. {}", pid, std::strerror(error.code().value())),
+          ProcessError::noExitCode);
     }
   } catch (const error_handling::TracedError& error) {
-    throw ProcessError(fmt::format("Could not kill the process with PID {}. {}", pid,
-                                   error_handling::shortErrorMessage(error)),
-                       ProcessError::noExitCode);
+    throw ProcessError(
+        fmt::format("Could not kill the process with PID {}. {}", pid, error_handling::shortErrorMessage(error)),
+        ProcessError::noExitCode);
   }
   clearPid();
 }
 
-void ProcessLauncherImpl::signalAbort(fundamentals::AbortReason reason) {
-  abortSignal_.signal(reason);
-}
+void ProcessLauncherImpl::signalAbort(fundamentals::AbortReason reason) { abortSignal_.signal(reason); }
 
 void ProcessLauncherImpl::clearPid() {
   const std::lock_guard lock(mutex_);

@@ -21,8 +21,8 @@ ProcessArgument::ProcessArgument(std::string text, bool obfuscated) : text(std::
 
 std::string StartInfo::toString() const {
   return fmt::format("Command: {}, Initial Directory: {}, Elevation Mode: {}, Arguments: {{ {} }}, Success Range: {}.",
-                     command, initialDirectory, elevationMode,
-                     fundamentals::string_algorithms::toString(arguments), successRanges);
+                     command, initialDirectory, elevationMode, fundamentals::string_algorithms::toString(arguments),
+                     successRanges);
 }
 
 std::vector<std::string> toStringVector(const std::vector<ProcessArgument>& arguments) {

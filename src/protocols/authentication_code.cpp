@@ -28,10 +28,9 @@ std::string authenticationCode(std::string_view key, std::string_view content) {
   unsigned int digestLength = 0;
   // An empty view may have no data pointer; zero bytes still need a valid one.
   static const unsigned char kNoBytes = 0;
-  const auto* data = content.empty() ? &kNoBytes
-                                     : reinterpret_cast<const unsigned char*>(content.data());
-  if (HMAC(EVP_sha512(), key.data(), static_cast<int>(key.size()), data, content.size(), digest,
-           &digestLength) == nullptr) {
+  const auto* data = content.empty() ? &kNoBytes : reinterpret_cast<const unsigned char*>(content.data());
+  if (HMAC(EVP_sha512(), key.data(), static_cast<int>(key.size()), data, content.size(), digest, &digestLength) ==
+      nullptr) {
     throw AuthenticationError("HMAC-SHA512 computation failed");
   }
   static constexpr char kHexDigits[] = "0123456789abcdef";
@@ -44,8 +43,7 @@ std::string authenticationCode(std::string_view key, std::string_view content) {
   return hex;
 }
 
-void signHeader(zarn::protocols::pb::Header& header, std::string_view key,
-                std::string_view content) {
+void signHeader(zarn::protocols::pb::Header& header, std::string_view key, std::string_view content) {
   header.mutable_authentication_code()->set_hmac(authenticationCode(key, content));
 }
 
@@ -55,8 +53,7 @@ void signHeader(zarn::protocols::pb::Header& header, std::string_view key,
   signHeader(header, key, std::string_view(bytes));
 }
 
-void verifyHeader(const zarn::protocols::pb::Header& header, std::string_view key,
-                  std::string_view content) {
+void verifyHeader(const zarn::protocols::pb::Header& header, std::string_view key, std::string_view content) {
   requireKey(key);
   if (!header.has_authentication_code()) {
     throw AuthenticationError("frame carries no message authentication code");
@@ -66,8 +63,7 @@ void verifyHeader(const zarn::protocols::pb::Header& header, std::string_view ke
   }
   const std::string expected = authenticationCode(key, content);
   const std::string& received = header.authentication_code().hmac();
-  if (received.size() != expected.size() ||
-      CRYPTO_memcmp(received.data(), expected.data(), expected.size()) != 0) {
+  if (received.size() != expected.size() || CRYPTO_memcmp(received.data(), expected.data(), expected.size()) != 0) {
     throw AuthenticationError("message authentication code does not match the content");
   }
 }

@@ -30,16 +30,14 @@ public:
 std::string authenticationCode(std::string_view key, std::string_view content);
 
 // Sets the header's authentication code for the given content bytes or message.
-void signHeader(zarn::protocols::pb::Header& header, std::string_view key,
-                std::string_view content);
+void signHeader(zarn::protocols::pb::Header& header, std::string_view key, std::string_view content);
 void signHeader(zarn::protocols::pb::Header& header, std::string_view key,
                 const google::protobuf::MessageLite& content);
 
 // Checks the header's code against the content. For a message, the code is taken over the
 // message serialised again, so a parsed message verifies with the bytes its sender signed.
 // Throws AuthenticationError when the code is missing, lacks its hmac or does not match.
-void verifyHeader(const zarn::protocols::pb::Header& header, std::string_view key,
-                  std::string_view content);
+void verifyHeader(const zarn::protocols::pb::Header& header, std::string_view key, std::string_view content);
 void verifyHeader(const zarn::protocols::pb::Header& header, std::string_view key,
                   const google::protobuf::MessageLite& content);
 

@@ -13,20 +13,16 @@ namespace {
 constexpr std::size_t kLengthBytes = 2;
 constexpr std::uint32_t kCodeFieldNumber = 101;
 
-std::string describe(std::size_t count, const char* what) {
-  return std::to_string(count) + " " + what;
-}
+std::string describe(std::size_t count, const char* what) { return std::to_string(count) + " " + what; }
 
 }  // namespace
 
-FrameError::FrameError(Kind kind, const std::string& message)
-    : std::runtime_error(message), kind_(kind) {}
+FrameError::FrameError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
 
 std::string writeFrame(Header header, std::string_view content) {
   if (content.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw FrameError(FrameError::Kind::Unwritable,
-                     "frame content of " + describe(content.size(), "bytes") +
-                         " does not fit the header's size field");
+                     "frame content of " + describe(content.size(), "bytes") + " does not fit the header's size field");
   }
   if (!content.empty() || header.has_size()) {
     header.set_size(static_cast<std::uint32_t>(content.size()));
@@ -34,9 +30,8 @@ std::string writeFrame(Header header, std::string_view content) {
   std::string serialisedHeader;
   header.SerializePartialToString(&serialisedHeader);
   if (serialisedHeader.size() > 0xFFFF) {
-    throw FrameError(FrameError::Kind::Unwritable,
-                     "frame header of " + describe(serialisedHeader.size(), "bytes") +
-                         " exceeds the 65535 bytes a frame can announce");
+    throw FrameError(FrameError::Kind::Unwritable, "frame header of " + describe(serialisedHeader.size(), "bytes") +
+                                                       " exceeds the 65535 bytes a frame can announce");
   }
   std::string frame;
   frame.reserve(kLengthBytes + serialisedHeader.size() + content.size());
@@ -56,8 +51,8 @@ std::optional<Frame> tryReadFrame(std::string_view buffer, std::size_t maxConten
   if (buffer.size() < kLengthBytes) {
     return std::nullopt;
   }
-  const auto headerLength = static_cast<std::size_t>(
-      (static_cast<unsigned char>(buffer[0]) << 8) | static_cast<unsigned char>(buffer[1]));
+  const auto headerLength =
+      static_cast<std::size_t>((static_cast<unsigned char>(buffer[0]) << 8) | static_cast<unsigned char>(buffer[1]));
   if (buffer.size() - kLengthBytes < headerLength) {
     return std::nullopt;
   }
@@ -74,9 +69,9 @@ std::optional<Frame> tryReadFrame(std::string_view buffer, std::size_t maxConten
   }
   const std::size_t contentSize = frame.header.size();
   if (contentSize > maxContentSize) {
-    throw FrameError(FrameError::Kind::ContentTooLarge,
-                     "frame announces " + describe(contentSize, "content bytes") +
-                         ", more than the limit of " + std::to_string(maxContentSize));
+    throw FrameError(FrameError::Kind::ContentTooLarge, "frame announces " + describe(contentSize, "content bytes") +
+                                                            ", more than the limit of " +
+                                                            std::to_string(maxContentSize));
   }
   const std::size_t contentOffset = kLengthBytes + headerLength;
   if (buffer.size() - contentOffset < contentSize) {
@@ -92,17 +87,14 @@ Frame readFrame(std::string_view buffer, std::size_t maxContentSize) {
   if (!frame) {
     if (buffer.size() < kLengthBytes) {
       throw FrameError(FrameError::Kind::Truncated,
-                       "frame of " + describe(buffer.size(), "bytes") +
-                           " ends inside its 2-byte header length");
+                       "frame of " + describe(buffer.size(), "bytes") + " ends inside its 2-byte header length");
     }
-    throw FrameError(FrameError::Kind::Truncated,
-                     "frame of " + describe(buffer.size(), "bytes") +
-                         " ends before the header and content that it announces");
+    throw FrameError(FrameError::Kind::Truncated, "frame of " + describe(buffer.size(), "bytes") +
+                                                      " ends before the header and content that it announces");
   }
   if (frame->frameSize != buffer.size()) {
     throw FrameError(FrameError::Kind::TrailingBytes,
-                     describe(buffer.size() - frame->frameSize, "bytes") +
-                         " follow the frame's content");
+                     describe(buffer.size() - frame->frameSize, "bytes") + " follow the frame's content");
   }
   return std::move(*frame);
 }
@@ -135,8 +127,6 @@ std::uint32_t resultCode(const Header& header) {
   return unknownCode ? *unknownCode : static_cast<std::uint32_t>(header.code());
 }
 
-bool isSuccessCode(std::uint32_t code) {
-  return code >= 200 && code <= 299;
-}
+bool isSuccessCode(std::uint32_t code) { return code >= 200 && code <= 299; }
 
 }  // namespace tavrel::protocols

@@ -9,13 +9,9 @@ ActionThread::~ActionThread() {
   join();
 }
 
-void ActionThread::registerProcessor(ActionThreadProcessor& processor) {
-  processors_.push_back(&processor);
-}
+void ActionThread::registerProcessor(ActionThreadProcessor& processor) { processors_.push_back(&processor); }
 
-void ActionThread::publishAction(std::unique_ptr<communication::Action> action) {
-  output_.emplace(std::move(action));
-}
+void ActionThread::publishAction(std::unique_ptr<communication::Action> action) { output_.emplace(std::move(action)); }
 
 void ActionThread::processOutput() {
   // Actions that processors publish meanwhile go out in this call, as long as they arrive

@@ -15,13 +15,9 @@ using service_library::Logger;
 
 ClientTask::~ClientTask() = default;
 
-fundamentals::ProductId ClientTask::productId() const {
-  return fundamentals::ProductId::Empty;
-}
+fundamentals::ProductId ClientTask::productId() const { return fundamentals::ProductId::Empty; }
 
-client_base::ExtrasId ClientTask::extrasId() const {
-  return client_base::ExtrasId::Empty;
-}
+client_base::ExtrasId ClientTask::extrasId() const { return client_base::ExtrasId::Empty; }
 
 ScheduledTaskId ClientTask::scheduledTaskId() const {
   return ScheduledTaskId(idString(), fundamentals::GameReleaseKey(productId()));
@@ -40,8 +36,7 @@ bool ClientTask::doWork() {
     periodic = isPeriodicallyScheduled();
   } catch (const Poco::Exception& error) {
     Logger::ExceptionError(error, "Critical error during ClientCore task {}", name);
-    problem_reporter::legacy::ProblemReporter::Instance().criticalErrorDuringClientTask(error, name,
-                                                                                        productId().str());
+    problem_reporter::legacy::ProblemReporter::Instance().criticalErrorDuringClientTask(error, name, productId().str());
     sendCriticalErrorProblemReport(error.what(), error.message());
     return false;
   } catch (const TaskConnectionError&) {

@@ -48,13 +48,9 @@ ProductOperationPhase toProductOperationPhase(std::int32_t weakValue) {
                          ", to enumeration mapping.");
 }
 
-std::int32_t toWeak(ProductOperationPhase phase) {
-  return entryOf(phase).weakValue;
-}
+std::int32_t toWeak(ProductOperationPhase phase) { return entryOf(phase).weakValue; }
 
-std::ostream& operator<<(std::ostream& stream, ProductOperationPhase phase) {
-  return stream << entryOf(phase).name;
-}
+std::ostream& operator<<(std::ostream& stream, ProductOperationPhase phase) { return stream << entryOf(phase).name; }
 
 }  // namespace tavrel::scheduling
 
@@ -63,13 +59,20 @@ namespace tavrel::fundamentals::enum_traits {
 std::string EnumTraits<scheduling::JobState>::toValueName(const scheduling::JobState& state) {
   using scheduling::JobState;
   switch (state) {
-    case JobState::Scheduled: return "Scheduled";
-    case JobState::Running: return "Running";
-    case JobState::Completed: return "Completed";
-    case JobState::Failed: return "Failed";
-    case JobState::Stopping: return "Stopping";
-    case JobState::Deleting: return "Deleting";
-    case JobState::Removed: return "Removed";
+    case JobState::Scheduled:
+      return "Scheduled";
+    case JobState::Running:
+      return "Running";
+    case JobState::Completed:
+      return "Completed";
+    case JobState::Failed:
+      return "Failed";
+    case JobState::Stopping:
+      return "Stopping";
+    case JobState::Deleting:
+      return "Deleting";
+    case JobState::Removed:
+      return "Removed";
   }
   throwUnrecognisedConversion("JobState", state);
 }

@@ -79,12 +79,12 @@ void JobStateMonitor::visit(const JobPauseStateChangedAction& action) {
   pauseState_ = action.pauseState();
 }
 
-JobStateMonitor::Change JobStateMonitor::checkForChanges(const std::map<fundamentals::ProductId, JobIdStateType>& previous,
-                                                         const JobPresentationData& job) const {
+JobStateMonitor::Change JobStateMonitor::checkForChanges(
+    const std::map<fundamentals::ProductId, JobIdStateType>& previous, const JobPresentationData& job) const {
   const auto entry = previous.find(job.productId);
   if (entry == previous.end()) {
-    Logger::Debug("JobStateMonitor changing sync job for game {} state from {} to {}; job id {}", job.productId,
-                  "None", job.jobState, job.jobId);
+    Logger::Debug("JobStateMonitor changing sync job for game {} state from {} to {}; job id {}", job.productId, "None",
+                  job.jobState, job.jobId);
     return Change::State;
   }
   if (entry->second.state == job.jobState) {

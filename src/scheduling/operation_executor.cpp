@@ -46,9 +46,7 @@ bool OperationExecutor::refuses(const std::string& operationName) const {
   return true;
 }
 
-Poco::UUID OperationExecutor::newOperationId() {
-  return Poco::UUIDGenerator::defaultGenerator().createRandom();
-}
+Poco::UUID OperationExecutor::newOperationId() { return Poco::UUIDGenerator::defaultGenerator().createRandom(); }
 
 Poco::UUID OperationExecutor::add(std::unique_ptr<BasicOperation> operation) {
   const auto id = operation->id();

@@ -78,8 +78,7 @@ public:
   template <typename T>
   class Operation : public BasicOperation {
   public:
-    Operation(Poco::UUID id, std::string name, Producer<T> producer, Consumer<T> consumer,
-              ErrorConsumer errorConsumer)
+    Operation(Poco::UUID id, std::string name, Producer<T> producer, Consumer<T> consumer, ErrorConsumer errorConsumer)
         : BasicOperation(std::move(id), std::move(name)),
           producer_(std::move(producer)),
           consumer_(std::move(consumer)),
@@ -199,8 +198,8 @@ public:
         errorConsumer_(std::move(errorConsumer)) {}
 
   OperationScheduler(OperationExecutor& executor, std::chrono::milliseconds interval, const SteadyClock& clock,
-                     std::string name, OperationExecutor::Producer<T> producer,
-                     OperationExecutor::Consumer<T> consumer, OperationExecutor::ErrorConsumer errorConsumer)
+                     std::string name, OperationExecutor::Producer<T> producer, OperationExecutor::Consumer<T> consumer,
+                     OperationExecutor::ErrorConsumer errorConsumer)
       : OperationScheduler(executor, std::move(name), std::move(producer), std::move(consumer),
                            std::move(errorConsumer)) {
     startTimer(clock, interval);
@@ -254,8 +253,8 @@ void logSchedulerLine(int level, const std::string& text);
 template <typename T>
 fundamentals::Optional<Poco::UUID> OperationScheduler<T>::scheduleIfPossible() {
   if (!timerExpired()) {
-    internals::logSchedulerLine(8, fmt::format("Not scheduling '{}' as it has not started or the timer is not expired.",
-                                               name_));
+    internals::logSchedulerLine(
+        8, fmt::format("Not scheduling '{}' as it has not started or the timer is not expired.", name_));
     return fundamentals::nullopt;
   }
   if (last_ && executor_.hasOperation(*last_)) {

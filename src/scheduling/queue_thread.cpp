@@ -10,13 +10,15 @@ using service_library::Logger;
 
 void reportQueueThreadFailure(const std::string& threadName, const std::exception& error, bool duringInit) {
   if (duringInit) {
-    Logger::Error("There was uncaught exception inside QueueThread '{}' init method. Processing of the thread will "
-                  "continue, but data may be lost. Error: {}",
-                  threadName, error.what());
+    Logger::Error(
+        "There was uncaught exception inside QueueThread '{}' init method. Processing of the thread will "
+        "continue, but data may be lost. Error: {}",
+        threadName, error.what());
   } else {
-    Logger::Error("There was uncaught exception while processing QueueThread '{}' data. Processing of the thread will "
-                  "continue, but data may be lost. Error: {}",
-                  threadName, error.what());
+    Logger::Error(
+        "There was uncaught exception while processing QueueThread '{}' data. Processing of the thread will "
+        "continue, but data may be lost. Error: {}",
+        threadName, error.what());
   }
   sendUnhandledQueueThreadExceptionProblemReport(error.what(), threadName);
 }

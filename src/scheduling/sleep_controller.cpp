@@ -16,8 +16,6 @@ void SleepController::handleWakeUp() {
   emit wake(slept);
 }
 
-bool SleepController::isAsleep() const {
-  return asleep_;
-}
+bool SleepController::isAsleep() const { return asleep_; }
 
 }  // namespace tavrel::scheduling

@@ -65,8 +65,7 @@ private:
   ClientTask::Ptr watched_;
 };
 
-SubSystem::SubSystem(SubSystemId id)
-    : thread_("SubSystem " + strings::toString(id) + " thread"), id_(id) {
+SubSystem::SubSystem(SubSystemId id) : thread_("SubSystem " + strings::toString(id) + " thread"), id_(id) {
   thread_.start(&SubSystem::ManageNotifications, this);
 }
 
@@ -78,9 +77,7 @@ SubSystem::~SubSystem() {
   currentTask_.reset();
 }
 
-void SubSystem::ManageNotifications(void* subSystem) {
-  static_cast<SubSystem*>(subSystem)->runLoop();
-}
+void SubSystem::ManageNotifications(void* subSystem) { static_cast<SubSystem*>(subSystem)->runLoop(); }
 
 void SubSystem::runLoop() {
   while (!shutdownRequested_) {
@@ -161,7 +158,8 @@ void SubSystem::requestShutdown() {
 }
 
 void SubSystem::abortMatchingTasks(const Predicate& predicate, fundamentals::AbortReason reason) {
-  abortMatchingTasks(predicate, [] {}, reason);
+  abortMatchingTasks(
+      predicate, [] {}, reason);
 }
 
 void SubSystem::abortMatchingTasks(const Predicate& predicate, Callback callback, fundamentals::AbortReason reason) {

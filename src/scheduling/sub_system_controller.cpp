@@ -70,29 +70,22 @@ ETaskSchedulingResult SubSystemController::pushUniqueTask(ClientTask::Ptr task) 
   return subSystemById(id).pushUniqueTask(std::move(task));
 }
 
-SubSystem& SubSystemController::subSystemById(SubSystemId id) {
-  return *subSystems_[indexOf(id)];
-}
+SubSystem& SubSystemController::subSystemById(SubSystemId id) { return *subSystems_[indexOf(id)]; }
 
-const SubSystem& SubSystemController::subSystemById(SubSystemId id) const {
-  return *subSystems_[indexOf(id)];
-}
+const SubSystem& SubSystemController::subSystemById(SubSystemId id) const { return *subSystems_[indexOf(id)]; }
 
 void SubSystemController::forAllSubSystems(const std::function<void(SubSystem&)>& function) {
   for (auto& subSystem : subSystems_) function(*subSystem);
 }
 
-bool SubSystemController::isBusy(SubSystemId id) const {
-  return subSystemById(id).isBusy();
-}
+bool SubSystemController::isBusy(SubSystemId id) const { return subSystemById(id).isBusy(); }
 
-void SubSystemController::abortGameTasks(SubSystemId id, const fundamentals::ProductId& productId,
-                                         AbortReason reason) {
+void SubSystemController::abortGameTasks(SubSystemId id, const fundamentals::ProductId& productId, AbortReason reason) {
   abortGameTasks(id, productId, reason, [] {});
 }
 
-void SubSystemController::abortGameTasks(SubSystemId id, const fundamentals::ProductId& productId,
-                                         AbortReason reason, SubSystem::Callback callback) {
+void SubSystemController::abortGameTasks(SubSystemId id, const fundamentals::ProductId& productId, AbortReason reason,
+                                         SubSystem::Callback callback) {
   subSystemById(id).abortMatchingTasks([&productId](const ClientTask& task) { return task.productId() == productId; },
                                        std::move(callback), reason);
 }
@@ -100,8 +93,8 @@ void SubSystemController::abortGameTasks(SubSystemId id, const fundamentals::Pro
 void SubSystemController::abortExtrasTasks(SubSystemId id, const fundamentals::ProductId& productId,
                                            const client_base::ExtrasId& extrasId, AbortReason reason) {
   subSystemById(id).abortMatchingTasks(
-      [&](const ClientTask& task) { return task.productId() == productId && task.extrasId() == extrasId; },
-      [] {}, reason);
+      [&](const ClientTask& task) { return task.productId() == productId && task.extrasId() == extrasId; }, [] {},
+      reason);
 }
 
 void SubSystemController::abortAllTasksInSubSystem(SubSystemId id, AbortReason reason, SubSystem::Callback callback) {
@@ -136,9 +129,7 @@ void SubSystemController::updateAndNotifyPauseState(std::unique_lock<std::mutex>
   pauseStateChanged.notify(this, reasons);
 }
 
-const fundamentals::PauseSignal& SubSystemController::paused() const {
-  return pauseSignal_;
-}
+const fundamentals::PauseSignal& SubSystemController::paused() const { return pauseSignal_; }
 
 fundamentals::PauseState SubSystemController::pauseState() const {
   std::lock_guard lock(pauseLock_);
@@ -164,8 +155,8 @@ void SubSystemController::setAnonymousMode(bool anonymous) {
   }
   for (auto& subSystem : subSystems_) {
     subSystem->abortMatchingTasks(
-        [](const ClientTask& task) { return task.reactionToAnonymousMode() == ReactionToAnonymousMode::Abort; },
-        [] {}, AbortReason::AuthLost);
+        [](const ClientTask& task) { return task.reactionToAnonymousMode() == ReactionToAnonymousMode::Abort; }, [] {},
+        AbortReason::AuthLost);
   }
 }
 

@@ -66,8 +66,8 @@ public:
   void abortGameTasks(SubSystemId id, const fundamentals::ProductId& productId, fundamentals::AbortReason reason);
   void abortGameTasks(SubSystemId id, const fundamentals::ProductId& productId, fundamentals::AbortReason reason,
                       SubSystem::Callback callback);
-  void abortExtrasTasks(SubSystemId id, const fundamentals::ProductId& productId,
-                        const client_base::ExtrasId& extrasId, fundamentals::AbortReason reason);
+  void abortExtrasTasks(SubSystemId id, const fundamentals::ProductId& productId, const client_base::ExtrasId& extrasId,
+                        fundamentals::AbortReason reason);
   void abortAllTasksInSubSystem(SubSystemId id, fundamentals::AbortReason reason, SubSystem::Callback callback);
 
   void pause(const fundamentals::PauseReason& reason);

@@ -11,7 +11,7 @@ namespace tavrel::fundamentals::string_algorithms {
 template <>
 std::string toString<scheduling::SubSystemId>(const scheduling::SubSystemId& id) {
   static constexpr std::array<std::string_view, 5> names{"shortTasks", "offlineGames", "installer", "uninstaller",
-                                                          "gamePieces"};
+                                                         "gamePieces"};
   const auto number = static_cast<std::int32_t>(id);
   if (number < 0 || number >= static_cast<std::int32_t>(names.size())) {
     throw std::logic_error("Unknown SubSystemID: " + std::to_string(number));
@@ -25,7 +25,7 @@ namespace tavrel::fundamentals::enum_traits {
 
 std::string EnumTraits<scheduling::ETaskSchedulingResult>::toValueName(const scheduling::ETaskSchedulingResult& value) {
   static constexpr std::array<std::string_view, 4> names{"ScheduledOK", "ErrorTaskInProgress",
-                                                          "ErrorShutdownInProgress", "CantRunInAnonymousMode"};
+                                                         "ErrorShutdownInProgress", "CantRunInAnonymousMode"};
   return nameInSequence("ETaskSchedulingResult", names, value);
 }
 

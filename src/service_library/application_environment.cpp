@@ -47,61 +47,37 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-std::string ApplicationEnvironment::GetZarnSupportRootPath() {
-  return sharedRoot() + "/ZARN.com";
-}
+std::string ApplicationEnvironment::GetZarnSupportRootPath() { return sharedRoot() + "/ZARN.com"; }
 
-std::string ApplicationEnvironment::GetZarnSupportUserRootPath() {
-  return dataHome() + "/ZARN.com";
-}
+std::string ApplicationEnvironment::GetZarnSupportUserRootPath() { return dataHome() + "/ZARN.com"; }
 
-std::string ApplicationEnvironment::GetApplicationSupportRootPath() {
-  return GetZarnSupportRootPath() + "/Tavrel";
-}
+std::string ApplicationEnvironment::GetApplicationSupportRootPath() { return GetZarnSupportRootPath() + "/Tavrel"; }
 
 std::string ApplicationEnvironment::GetApplicationSupportUserRootPath() {
   return GetZarnSupportUserRootPath() + "/Tavrel";
 }
 
-std::string ApplicationEnvironment::GetWebcachePath() {
-  return GetApplicationSupportRootPath() + "/WebCache";
-}
+std::string ApplicationEnvironment::GetWebcachePath() { return GetApplicationSupportRootPath() + "/WebCache"; }
 
-std::string ApplicationEnvironment::GetIconCachePath() {
-  return GetApplicationSupportRootPath() + "/IconsCache";
-}
+std::string ApplicationEnvironment::GetIconCachePath() { return GetApplicationSupportRootPath() + "/IconsCache"; }
 
-std::string ApplicationEnvironment::GetCrashDumpPath() {
-  return GetApplicationSupportRootPath() + "/CrashDumps";
-}
+std::string ApplicationEnvironment::GetCrashDumpPath() { return GetApplicationSupportRootPath() + "/CrashDumps"; }
 
-std::string ApplicationEnvironment::GetLogsPath() {
-  return GetApplicationSupportRootPath() + "/Logs";
-}
+std::string ApplicationEnvironment::GetLogsPath() { return GetApplicationSupportRootPath() + "/Logs"; }
 
 std::string ApplicationEnvironment::GetRedistributablePackagePath() {
   return GetApplicationSupportRootPath() + "/redists";
 }
 
-std::string ApplicationEnvironment::GetGlobalRedistributablePackagePath() {
-  return GetRedistributablePackagePath();
-}
+std::string ApplicationEnvironment::GetGlobalRedistributablePackagePath() { return GetRedistributablePackagePath(); }
 
-std::string ApplicationEnvironment::GetGlobalSupportPackagePath() {
-  return GetApplicationSupportRootPath();
-}
+std::string ApplicationEnvironment::GetGlobalSupportPackagePath() { return GetApplicationSupportRootPath(); }
 
-std::string ApplicationEnvironment::GetUserDataRootPath() {
-  return documentsPath() + "/ZARN Tavrel";
-}
+std::string ApplicationEnvironment::GetUserDataRootPath() { return documentsPath() + "/ZARN Tavrel"; }
 
-std::string ApplicationEnvironment::appDataLocal() {
-  return dataHome();
-}
+std::string ApplicationEnvironment::appDataLocal() { return dataHome(); }
 
-std::string ApplicationEnvironment::GetExecutableDirectoryPath() {
-  return folderOf(GetExecutablePath());
-}
+std::string ApplicationEnvironment::GetExecutableDirectoryPath() { return folderOf(GetExecutablePath()); }
 
 std::string ApplicationEnvironment::GetExecutablePath() {
   std::array<char, 1024> buffer{};
@@ -112,9 +88,7 @@ std::string ApplicationEnvironment::GetExecutablePath() {
   return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-std::string ApplicationEnvironment::GetResourceDirectoryPath() {
-  return GetExecutableDirectoryPath() + "/Resources";
-}
+std::string ApplicationEnvironment::GetResourceDirectoryPath() { return GetExecutableDirectoryPath() + "/Resources"; }
 
 std::string ApplicationEnvironment::homePath() {
   const std::string home = environmentValue("HOME");
@@ -127,13 +101,9 @@ std::string ApplicationEnvironment::homePath() {
   return "/";
 }
 
-std::string ApplicationEnvironment::documentsPath() {
-  return homePath() + "/Documents";
-}
+std::string ApplicationEnvironment::documentsPath() { return homePath() + "/Documents"; }
 
-std::string ApplicationEnvironment::libraryAppSupportPath() {
-  return dataHome();
-}
+std::string ApplicationEnvironment::libraryAppSupportPath() { return dataHome(); }
 
 std::string ApplicationEnvironment::gamesPath() {
   throw std::logic_error("The games directory path look-up is not supported on this platform.");

@@ -25,9 +25,7 @@ std::atomic<bool> hasSoftAssertions_{false};
 std::atomic<bool> invokedOnce_{false};
 std::mutex initializationMutex;
 
-bool isPresent(const Poco::JSON::Object& root, const std::string& key) {
-  return root.has(key) && !root.isNull(key);
-}
+bool isPresent(const Poco::JSON::Object& root, const std::string& key) { return root.has(key) && !root.isNull(key); }
 
 }  // namespace
 
@@ -89,9 +87,7 @@ void EnvironmentSettings::ensureInitialized() {
   }
 }
 
-bool EnvironmentSettings::IsProduction() {
-  return GetEnvironment() == EnvironmentType::Production;
-}
+bool EnvironmentSettings::IsProduction() { return GetEnvironment() == EnvironmentType::Production; }
 
 EnvironmentSettings::EnvironmentType EnvironmentSettings::GetEnvironment() {
   ensureInitialized();

@@ -146,8 +146,7 @@ std::shared_ptr<const ContextTable> contextTable() {
 }
 
 AutoPtr<Poco::PatternFormatter> defaultLogPatternFormatter() {
-  AutoPtr<Poco::PatternFormatter> formatter(
-      new Poco::PatternFormatter("%Y-%m-%d %H:%M:%S.%i [%p][%T (%I)] %t"));
+  AutoPtr<Poco::PatternFormatter> formatter(new Poco::PatternFormatter("%Y-%m-%d %H:%M:%S.%i [%p][%T (%I)] %t"));
   formatter->setProperty("times", "local");
   return formatter;
 }
@@ -180,8 +179,8 @@ void ensureLogFolder(const std::string& filePath) {
       folder.createDirectories();
     }
   } catch (const Poco::Exception& error) {
-    std::cerr << "Could not create directory for log at " << filePath << ". " << error.what() << " "
-              << error.message() << "\n";
+    std::cerr << "Could not create directory for log at " << filePath << ". " << error.what() << " " << error.message()
+              << "\n";
   } catch (const std::exception& error) {
     std::cerr << "Could not create directory for log at " << filePath << ". " << error.what() << "\n";
   } catch (...) {
@@ -208,8 +207,8 @@ void write(Poco::Logger& logger, int priority, const std::string& text) {
 }
 
 void startLocked(const std::string& name, const std::string& filePath, const std::string& version,
-                 const std::string& buildDate, const Logger::ChannelLevels& channels, unsigned level,
-                 unsigned maxFiles, unsigned maxFileSizeMb, ConsoleChannelStream console, bool splitChannelFiles) {
+                 const std::string& buildDate, const Logger::ChannelLevels& channels, unsigned level, unsigned maxFiles,
+                 unsigned maxFileSizeMb, ConsoleChannelStream console, bool splitChannelFiles) {
   auto& s = state();
   if (s.started) {
     return;
@@ -244,9 +243,8 @@ void startLocked(const std::string& name, const std::string& filePath, const std
   mainSplitter->addChannel(recent);
 
   if (console != ConsoleChannelStream::NoConsole) {
-    AutoPtr<Poco::Channel> consoleChannel = console == ConsoleChannelStream::StandardError
-                                                ? new Poco::ConsoleChannel(std::cerr)
-                                                : new Poco::ConsoleChannel;
+    AutoPtr<Poco::Channel> consoleChannel =
+        console == ConsoleChannelStream::StandardError ? new Poco::ConsoleChannel(std::cerr) : new Poco::ConsoleChannel;
     AutoPtr<Poco::Channel> formattedConsole = formatted(consoleChannel);
     mainSplitter->addChannel(formattedConsole);
     for (auto& [channel, splitter] : channelSplitters) {
@@ -328,8 +326,7 @@ void Logger::Start(const std::string& name, const std::string& filePath, const s
                    const std::string& buildDate, const ChannelLevels& channels, unsigned level, unsigned maxFiles,
                    unsigned maxFileSizeMb, ConsoleChannelStream console, bool splitChannelFiles) {
   const std::lock_guard lock(state().startMutex);
-  startLocked(name, filePath, version, buildDate, channels, level, maxFiles, maxFileSizeMb, console,
-              splitChannelFiles);
+  startLocked(name, filePath, version, buildDate, channels, level, maxFiles, maxFileSizeMb, console, splitChannelFiles);
 }
 
 void Logger::ChangeLogFile(const std::string& name, const std::string& filePath, const std::string& version,
@@ -353,8 +350,7 @@ void Logger::ChangeLogFile(const std::string& name, const std::string& filePath,
     forwarder->setTarget(nullptr);
   }
   s.started = false;
-  startLocked(name, filePath, version, buildDate, channels, level, maxFiles, maxFileSizeMb, console,
-              splitChannelFiles);
+  startLocked(name, filePath, version, buildDate, channels, level, maxFiles, maxFileSizeMb, console, splitChannelFiles);
 
   Info("Continuing logging after switching log files from '{}' to log to '{}'.", oldPath, filePath);
   if (splitChannelFiles) {
@@ -380,13 +376,9 @@ bool Logger::GetContext(std::string_view channel, LoggerContext& context) {
   return true;
 }
 
-bool Logger::IsDebugEnabled() {
-  return Poco::Logger::get(mainLoggerName()).getLevel() >= Poco::Message::PRIO_DEBUG;
-}
+bool Logger::IsDebugEnabled() { return Poco::Logger::get(mainLoggerName()).getLevel() >= Poco::Message::PRIO_DEBUG; }
 
-bool Logger::IsTraceEnabled() {
-  return Poco::Logger::get(mainLoggerName()).getLevel() >= Poco::Message::PRIO_TRACE;
-}
+bool Logger::IsTraceEnabled() { return Poco::Logger::get(mainLoggerName()).getLevel() >= Poco::Message::PRIO_TRACE; }
 
 std::string Logger::GetRecentLogs() {
   auto& recent = state().recentLines;

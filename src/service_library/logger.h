@@ -70,8 +70,8 @@ public:
     return vformat(name, format, fmt::make_format_args(args...));
   }
   template <typename... Args>
-  static std::string Format(const Poco::Exception& exception, std::string_view name,
-                            fmt::format_string<Args...> format, Args&&... args) {
+  static std::string Format(const Poco::Exception& exception, std::string_view name, fmt::format_string<Args...> format,
+                            Args&&... args) {
     return vformat(name, format, fmt::make_format_args(args...)) + exceptionSuffix(exception);
   }
 

@@ -17,9 +17,7 @@ ClientProtocolReader::ClientProtocolReader(StreamSocket& socket, std::string aut
   }
 }
 
-std::optional<protocols::Frame> ClientProtocolReader::readFrame() {
-  return socket_.readFrame();
-}
+std::optional<protocols::Frame> ClientProtocolReader::readFrame() { return socket_.readFrame(); }
 
 bool ClientProtocolReader::hasContent(std::string_view name, std::string_view content, const Header& header) const {
   if (header.size() > content.size()) {
@@ -74,13 +72,13 @@ bool ClientProtocolReader::parseEmpty(std::string_view name, std::string_view co
   return verified(name, header, {});
 }
 
-#define TAVREL_PARSE_CONTENT(Name)                                                                    \
+#define TAVREL_PARSE_CONTENT(Name)                                                                                  \
   std::optional<ps::Name> ClientProtocolReader::Parse##Name(std::string_view content, const Header& header) const { \
-    return parseContent<ps::Name>(#Name, content, header);                                            \
+    return parseContent<ps::Name>(#Name, content, header);                                                          \
   }
-#define TAVREL_PARSE_EMPTY(Name)                                                                      \
-  bool ClientProtocolReader::Parse##Name(std::string_view content, const Header& header) const {      \
-    return parseEmpty(#Name, content, header);                                                        \
+#define TAVREL_PARSE_EMPTY(Name)                                                                 \
+  bool ClientProtocolReader::Parse##Name(std::string_view content, const Header& header) const { \
+    return parseEmpty(#Name, content, header);                                                   \
   }
 
 TAVREL_PARSE_CONTENT(LaunchElevatedRequest)

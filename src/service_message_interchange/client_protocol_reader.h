@@ -57,14 +57,14 @@ public:
   ParseMoveAndVerifyGlobalDependencyRequest(std::string_view content, const Header& header) const;
   std::optional<protocols::privileged_service::MoveAndVerifyGlobalDependencyResponse>
   ParseMoveAndVerifyGlobalDependencyResponse(std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::KillProcessRequest> ParseKillProcessRequest(
-      std::string_view content, const Header& header) const;
+  std::optional<protocols::privileged_service::KillProcessRequest> ParseKillProcessRequest(std::string_view content,
+                                                                                           const Header& header) const;
   std::optional<protocols::privileged_service::KillProcessResponse> ParseKillProcessResponse(
       std::string_view content, const Header& header) const;
   bool ParseWriteVulkanRegistryKeysRequest(std::string_view content, const Header& header) const;
   bool ParseWriteVulkanRegistryKeysResponse(std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::WaitForExitRequest> ParseWaitForExitRequest(
-      std::string_view content, const Header& header) const;
+  std::optional<protocols::privileged_service::WaitForExitRequest> ParseWaitForExitRequest(std::string_view content,
+                                                                                           const Header& header) const;
   std::optional<protocols::privileged_service::WaitForExitResponse> ParseWaitForExitResponse(
       std::string_view content, const Header& header) const;
   bool ParseSetUpTavrelFilesAndDirectoriesRequest(std::string_view content, const Header& header) const;

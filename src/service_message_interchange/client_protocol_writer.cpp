@@ -15,13 +15,9 @@ using service_library::Logger;
 
 namespace {
 
-std::string serialised(const google::protobuf::MessageLite& message) {
-  return message.SerializePartialAsString();
-}
+std::string serialised(const google::protobuf::MessageLite& message) { return message.SerializePartialAsString(); }
 
-bool isRequestType(std::uint32_t type) {
-  return type % 2 == 1 && ps::MessageType_IsValid(static_cast<int>(type));
-}
+bool isRequestType(std::uint32_t type) { return type % 2 == 1 && ps::MessageType_IsValid(static_cast<int>(type)); }
 
 }  // namespace
 
@@ -120,8 +116,7 @@ bool ClientProtocolWriter::sendDeleteServiceResponse(std::uint32_t rseq, bool su
   return sendResponse("DeleteServiceResponse", ps::DELETE_SERVICE_RESPONSE, rseq, serialised(message));
 }
 
-bool ClientProtocolWriter::sendMoveAndVerifyGlobalDependencyRequest(std::uint32_t oseq,
-                                                                    const std::string& dependencyId,
+bool ClientProtocolWriter::sendMoveAndVerifyGlobalDependencyRequest(std::uint32_t oseq, const std::string& dependencyId,
                                                                     const std::string& dependencyDetail,
                                                                     const std::string& signature) {
   ps::MoveAndVerifyGlobalDependencyRequest message;

@@ -9,9 +9,7 @@ using service_library::Logger;
 PrivilegedServiceInterface::PrivilegedServiceInterface(std::string serviceName)
     : serviceName_(std::move(serviceName)) {}
 
-bool PrivilegedServiceInterface::startService() {
-  return true;
-}
+bool PrivilegedServiceInterface::startService() { return true; }
 
 bool PrivilegedServiceInterface::fillProcessesInformation(const std::vector<process_launching::Pid>& pids,
                                                           std::vector<process_launching::ProcessInfo>& infos) {

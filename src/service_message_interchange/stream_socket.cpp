@@ -10,17 +10,13 @@ namespace tavrel::service_message_interchange {
 
 namespace {
 
-std::string systemError(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
+std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 }  // namespace
 
 StreamSocket::StreamSocket(int fd, std::size_t maxContentSize) : fd_(fd), maxContentSize_(maxContentSize) {}
 
-StreamSocket::~StreamSocket() {
-  close();
-}
+StreamSocket::~StreamSocket() { close(); }
 
 void StreamSocket::close() {
   if (fd_ >= 0) {

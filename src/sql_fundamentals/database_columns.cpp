@@ -4,8 +4,8 @@
 #include <memory>
 
 #include <Poco/Data/Row.h>
-#include <fmt/format.h>
 #include <Poco/Exception.h>
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include "fundamentals/scope_executor.h"
@@ -32,8 +32,7 @@ auto readOrThrow(const std::string& message, Read read) {
 
 template <typename T>
 T readColumn(const Poco::Data::Row& row, const std::string& column) {
-  return readOrThrow("Reading from column '" + column + "' failed.",
-                     [&] { return valueOf(row, column).convert<T>(); });
+  return readOrThrow("Reading from column '" + column + "' failed.", [&] { return valueOf(row, column).convert<T>(); });
 }
 
 template std::uint8_t readColumn<std::uint8_t>(const Poco::Data::Row&, const std::string&);
@@ -62,14 +61,16 @@ fundamentals::Optional<std::int64_t> readNullableTimeCount(const Poco::Data::Row
 
 std::int64_t unsignedToSignedInt64(std::uint64_t value) {
   if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    throw error_handling::TracedError(fmt::format("Cannot convert unsigned integer {} to signed. It is too large.", value));
+    throw error_handling::TracedError(
+        fmt::format("Cannot convert unsigned integer {} to signed. It is too large.", value));
   }
   return static_cast<std::int64_t>(value);
 }
 
 std::uint64_t signedToUnsignedInt64(std::int64_t value) {
   if (value < 0) {
-    throw error_handling::TracedError(fmt::format("Cannot convert signed integer {} to unsigned. It is negative.", value));
+    throw error_handling::TracedError(
+        fmt::format("Cannot convert signed integer {} to unsigned. It is negative.", value));
   }
   return static_cast<std::uint64_t>(value);
 }
@@ -95,13 +96,14 @@ fundamentals::Optional<T> readNullableColumn(const Poco::Data::Row& row, const s
   });
 }
 
-template fundamentals::Optional<std::int8_t> readNullableColumn<std::int8_t>(const Poco::Data::Row&, const std::string&);
+template fundamentals::Optional<std::int8_t> readNullableColumn<std::int8_t>(const Poco::Data::Row&,
+                                                                             const std::string&);
 template fundamentals::Optional<bool> readNullableColumn<bool>(const Poco::Data::Row&, const std::string&);
 template fundamentals::Optional<double> readNullableColumn<double>(const Poco::Data::Row&, const std::string&);
 template fundamentals::Optional<std::uint64_t> readNullableColumn<std::uint64_t>(const Poco::Data::Row&,
-                                                                                  const std::string&);
+                                                                                 const std::string&);
 template fundamentals::Optional<std::string> readNullableColumn<std::string>(const Poco::Data::Row&,
-                                                                              const std::string&);
+                                                                             const std::string&);
 
 template <typename T>
 Poco::Data::AbstractBinding::Ptr bindNullableValue(const fundamentals::Optional<T>& value, const std::string& name) {
@@ -114,8 +116,8 @@ template Poco::Data::AbstractBinding::Ptr bindNullableValue<double>(const fundam
                                                                     const std::string&);
 template Poco::Data::AbstractBinding::Ptr bindNullableValue<bool>(const fundamentals::Optional<bool>&,
                                                                   const std::string&);
-template Poco::Data::AbstractBinding::Ptr bindNullableValue<std::uint64_t>(
-    const fundamentals::Optional<std::uint64_t>&, const std::string&);
+template Poco::Data::AbstractBinding::Ptr bindNullableValue<std::uint64_t>(const fundamentals::Optional<std::uint64_t>&,
+                                                                           const std::string&);
 template Poco::Data::AbstractBinding::Ptr bindNullableValue<std::string>(const fundamentals::Optional<std::string>&,
                                                                          const std::string&);
 

@@ -39,7 +39,8 @@ fundamentals::Optional<std::int64_t> readNullableTimeCount(const Poco::Data::Row
 // A time point stored as a signed 64-bit count of `StoredUnit`.
 template <typename TimePoint, typename StoredUnit>
 TimePoint readColumn(const Poco::Data::Row& row, const std::string& column) {
-  return TimePoint(std::chrono::duration_cast<typename TimePoint::duration>(StoredUnit(internals::readTimeCount(row, column))));
+  return TimePoint(
+      std::chrono::duration_cast<typename TimePoint::duration>(StoredUnit(internals::readTimeCount(row, column))));
 }
 
 // The count of `StoredUnit`, truncated toward zero.

@@ -29,8 +29,8 @@ IntegrityVerdict databaseIntegrityStatus(const std::string& databaseName, Databa
     if (answers.size() == 1 && answers.front() == "ok") return {DatabaseIntegrityStatus::Healthy, {}};
     return {DatabaseIntegrityStatus::Error, std::move(answers)};
   } catch (const Poco::Data::SQLite::CorruptImageException& error) {
-    Logger::Error("Corrupt image error found in the database '{}' while checking database integrity. {}",
-                  databaseName, error.displayText());
+    Logger::Error("Corrupt image error found in the database '{}' while checking database integrity. {}", databaseName,
+                  error.displayText());
     return {DatabaseIntegrityStatus::CorruptedImage, {error.message()}};
   } catch (const Poco::Exception& error) {
     Logger::Error("Unexpected error found in the database '{}' while checking database integrity. {}", databaseName,
@@ -90,12 +90,18 @@ std::string EnumTraits<sql_fundamentals::DatabaseIntegrityStatus>::toValueName(
     const sql_fundamentals::DatabaseIntegrityStatus& status) {
   using sql_fundamentals::DatabaseIntegrityStatus;
   switch (status) {
-    case DatabaseIntegrityStatus::Unknown: return "Unknown";
-    case DatabaseIntegrityStatus::Healthy: return "Healthy";
-    case DatabaseIntegrityStatus::CorruptedImage: return "CorruptedImage";
-    case DatabaseIntegrityStatus::Error: return "Error";
-    case DatabaseIntegrityStatus::UnexpectedError: return "UnexpectedError";
-    case DatabaseIntegrityStatus::ForeignKeyConstraintError: return "ForeignKeyConstraintError";
+    case DatabaseIntegrityStatus::Unknown:
+      return "Unknown";
+    case DatabaseIntegrityStatus::Healthy:
+      return "Healthy";
+    case DatabaseIntegrityStatus::CorruptedImage:
+      return "CorruptedImage";
+    case DatabaseIntegrityStatus::Error:
+      return "Error";
+    case DatabaseIntegrityStatus::UnexpectedError:
+      return "UnexpectedError";
+    case DatabaseIntegrityStatus::ForeignKeyConstraintError:
+      return "ForeignKeyConstraintError";
   }
   throwUnrecognisedConversion("DatabaseIntegrityStatus", status);
 }

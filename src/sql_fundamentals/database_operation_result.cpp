@@ -2,7 +2,6 @@
 
 #include <ostream>
 
-
 namespace tavrel::sql_fundamentals {
 namespace {
 
@@ -15,13 +14,9 @@ DatabaseOperationResult checked(DatabaseOperationResult result) {
 
 }  // namespace
 
-bool isSuccess(DatabaseOperationResult result) {
-  return checked(result) <= DatabaseOperationResult::Retrieved;
-}
+bool isSuccess(DatabaseOperationResult result) { return checked(result) <= DatabaseOperationResult::Retrieved; }
 
-bool isFailure(DatabaseOperationResult result) {
-  return !isSuccess(result);
-}
+bool isFailure(DatabaseOperationResult result) { return !isSuccess(result); }
 
 bool isModified(DatabaseOperationResult result) {
   switch (checked(result)) {
@@ -46,15 +41,24 @@ std::string EnumTraits<sql_fundamentals::DatabaseOperationResult>::toValueName(
     const sql_fundamentals::DatabaseOperationResult& result) {
   using sql_fundamentals::DatabaseOperationResult;
   switch (result) {
-    case DatabaseOperationResult::None: return "None";
-    case DatabaseOperationResult::AlreadyUpToDate: return "AlreadyUpToDate";
-    case DatabaseOperationResult::Inserted: return "Inserted";
-    case DatabaseOperationResult::Updated: return "Updated";
-    case DatabaseOperationResult::Removed: return "Removed";
-    case DatabaseOperationResult::Retrieved: return "Retrieved";
-    case DatabaseOperationResult::MissingEntity: return "MissingEntity";
-    case DatabaseOperationResult::NoRecordsModified: return "NoRecordsModified";
-    case DatabaseOperationResult::InvalidData: return "InvalidData";
+    case DatabaseOperationResult::None:
+      return "None";
+    case DatabaseOperationResult::AlreadyUpToDate:
+      return "AlreadyUpToDate";
+    case DatabaseOperationResult::Inserted:
+      return "Inserted";
+    case DatabaseOperationResult::Updated:
+      return "Updated";
+    case DatabaseOperationResult::Removed:
+      return "Removed";
+    case DatabaseOperationResult::Retrieved:
+      return "Retrieved";
+    case DatabaseOperationResult::MissingEntity:
+      return "MissingEntity";
+    case DatabaseOperationResult::NoRecordsModified:
+      return "NoRecordsModified";
+    case DatabaseOperationResult::InvalidData:
+      return "InvalidData";
   }
   throwUnrecognisedConversion("DatabaseOperationResult", result);
 }

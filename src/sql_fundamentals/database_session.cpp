@@ -195,9 +195,7 @@ void DatabaseSession::reset() {
   errorMessage_.clear();
 }
 
-DatabaseSession::operator bool() const {
-  return isSuccess(errorType_);
-}
+DatabaseSession::operator bool() const { return isSuccess(errorType_); }
 
 void DatabaseSession::lockWrite() {
   if (writeLock_.owns_lock()) throw GeneralDatabaseError(fmt::format("Session '{}' is already locked!", name_));
@@ -236,9 +234,7 @@ Poco::Data::Statement DatabaseSession::operator<<(const std::string& sql) {
   return Poco::Data::Session::operator<<(sql);
 }
 
-Poco::Data::Statement DatabaseSession::operator<<(const char* sql) {
-  return Poco::Data::Session::operator<<(sql);
-}
+Poco::Data::Statement DatabaseSession::operator<<(const char* sql) { return Poco::Data::Session::operator<<(sql); }
 
 void DatabaseSession::insertNonEntity(const std::function<void()>& insertion) {
   fundamentals::retry<void, Poco::Data::SQLite::DBLockedException>("Non-entity Stream Insertion: " + name_, 5, [&] {
@@ -260,7 +256,7 @@ void DatabaseSession::insertNonEntity(const std::function<void()>& insertion) {
 
 void DatabaseSession::extractNonEntity(const std::function<void()>& extraction) {
   fundamentals::retry<void, Poco::Data::SQLite::DBLockedException>("Non-entity Stream Extraction: " + name_, 5,
-                                                                    extraction);
+                                                                   extraction);
 }
 
 namespace {

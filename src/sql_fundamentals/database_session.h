@@ -98,15 +98,15 @@ public:
   // Takes the write lock for the attempt when this session does not own it; retries while
   // the database is locked.
   template <typename T>
-    requires(!std::is_base_of_v<Entity, T> && !std::is_function_v<T> && !std::is_convertible_v<const T&, std::string>)
-  DatabaseSession& operator<<(const T& value) {
+  requires(!std::is_base_of_v<Entity, T> && !std::is_function_v<T> &&
+           !std::is_convertible_v<const T&, std::string>) DatabaseSession&
+  operator<<(const T& value) {
     insertNonEntity([&] { static_cast<Poco::Data::Session&>(*this) << value; });
     return *this;
   }
 
   template <typename T>
-    requires(!std::is_base_of_v<Entity, T> && !std::is_function_v<T>)
-  DatabaseSession& operator>>(T& value) {
+  requires(!std::is_base_of_v<Entity, T> && !std::is_function_v<T>) DatabaseSession& operator>>(T& value) {
     extractNonEntity([&] { static_cast<Poco::Data::Session&>(*this) >> value; });
     return *this;
   }

@@ -13,13 +13,9 @@ Poco::Data::RecordSet DatabaseStatement::records() const {
   return Poco::Data::RecordSet(static_cast<const Poco::Data::Statement&>(*this));
 }
 
-void DatabaseStatement::appendSql(const char* sql) {
-  Poco::Data::Statement::operator<<(sql);
-}
+void DatabaseStatement::appendSql(const char* sql) { Poco::Data::Statement::operator<<(sql); }
 
-void DatabaseStatement::appendSql(const std::string& sql) {
-  Poco::Data::Statement::operator<<(sql);
-}
+void DatabaseStatement::appendSql(const std::string& sql) { Poco::Data::Statement::operator<<(sql); }
 
 ReadStatement& ReadStatement::operator>>(const char* sql) {
   appendSql(sql);

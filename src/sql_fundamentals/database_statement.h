@@ -21,7 +21,7 @@ public:
   explicit DatabaseStatement(DatabaseSession& session);
   virtual ~DatabaseStatement();
 
-  using Poco::Data::Statement::operator,;
+  using Poco::Data::Statement::operator, ;
 
   // The rows of the executed statement.
   Poco::Data::RecordSet records() const;

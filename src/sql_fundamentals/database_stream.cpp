@@ -79,23 +79,15 @@ std::pair<DatabaseOperationResult, std::string> Entity::store(DatabaseSession&) 
   throw std::logic_error(unimplemented(*this, "store"));
 }
 
-void Entity::remove(DatabaseSession&) const {
-  throw std::logic_error(unimplemented(*this, "remove"));
-}
+void Entity::remove(DatabaseSession&) const { throw std::logic_error(unimplemented(*this, "remove")); }
 
-bool Entity::exists(DatabaseSession&) const {
-  throw std::logic_error(unimplemented(*this, "exists"));
-}
+bool Entity::exists(DatabaseSession&) const { throw std::logic_error(unimplemented(*this, "exists")); }
 
 void Entity::entityChanged() const {}
 
-DatabaseStream DatabaseSession::operator<<(const Entity& entity) {
-  return DatabaseStream(*this) << entity;
-}
+DatabaseStream DatabaseSession::operator<<(const Entity& entity) { return DatabaseStream(*this) << entity; }
 
-DatabaseStream DatabaseSession::operator>>(Entity& entity) {
-  return DatabaseStream(*this) >> entity;
-}
+DatabaseStream DatabaseSession::operator>>(Entity& entity) { return DatabaseStream(*this) >> entity; }
 
 DatabaseStream DatabaseSession::operator<<(DatabaseStreamManipulator manipulator) {
   return DatabaseStream(*this) << manipulator;
@@ -127,18 +119,14 @@ DatabaseStream&& DatabaseStream::operator>>(Entity& entity) && {
   return std::move(*this);
 }
 
-DatabaseStream& DatabaseStream::operator<<(DatabaseStreamManipulator manipulator) & {
-  return manipulator(*this);
-}
+DatabaseStream& DatabaseStream::operator<<(DatabaseStreamManipulator manipulator) & { return manipulator(*this); }
 
 DatabaseStream&& DatabaseStream::operator<<(DatabaseStreamManipulator manipulator) && {
   manipulator(*this);
   return std::move(*this);
 }
 
-DatabaseStream& DatabaseStream::operator>>(DatabaseStreamManipulator manipulator) & {
-  return manipulator(*this);
-}
+DatabaseStream& DatabaseStream::operator>>(DatabaseStreamManipulator manipulator) & { return manipulator(*this); }
 
 DatabaseStream&& DatabaseStream::operator>>(DatabaseStreamManipulator manipulator) && {
   manipulator(*this);

@@ -23,7 +23,8 @@ void storeVersion(Poco::Data::Session& session, unsigned version) {
 }
 
 MigrationMissingReport::MigrationMissingReport(std::string context)
-    : ClientSelfUpdateFailedType("migration_missing", fundamentals::nullopt, fundamentals::nullopt, std::move(context)) {}
+    : ClientSelfUpdateFailedType("migration_missing", fundamentals::nullopt, fundamentals::nullopt,
+                                 std::move(context)) {}
 
 namespace legacy {
 
@@ -48,9 +49,7 @@ fundamentals::Optional<unsigned> fetchVersionPoco(Poco::Data::Session& session) 
   return readColumn<std::uint32_t>(records.row(0), "version");
 }
 
-void storeVersion(DatabaseSession& session, unsigned version) {
-  storeVersionPoco(session, version);
-}
+void storeVersion(DatabaseSession& session, unsigned version) { storeVersionPoco(session, version); }
 
 void storeVersionPoco(Poco::Data::Session& session, unsigned version) {
   Poco::UInt32 value = version;
@@ -103,9 +102,7 @@ void UpgradeStep::post() {
   Logger::Info("{} upgraded.", name_);
 }
 
-bool UpgradeStep::shouldDisableForeignKeys() const {
-  return false;
-}
+bool UpgradeStep::shouldDisableForeignKeys() const { return false; }
 
 void setAside(const std::string& path) {
   static constexpr const char* companions[] = {"", "-wal", "-shm", "-journal"};

@@ -129,8 +129,7 @@ namespace tavrel::fundamentals {
 // `args`; a step object (and the write lock) is made also for the steps that are skipped.
 // Returns the number of steps run.
 template <unsigned From, unsigned To, template <unsigned> class Steps, typename... Args>
-  requires(1 <= From && From < To)
-unsigned upgrade(unsigned current, const Args&... args) {
+requires(1 <= From && From < To) unsigned upgrade(unsigned current, const Args&... args) {
   if (current >= To) return 0;
   unsigned ran = 0;
   {

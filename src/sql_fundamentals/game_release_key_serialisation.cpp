@@ -42,8 +42,8 @@ void GameReleaseKeySerialisation::remove(DatabaseSession& session) const {
 
 bool GameReleaseKeySerialisation::exists(DatabaseSession& session) const {
   std::uint32_t count = 0;
-  ReadStatement(session) >> "SELECT COUNT([key]) FROM ReleaseKeys WHERE [key] = :grk", keywords::bind(key_.str(), "grk"),
-      into(count), now;
+  ReadStatement(session) >> "SELECT COUNT([key]) FROM ReleaseKeys WHERE [key] = :grk",
+      keywords::bind(key_.str(), "grk"), into(count), now;
   return count != 0;
 }
 

@@ -35,8 +35,7 @@ struct CredentialsKeyValueStorageTable {
   static constexpr bool protectsValues = true;
   static constexpr const char* retrieveSql = "SELECT value FROM CredentialsKeyValueStorage WHERE key = ?;";
   static constexpr const char* updateSql = "UPDATE CredentialsKeyValueStorage SET value = :value WHERE key = :key;";
-  static constexpr const char* insertSql =
-      "INSERT INTO CredentialsKeyValueStorage(key, value) VALUES(:key, :value);";
+  static constexpr const char* insertSql = "INSERT INTO CredentialsKeyValueStorage(key, value) VALUES(:key, :value);";
   static constexpr const char* removeSql = "DELETE FROM CredentialsKeyValueStorage WHERE key=:key;";
   static constexpr const char* existsSql = "SELECT COUNT(key) FROM CredentialsKeyValueStorage WHERE key = ?;";
 };
@@ -86,19 +85,13 @@ CipherContext newContext() {
   return context;
 }
 
-const unsigned char* bytes(const std::string& text) {
-  return reinterpret_cast<const unsigned char*>(text.data());
-}
+const unsigned char* bytes(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
-unsigned char* bytes(std::string& text) {
-  return reinterpret_cast<unsigned char*>(text.data());
-}
+unsigned char* bytes(std::string& text) { return reinterpret_cast<unsigned char*>(text.data()); }
 
 }  // namespace
 
-bool isProtectedCredentialsValue(const std::string& stored) {
-  return stored.starts_with(protectedMarker);
-}
+bool isProtectedCredentialsValue(const std::string& stored) { return stored.starts_with(protectedMarker); }
 
 std::string protectCredentialsValue(const std::string& key, const std::string& value) {
   const std::string secret = protectionKey();
@@ -220,7 +213,7 @@ KeyValueEntity EntityTrait<KeyValueEntity>::toEntity(const Poco::Data::Row& row,
 }
 
 CredentialsKeyValueEntity EntityTrait<CredentialsKeyValueEntity>::toEntity(const Poco::Data::Row& row,
-                                                                          DatabaseSession&) {
+                                                                           DatabaseSession&) {
   auto key = readColumn<std::string>(row, "key");
   auto value = key_value_storage::internals::unprotectCredentialsValue(key, readColumn<std::string>(row, "value"));
   return CredentialsKeyValueEntity(std::move(key), std::move(value));

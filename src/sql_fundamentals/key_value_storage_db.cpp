@@ -73,11 +73,10 @@ std::vector<std::string> findAllKeyValueStorageDbPrefixes() {
   return prefixes;
 }
 
-KeyValueStorageDb::KeyValueStorageDb(std::string sessionName, const std::string& prefix)
-    : lock_(storageLock(prefix)) {
+KeyValueStorageDb::KeyValueStorageDb(std::string sessionName, const std::string& prefix) : lock_(storageLock(prefix)) {
   try {
-    session_ = std::make_unique<DatabaseSession>(std::move(sessionName), keyValueStorageDbFile(prefix),
-                                                 busyRetryTimeout);
+    session_ =
+        std::make_unique<DatabaseSession>(std::move(sessionName), keyValueStorageDbFile(prefix), busyRetryTimeout);
   } catch (const std::exception& error) {
     throw TracedError("Creating key value storage DB session failed", error);
   }
@@ -100,17 +99,11 @@ KeyValueStorageDb::~KeyValueStorageDb() {
   if (lock_.owns_lock()) lock_.unlock();
 }
 
-DatabaseSession& KeyValueStorageDb::session() {
-  return *session_;
-}
+DatabaseSession& KeyValueStorageDb::session() { return *session_; }
 
-void KeyValueStorageDb::release() {
-  sql_fundamentals::internals::releaseHolderLock(lock_, session_->name());
-}
+void KeyValueStorageDb::release() { sql_fundamentals::internals::releaseHolderLock(lock_, session_->name()); }
 
-void KeyValueStorageDb::reacquire() {
-  sql_fundamentals::internals::reacquireHolderLock(lock_, session_->name());
-}
+void KeyValueStorageDb::reacquire() { sql_fundamentals::internals::reacquireHolderLock(lock_, session_->name()); }
 
 void dropCreate(DatabaseSession& session) {
   internals::drop(session);
@@ -184,7 +177,8 @@ void KeyValueStorageDbUpgrader<1>::upgrade() {
     session() << "PRAGMA secure_delete = ON;", now;
     session() << "DELETE FROM KeyValueStorage WHERE key=?;", bind(keyBlob), now;
   } catch (const Poco::Exception& error) {
-    throw GeneralDatabaseError(fmt::format("Upgrading KeyValueStorageDb from V1 failed. Error {}", error.displayText()));
+    throw GeneralDatabaseError(
+        fmt::format("Upgrading KeyValueStorageDb from V1 failed. Error {}", error.displayText()));
   }
 }
 

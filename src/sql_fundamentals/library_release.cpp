@@ -47,8 +47,7 @@ std::string likeLiteral(const std::string& text) {
   return pattern;
 }
 
-void storeLibraryReleaseChunk(DatabaseSession& session, std::uint64_t userId,
-                              std::span<const GameReleaseKey> keys) {
+void storeLibraryReleaseChunk(DatabaseSession& session, std::uint64_t userId, std::span<const GameReleaseKey> keys) {
   WriteStatement statement(session);
   statement << "INSERT OR IGNORE INTO ReleaseKeys(key) VALUES " + internals::repeatedPlaceholders("(?)", keys.size()) +
                    "; INSERT OR IGNORE INTO LibraryReleases(userId, releaseKey) VALUES " +
@@ -106,8 +105,7 @@ void LibraryRelease::remove(DatabaseSession& session) const {
 
 bool LibraryRelease::exists(DatabaseSession& session) const {
   std::uint32_t count = 0;
-  ReadStatement(session)
-      >> "SELECT COUNT(*) FROM LibraryReleases WHERE releaseKey = :releaseKey AND userId = :userId;",
+  ReadStatement(session) >> "SELECT COUNT(*) FROM LibraryReleases WHERE releaseKey = :releaseKey AND userId = :userId;",
       keywords::bind(key_.str(), "releaseKey"), keywords::bind(user_.id(), "userId"), into(count), now;
   return count != 0;
 }
@@ -153,12 +151,13 @@ void removeAllLibraryReleasesFor(DatabaseSession& session, std::uint64_t userId,
   auto guard = DatabaseSessionLockGuard::lockIfUnlocked("removeAllLibraryReleasesFor session unlock", session);
   const std::string code = likeLiteral(platform.str());
   std::uint32_t count = 0;
-  ReadStatement(session)
-      >> "SELECT COUNT(*) FROM (SELECT 1 FROM LibraryReleases WHERE userId = ? AND releaseKey LIKE ? || '\\_%' "
-         "ESCAPE '\\' LIMIT 1);",
+  ReadStatement(session) >>
+      "SELECT COUNT(*) FROM (SELECT 1 FROM LibraryReleases WHERE userId = ? AND releaseKey LIKE ? || '\\_%' "
+      "ESCAPE '\\' LIMIT 1);",
       keywords::bind(userId), keywords::bind(code), into(count), now;
   if (count == 0) return;
-  WriteStatement(session) << "DELETE FROM LibraryReleases WHERE userId = ? AND releaseKey LIKE ? || '\\_%' ESCAPE '\\';",
+  WriteStatement(session)
+      << "DELETE FROM LibraryReleases WHERE userId = ? AND releaseKey LIKE ? || '\\_%' ESCAPE '\\';",
       keywords::bind(userId), keywords::bind(code), now;
 }
 

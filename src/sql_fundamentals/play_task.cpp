@@ -66,9 +66,7 @@ PlayTaskType toPlayTaskType(const std::string& text) {
   throw std::logic_error("Unrecognized PlayTaskType value: " + text);
 }
 
-std::ostream& operator<<(std::ostream& stream, PlayTaskType type) {
-  return stream << typeName(type);
-}
+std::ostream& operator<<(std::ostream& stream, PlayTaskType type) { return stream << typeName(type); }
 
 PlayTask::PlayTask(std::uint32_t id, GameReleaseKey key, Optional<std::uint64_t> userId, std::uint64_t order,
                    Optional<std::string> executablePath, Optional<std::string> commandLineArgs,
@@ -94,8 +92,9 @@ PlayTask::PlayTask(GameReleaseKey key, Optional<std::uint64_t> userId, std::uint
 
 bool PlayTask::exists(DatabaseSession& session) const {
   std::uint32_t count = 0;
-  ReadStatement(session) >> "SELECT COUNT(gameReleaseKey) FROM PlayTasks WHERE gameReleaseKey = :grk AND "
-                            "(userId = :userId OR userId IS NULL) AND \"order\" = :order;",
+  ReadStatement(session) >>
+      "SELECT COUNT(gameReleaseKey) FROM PlayTasks WHERE gameReleaseKey = :grk AND "
+      "(userId = :userId OR userId IS NULL) AND \"order\" = :order;",
       keywords::bind(gameReleaseKey_.str(), "grk"), optionals::bindNullableValue(userId_, "userId"),
       keywords::bind(order_, "order"), into(count), now;
   return count != 0;
@@ -121,18 +120,19 @@ void PlayTask::remove(DatabaseSession& session) const {
 
 std::pair<DatabaseOperationResult, std::string> PlayTask::retrieve(DatabaseSession& session) {
   ReadStatement statement(session);
-  statement >> "SELECT 1, pt.id AS id, ptt.[type] AS [type], ptlp.[executablePath] AS [executablePath], "
-               "ptlp.[commandLineArgs] AS [commandLineArgs], ptlp.[label] AS [label], pt.isPrimary AS isPrimary, "
-               "pt.userId AS userId FROM PlayTasks AS pt LEFT JOIN PlayTaskLaunchParameters AS ptlp ON pt.id = "
-               "ptlp.playTaskId INNER JOIN PlayTaskTypes AS ptt ON pt.typeId = ptt.id WHERE pt.gameReleaseKey = :grk "
-               "AND (pt.userId = :userId OR pt.userId IS NULL) AND \"order\" = :order;",
+  statement >>
+      "SELECT 1, pt.id AS id, ptt.[type] AS [type], ptlp.[executablePath] AS [executablePath], "
+      "ptlp.[commandLineArgs] AS [commandLineArgs], ptlp.[label] AS [label], pt.isPrimary AS isPrimary, "
+      "pt.userId AS userId FROM PlayTasks AS pt LEFT JOIN PlayTaskLaunchParameters AS ptlp ON pt.id = "
+      "ptlp.playTaskId INNER JOIN PlayTaskTypes AS ptt ON pt.typeId = ptt.id WHERE pt.gameReleaseKey = :grk "
+      "AND (pt.userId = :userId OR pt.userId IS NULL) AND \"order\" = :order;",
       keywords::bind(gameReleaseKey_.str(), "grk"), optionals::bindNullableValue(userId_, "userId"),
       keywords::bind(order_, "order"), now;
   auto records = statement.records();
   if (records.rowCount() == 0) {
     return {DatabaseOperationResult::MissingEntity,
-            fmt::format("Could not retrieve play task for user '{}', order '{}' and game '{}'.",
-                        userId_, order_, gameReleaseKey_)};
+            fmt::format("Could not retrieve play task for user '{}', order '{}' and game '{}'.", userId_, order_,
+                        gameReleaseKey_)};
   }
   const auto& row = records.row(0);
   const auto id = readColumn<std::uint32_t>(row, "id");
@@ -194,8 +194,8 @@ std::pair<DatabaseOperationResult, std::string> PlayTask::insert(DatabaseSession
                  "SELECT CHANGES();";
   }
   statement, keywords::bind(type, "insertType"), keywords::bind(gameReleaseKey_.str(), "grk"),
-      optionals::bindNullableValue(user, "userId"), keywords::bind(order_, "order"),
-      keywords::bind(type, "selectType"), keywords::bind(isPrimary_, "isPrimary");
+      optionals::bindNullableValue(user, "userId"), keywords::bind(order_, "order"), keywords::bind(type, "selectType"),
+      keywords::bind(isPrimary_, "isPrimary");
   if (hasLaunchParameters(*this)) {
     statement, optionals::bindNullableValue(executablePath_, "executablePath"),
         optionals::bindNullableValue(commandLineArgs_, "commandLineArgs"),
@@ -240,8 +240,7 @@ std::pair<DatabaseOperationResult, std::string> PlayTask::update(DatabaseSession
     return {DatabaseOperationResult::NoRecordsModified,
             fmt::format("No records modified when updating play tasks for user '{user}', game '{grk}' and order "
                         "'{order}'.",
-                        fmt::arg("user", user), fmt::arg("grk", gameReleaseKey_),
-                        fmt::arg("order", order_))};
+                        fmt::arg("user", user), fmt::arg("grk", gameReleaseKey_), fmt::arg("order", order_))};
   }
   if (hasLaunchParameters(*this)) {
     WriteStatement statement(session);
@@ -270,17 +269,16 @@ void PlayTask::entityChanged() const {
   communication::message_queues::pushProductSettingsChangedForGrk(gameReleaseKey_);
 }
 
-std::ostream& operator<<(std::ostream& stream, const PlayTask& task) {
-  return stream << fmt::format("{}", task);
-}
+std::ostream& operator<<(std::ostream& stream, const PlayTask& task) { return stream << fmt::format("{}", task); }
 
 std::unordered_map<GameReleaseKey, PlayTasks> allPlayTasksFor(DatabaseSession& session, std::uint64_t userId) {
   ReadStatement statement(session);
-  statement >> "SELECT 1, pt.id AS id, ptt.type AS type, ptlp.executablePath AS executablePath, "
-               "ptlp.commandLineArgs AS commandLineArgs, ptlp.label AS label, pt.\"order\" AS \"order\", pt.isPrimary "
-               "AS isPrimary, pt.gameReleaseKey AS gameReleaseKey, pt.userId AS userId FROM PlayTasks AS pt LEFT JOIN "
-               "PlayTaskLaunchParameters AS ptlp ON pt.id = ptlp.playTaskId INNER JOIN PlayTaskTypes AS ptt ON "
-               "pt.typeId = ptt.id WHERE pt.userId = :userId OR pt.userId IS NULL;",
+  statement >>
+      "SELECT 1, pt.id AS id, ptt.type AS type, ptlp.executablePath AS executablePath, "
+      "ptlp.commandLineArgs AS commandLineArgs, ptlp.label AS label, pt.\"order\" AS \"order\", pt.isPrimary "
+      "AS isPrimary, pt.gameReleaseKey AS gameReleaseKey, pt.userId AS userId FROM PlayTasks AS pt LEFT JOIN "
+      "PlayTaskLaunchParameters AS ptlp ON pt.id = ptlp.playTaskId INNER JOIN PlayTaskTypes AS ptt ON "
+      "pt.typeId = ptt.id WHERE pt.userId = :userId OR pt.userId IS NULL;",
       keywords::bind(userId, "userId"), now;
   auto records = statement.records();
   std::unordered_map<GameReleaseKey, PlayTasks> tasks;
@@ -295,8 +293,9 @@ std::unordered_map<GameReleaseKey, PlayTasks> allPlayTasksFor(DatabaseSession& s
 
 bool hasPlayTaskFor(DatabaseSession& session, const GameReleaseKey& key, std::uint64_t userId) {
   std::uint32_t count = 0;
-  ReadStatement(session) >> "SELECT COUNT(gameReleaseKey) FROM PlayTasks WHERE gameReleaseKey = :grk AND userId = "
-                            ":userId;",
+  ReadStatement(session) >>
+      "SELECT COUNT(gameReleaseKey) FROM PlayTasks WHERE gameReleaseKey = :grk AND userId = "
+      ":userId;",
       keywords::bind(key.str(), "grk"), keywords::bind(userId, "userId"), into(count), now;
   return count != 0;
 }
@@ -305,13 +304,14 @@ PlayTask primaryPlayTask(DatabaseSession& session, const GameReleaseKey& key, st
   // Rows marked primary come first, the user's own before shared ones, so that the user's
   // choice decides whenever several candidates exist.
   ReadStatement statement(session);
-  statement >> "SELECT 1, pt.id AS id, ptt.[type] AS [type], pt.\"order\" AS \"order\", ptlp.[executablePath] AS "
-               "[executablePath], ptlp.[commandLineArgs] AS [commandLineArgs], ptlp.[label] AS [label], pt.isPrimary "
-               "AS isPrimary, pt.userId AS [userId] FROM PlayTasks AS pt LEFT JOIN PlayTaskLaunchParameters AS ptlp "
-               "ON pt.id = ptlp.playTaskId INNER JOIN PlayTaskTypes AS ptt ON pt.typeId = ptt.id WHERE "
-               "(pt.gameReleaseKey = :grk0 AND (pt.userId = :userId OR pt.userId IS NULL) AND pt.isPrimary = true) OR "
-               "(pt.gameReleaseKey = :grk1 AND pt.userId IS NULL AND pt.isPrimary = false AND ptt.\"type\" = "
-               ":taskType) ORDER BY pt.isPrimary DESC, pt.userId IS NULL, pt.id;",
+  statement >>
+      "SELECT 1, pt.id AS id, ptt.[type] AS [type], pt.\"order\" AS \"order\", ptlp.[executablePath] AS "
+      "[executablePath], ptlp.[commandLineArgs] AS [commandLineArgs], ptlp.[label] AS [label], pt.isPrimary "
+      "AS isPrimary, pt.userId AS [userId] FROM PlayTasks AS pt LEFT JOIN PlayTaskLaunchParameters AS ptlp "
+      "ON pt.id = ptlp.playTaskId INNER JOIN PlayTaskTypes AS ptt ON pt.typeId = ptt.id WHERE "
+      "(pt.gameReleaseKey = :grk0 AND (pt.userId = :userId OR pt.userId IS NULL) AND pt.isPrimary = true) OR "
+      "(pt.gameReleaseKey = :grk1 AND pt.userId IS NULL AND pt.isPrimary = false AND ptt.\"type\" = "
+      ":taskType) ORDER BY pt.isPrimary DESC, pt.userId IS NULL, pt.id;",
       keywords::bind(key.str(), "grk0"), keywords::bind(userId, "userId"), keywords::bind(key.str(), "grk1"),
       keywords::bind(typeName(PlayTaskType::BuiltInPrimary), "taskType"), now;
   auto records = statement.records();
@@ -335,8 +335,9 @@ PlayTask primaryPlayTask(DatabaseSession& session, const GameReleaseKey& key, st
 namespace internals {
 
 PlayTask playTaskFromRow(const Poco::Data::Row& row, const GameReleaseKey& key) {
-  return PlayTask(readColumn<std::uint32_t>(row, "id"), key, optionals::readNullableColumn<std::uint64_t>(row, "userId"),
-                  readColumn<std::uint32_t>(row, "order"), optionals::readNullableColumn<std::string>(row, "executablePath"),
+  return PlayTask(readColumn<std::uint32_t>(row, "id"), key,
+                  optionals::readNullableColumn<std::uint64_t>(row, "userId"), readColumn<std::uint32_t>(row, "order"),
+                  optionals::readNullableColumn<std::string>(row, "executablePath"),
                   optionals::readNullableColumn<std::string>(row, "commandLineArgs"),
                   optionals::readNullableColumn<std::string>(row, "label"),
                   toPlayTaskType(readColumn<std::string>(row, "type")), readColumn<bool>(row, "isPrimary"));

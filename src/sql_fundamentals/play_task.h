@@ -133,7 +133,7 @@ using PlayTasks = std::unordered_set<PlayTask>;
 
 // Every task the user can start (own and shared), grouped by release.
 std::unordered_map<fundamentals::GameReleaseKey, PlayTasks> allPlayTasksFor(DatabaseSession& session,
-                                                                           std::uint64_t userId);
+                                                                            std::uint64_t userId);
 // Whether the user has tasks of their own (linked executables) for the release.
 bool hasPlayTaskFor(DatabaseSession& session, const fundamentals::GameReleaseKey& key, std::uint64_t userId);
 // The task to start when the user plays the release; throws `TracedError` when there is none.
@@ -154,6 +154,5 @@ struct tavrel::fundamentals::enum_traits::EnumTraits<tavrel::sql_fundamentals::P
 
 template <>
 struct fmt::formatter<tavrel::sql_fundamentals::PlayTask> : fmt::formatter<std::string_view> {
-  auto format(const tavrel::sql_fundamentals::PlayTask& task, format_context& context) const
-      -> decltype(context.out());
+  auto format(const tavrel::sql_fundamentals::PlayTask& task, format_context& context) const -> decltype(context.out());
 };

@@ -40,7 +40,8 @@ Product::Product(const std::pair<ProductId, std::string>& idAndName)
     : Product(idAndName.first, idAndName.second, fundamentals::nullopt) {}
 
 std::pair<DatabaseOperationResult, std::string> Product::retrieve(DatabaseSession& session) {
-  if (id_.empty()) return {DatabaseOperationResult::InvalidData, "Product ID cannot be empty when retrieving a product."};
+  if (id_.empty())
+    return {DatabaseOperationResult::InvalidData, "Product ID cannot be empty when retrieving a product."};
   ReadStatement statement(session);
   statement >> "SELECT id, parentId, name FROM Products WHERE id = ?;",
       keywords::bind(static_cast<Poco::UInt64>(id_.asNumber())), now;
@@ -50,7 +51,8 @@ std::pair<DatabaseOperationResult, std::string> Product::retrieve(DatabaseSessio
   }
   const auto& row = records.row(0);
   Optional<ProductId> parent;
-  if (const auto number = optionals::readNullableColumn<std::uint64_t>(row, "parentId")) parent = fundamentals::internals::TryConstruct<ProductId>(*number);
+  if (const auto number = optionals::readNullableColumn<std::uint64_t>(row, "parentId"))
+    parent = fundamentals::internals::TryConstruct<ProductId>(*number);
   auto name = optionals::readNullableColumn<std::string>(row, "name");
   *this = Product(id_, std::move(name), std::move(parent));
   return {DatabaseOperationResult::Retrieved, {}};
@@ -80,9 +82,7 @@ std::pair<DatabaseOperationResult, std::string> Product::store(DatabaseSession& 
   return {DatabaseOperationResult::Inserted, {}};
 }
 
-std::ostream& operator<<(std::ostream& stream, const Product& product) {
-  return stream << fmt::format("{}", product);
-}
+std::ostream& operator<<(std::ostream& stream, const Product& product) { return stream << fmt::format("{}", product); }
 
 ProductFamily::ProductFamily(Product base, const std::set<Product>& members) : base_(std::move(base)) {
   for (const auto& member : members) addMember(member);
@@ -172,14 +172,13 @@ ProductFamily storeMissingDlcs(const Product& base, const std::set<ProductId>& d
 auto fmt::formatter<tavrel::sql_fundamentals::Product>::format(const tavrel::sql_fundamentals::Product& product,
                                                                format_context& context) const
     -> decltype(context.out()) {
-  const std::string text =
-      fmt::format("ID={}, name='{:`<unknown>`}', parent ID={:`<none>`}", product.id(), product.name(), product.parentId());
+  const std::string text = fmt::format("ID={}, name='{:`<unknown>`}', parent ID={:`<none>`}", product.id(),
+                                       product.name(), product.parentId());
   return fmt::formatter<std::string_view>::format(text, context);
 }
 
 auto fmt::formatter<tavrel::sql_fundamentals::ProductFamily>::format(
     const tavrel::sql_fundamentals::ProductFamily& family, format_context& context) const -> decltype(context.out()) {
-  const std::string text =
-      fmt::format("base={}, family={{{}}}", family.base(), fmt::join(family.family(), ", "));
+  const std::string text = fmt::format("base={}, family={{{}}}", family.base(), fmt::join(family.family(), ", "));
   return fmt::formatter<std::string_view>::format(text, context);
 }

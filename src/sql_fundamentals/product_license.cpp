@@ -58,8 +58,9 @@ ProductLicense::ProductLicense(std::uint32_t id) : id_(id) {}
 std::pair<DatabaseOperationResult, std::string> ProductLicense::retrieve(DatabaseSession& session) {
   ReadStatement statement(session);
   if (id_ == 0) {
-    statement >> "SELECT LibR.id, LicR.isOwned FROM LicensedReleases AS LicR JOIN LibraryReleases AS LibR ON LibR.id = "
-                 "LicR.libraryId WHERE userId = :owner AND releaseKey = :key;",
+    statement >>
+        "SELECT LibR.id, LicR.isOwned FROM LicensedReleases AS LicR JOIN LibraryReleases AS LibR ON LibR.id = "
+        "LicR.libraryId WHERE userId = :owner AND releaseKey = :key;",
         keywords::bind(owner_.id(), "owner"), keywords::bind(key_.str(), "key"), now;
     auto records = statement.records();
     if (records.rowCount() == 0) {
@@ -71,12 +72,14 @@ std::pair<DatabaseOperationResult, std::string> ProductLicense::retrieve(Databas
     id_ = readColumn<std::uint32_t>(row, "id");
     isOwned_ = isOwned;
   } else {
-    statement >> "SELECT LibR.userId, LibR.releaseKey, LicR.isOwned FROM LicensedReleases AS LicR JOIN LibraryReleases "
-                 "AS LibR ON LibR.id = LicR.libraryId WHERE id = :id;",
+    statement >>
+        "SELECT LibR.userId, LibR.releaseKey, LicR.isOwned FROM LicensedReleases AS LicR JOIN LibraryReleases "
+        "AS LibR ON LibR.id = LicR.libraryId WHERE id = :id;",
         keywords::bind(id_, "id"), now;
     auto records = statement.records();
     if (records.rowCount() == 0) {
-      return {DatabaseOperationResult::MissingEntity, fmt::format("Failed to retrieve ownership status of ID {}.", id_)};
+      return {DatabaseOperationResult::MissingEntity,
+              fmt::format("Failed to retrieve ownership status of ID {}.", id_)};
     }
     const auto& row = records.row(0);
     User owner{readColumn<std::uint64_t>(row, "userId")};
@@ -91,8 +94,9 @@ std::pair<DatabaseOperationResult, std::string> ProductLicense::retrieve(Databas
 
 bool ProductLicense::exists(DatabaseSession& session) const {
   std::uint32_t count = 0;
-  ReadStatement(session) >> "SELECT COUNT(*) FROM LicensedReleases WHERE libraryId = (SELECT id FROM LibraryReleases "
-                            "WHERE userId = :owner AND releaseKey = :key);",
+  ReadStatement(session) >>
+      "SELECT COUNT(*) FROM LicensedReleases WHERE libraryId = (SELECT id FROM LibraryReleases "
+      "WHERE userId = :owner AND releaseKey = :key);",
       keywords::bind(owner_.id(), "owner"), keywords::bind(key_.str(), "key"), into(count), now;
   return count != 0;
 }
@@ -115,10 +119,12 @@ std::pair<DatabaseOperationResult, std::string> ProductLicense::store(DatabaseSe
     id_ = stored.id_;
     if (stored == *this) return {DatabaseOperationResult::AlreadyUpToDate, {}};
     std::uint32_t changes = 0;
-    WriteStatement(session) << "UPDATE LicensedReleases SET isOwned = :isOwned WHERE libraryId = :id; SELECT CHANGES();",
+    WriteStatement(session)
+        << "UPDATE LicensedReleases SET isOwned = :isOwned WHERE libraryId = :id; SELECT CHANGES();",
         keywords::bind(isOwned_, "isOwned"), keywords::bind(id_, "id"), into(changes), now;
     if (changes == 0) {
-      return {DatabaseOperationResult::NoRecordsModified, fmt::format("Failed to updated owned game status, {}.", *this)};
+      return {DatabaseOperationResult::NoRecordsModified,
+              fmt::format("Failed to updated owned game status, {}.", *this)};
     }
     return {DatabaseOperationResult::Updated, {}};
   }
@@ -130,7 +136,8 @@ std::pair<DatabaseOperationResult, std::string> ProductLicense::store(DatabaseSe
                              "SELECT LAST_INSERT_ROWID();",
       keywords::bind(release.id(), "libraryId"), keywords::bind(isOwned_, "isOwned"), into(rowId), now;
   if (rowId == 0) {
-    return {DatabaseOperationResult::NoRecordsModified, fmt::format("Failed to insert new owned game status, {}.", *this)};
+    return {DatabaseOperationResult::NoRecordsModified,
+            fmt::format("Failed to insert new owned game status, {}.", *this)};
   }
   id_ = release.id();
   return {DatabaseOperationResult::Inserted, {}};
@@ -144,9 +151,7 @@ void ProductLicense::remove(DatabaseSession& session) const {
   if (changes != 1) throw GeneralDatabaseError(fmt::format("Failed to delete owned game status, {}.", *this));
 }
 
-void ProductLicense::entityChanged() const {
-  communication::message_queues::pushOwnershipChangedForGrk(key_);
-}
+void ProductLicense::entityChanged() const { communication::message_queues::pushOwnershipChangedForGrk(key_); }
 
 std::ostream& operator<<(std::ostream& stream, const ProductLicense& licence) {
   return stream << fmt::format("{}", licence);

@@ -51,8 +51,8 @@ void insertDates(DatabaseSession& session, std::uint64_t userId, std::span<const
 }
 
 void replaceDates(DatabaseSession& session, std::uint64_t userId, const std::vector<ProductPurchaseDate>& dates) {
-  WriteStatement(session) << "DELETE FROM ProductPurchaseDates WHERE userId = :userId;", keywords::bind(userId, "userId"),
-      now;
+  WriteStatement(session) << "DELETE FROM ProductPurchaseDates WHERE userId = :userId;",
+      keywords::bind(userId, "userId"), now;
   internals::forEachSlice(std::span<const ProductPurchaseDate>(dates), datesPerStatement,
                           [&](auto slice) { insertDates(session, userId, slice); });
 }
@@ -67,8 +67,9 @@ ProductPurchaseDate::ProductPurchaseDate(GameReleaseKey key, std::uint64_t userI
 
 std::pair<DatabaseOperationResult, std::string> ProductPurchaseDate::retrieve(DatabaseSession& session) {
   ReadStatement statement(session);
-  statement >> "SELECT STRFTIME('%s', purchaseDate) AS purchaseDate, STRFTIME('%s', addedDate) AS addedDate FROM "
-               "ProductPurchaseDates WHERE gameReleaseKey = :grk AND userId = :userId;",
+  statement >>
+      "SELECT STRFTIME('%s', purchaseDate) AS purchaseDate, STRFTIME('%s', addedDate) AS addedDate FROM "
+      "ProductPurchaseDates WHERE gameReleaseKey = :grk AND userId = :userId;",
       keywords::bind(key_.str(), "grk"), keywords::bind(userId_, "userId"), now;
   auto records = statement.records();
   if (records.rowCount() == 0) {
@@ -85,8 +86,9 @@ std::pair<DatabaseOperationResult, std::string> ProductPurchaseDate::retrieve(Da
 
 bool ProductPurchaseDate::exists(DatabaseSession& session) const {
   std::uint32_t count = 0;
-  ReadStatement(session) >> "SELECT COUNT(gameReleaseKey) FROM ProductPurchaseDates WHERE gameReleaseKey = :grk AND "
-                            "userId = :userId",
+  ReadStatement(session) >>
+      "SELECT COUNT(gameReleaseKey) FROM ProductPurchaseDates WHERE gameReleaseKey = :grk AND "
+      "userId = :userId",
       keywords::bind(key_.str(), "grk"), keywords::bind(userId_, "userId"), into(count), now;
   return count != 0;
 }
@@ -136,8 +138,9 @@ void ProductPurchaseDate::remove(DatabaseSession& session) const {
 
 std::vector<ProductPurchaseDate> allProductPurchaseDatesFor(DatabaseSession& session, std::uint64_t userId) {
   ReadStatement statement(session);
-  statement >> "SELECT STRFTIME('%s', purchaseDate) AS purchaseDate, STRFTIME('%s', addedDate) AS addedDate, "
-               "gameReleaseKey FROM ProductPurchaseDates WHERE userId = ?;",
+  statement >>
+      "SELECT STRFTIME('%s', purchaseDate) AS purchaseDate, STRFTIME('%s', addedDate) AS addedDate, "
+      "gameReleaseKey FROM ProductPurchaseDates WHERE userId = ?;",
       keywords::bind(userId), now;
   auto records = statement.records();
   std::vector<ProductPurchaseDate> dates;

@@ -25,12 +25,12 @@ struct DataTypeText {
 };
 
 constexpr DataTypeText dataTypeTexts[] = {
-    {ColumnDataType::BigInt, "BigInt", "BIGINT"},     {ColumnDataType::Blob, "Blob", "BLOB"},
-    {ColumnDataType::Boolean, "Boolean", "BOOLEAN"},  {ColumnDataType::Int64, "Int64", "INT64"},
-    {ColumnDataType::Integer, "Integer", "INTEGER"},  {ColumnDataType::Null, "Null", "NULL"},
-    {ColumnDataType::Real, "Real", "REAL"},           {ColumnDataType::Text, "Text", "TEXT"},
-    {ColumnDataType::TinyInt, "TinyInt", "TINYINT"},  {ColumnDataType::UInt16, "UInt16", "UINT16"},
-    {ColumnDataType::Unknown, "Unknown", "UNKNOWN"},  {ColumnDataType::VarChar, "VarChar", "VARCHAR"},
+    {ColumnDataType::BigInt, "BigInt", "BIGINT"},    {ColumnDataType::Blob, "Blob", "BLOB"},
+    {ColumnDataType::Boolean, "Boolean", "BOOLEAN"}, {ColumnDataType::Int64, "Int64", "INT64"},
+    {ColumnDataType::Integer, "Integer", "INTEGER"}, {ColumnDataType::Null, "Null", "NULL"},
+    {ColumnDataType::Real, "Real", "REAL"},          {ColumnDataType::Text, "Text", "TEXT"},
+    {ColumnDataType::TinyInt, "TinyInt", "TINYINT"}, {ColumnDataType::UInt16, "UInt16", "UINT16"},
+    {ColumnDataType::Unknown, "Unknown", "UNKNOWN"}, {ColumnDataType::VarChar, "VarChar", "VARCHAR"},
 };
 
 template <typename Enum>
@@ -54,12 +54,11 @@ constexpr EnumText<Trigger::Upon> uponTexts[] = {
     {Trigger::Upon::Update, "Update", "UPDATE"},
 };
 
-std::string trimmedName(std::string_view name) {
-  return trim(name);
-}
+std::string trimmedName(std::string_view name) { return trim(name); }
 
 std::string toUpperAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return text;
 }
 
@@ -108,21 +107,13 @@ ViewName::ViewName(std::string_view name) : name_(trimmedName(name)) {
   if (name_.empty()) throw TracedError("The name of a view cannot be empty.");
 }
 
-std::ostream& operator<<(std::ostream& stream, const ColumnName& name) {
-  return stream << name.str();
-}
+std::ostream& operator<<(std::ostream& stream, const ColumnName& name) { return stream << name.str(); }
 
-std::ostream& operator<<(std::ostream& stream, const TableName& name) {
-  return stream << name.str();
-}
+std::ostream& operator<<(std::ostream& stream, const TableName& name) { return stream << name.str(); }
 
-std::ostream& operator<<(std::ostream& stream, const TriggerName& name) {
-  return stream << name.str();
-}
+std::ostream& operator<<(std::ostream& stream, const TriggerName& name) { return stream << name.str(); }
 
-std::ostream& operator<<(std::ostream& stream, const ViewName& name) {
-  return stream << name.str();
-}
+std::ostream& operator<<(std::ostream& stream, const ViewName& name) { return stream << name.str(); }
 
 ColumnDataType toColumnDataType(std::string_view declaredType) {
   for (const auto& entry : dataTypeTexts) {
@@ -168,7 +159,8 @@ void Table::addColumn(const ColumnName& name, bool nullable, ColumnDataType data
 }
 
 const Column& Table::column(const ColumnName& name) const {
-  const auto found = std::find_if(columns_.begin(), columns_.end(), [&](const Column& column) { return column == name; });
+  const auto found =
+      std::find_if(columns_.begin(), columns_.end(), [&](const Column& column) { return column == name; });
   if (found == columns_.end()) {
     throw TracedError(
         fmt::format("The table '{}' does not contain the requested column '{}'.", name_.str(), name.str()));
@@ -189,9 +181,9 @@ Trigger::Trigger(TriggerName name, Table table, std::string rawSql)
   }
   const auto capturedName = captured(match, "name");
   if (capturedName != name_.str()) {
-    throw TracedError(fmt::format(
-        "The supplied name of the trigger, '{}', does not match the name made by the SQL statement, '{}'.",
-        name_.str(), capturedName));
+    throw TracedError(
+        fmt::format("The supplied name of the trigger, '{}', does not match the name made by the SQL statement, '{}'.",
+                    name_.str(), capturedName));
   }
   execution_ = toTriggerExecution(toUpperAscii(captured(match, "execution")));
   upon_ = toTriggerUpon(toUpperAscii(captured(match, "initiated")));

@@ -30,9 +30,12 @@ struct JournalModeText {
 };
 
 constexpr JournalModeText journalModeTexts[] = {
-    {JournalModes::Unknown, "Unknown", "unknown"}, {JournalModes::Delete, "Delete", "delete"},
-    {JournalModes::Truncate, "Truncate", "truncate"}, {JournalModes::Persist, "Persist", "persist"},
-    {JournalModes::Memory, "Memory", "memory"},    {JournalModes::Wal, "Wal", "wal"},
+    {JournalModes::Unknown, "Unknown", "unknown"},
+    {JournalModes::Delete, "Delete", "delete"},
+    {JournalModes::Truncate, "Truncate", "truncate"},
+    {JournalModes::Persist, "Persist", "persist"},
+    {JournalModes::Memory, "Memory", "memory"},
+    {JournalModes::Wal, "Wal", "wal"},
     {JournalModes::Off, "Off", "off"},
 };
 
@@ -57,7 +60,8 @@ void refuseInsideTransaction(Poco::Data::Session& session, const char* message) 
 
 std::vector<Table> allTables(Poco::Data::Session& session) {
   std::vector<Table> tables;
-  auto names = query(session, "SELECT tbl_name FROM sqlite_master WHERE type = 'table' AND tbl_name <> 'sqlite_sequence';");
+  auto names =
+      query(session, "SELECT tbl_name FROM sqlite_master WHERE type = 'table' AND tbl_name <> 'sqlite_sequence';");
   for (auto& row : names) {
     Table table(row["tbl_name"].convert<std::string>());
     const auto& name = table.name().str();
@@ -139,9 +143,7 @@ void activateWal(Poco::Data::Session& session) {
   if (mode != "wal") throw TracedError("Failed to activate the journal mode WAL, current mode '" + mode + "'.");
 }
 
-bool isWalActivated(Poco::Data::Session& session) {
-  return journalMode(session) == JournalModes::Wal;
-}
+bool isWalActivated(Poco::Data::Session& session) { return journalMode(session) == JournalModes::Wal; }
 
 JournalModes journalMode(Poco::Data::Session& session) {
   std::string mode;

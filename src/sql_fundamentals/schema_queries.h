@@ -21,7 +21,15 @@ namespace tavrel::sql_fundamentals {
 
 class DatabaseSession;
 
-enum class JournalModes : std::int32_t { Unknown = 0, Delete = 1, Truncate = 2, Persist = 3, Memory = 4, Wal = 5, Off = 6 };
+enum class JournalModes : std::int32_t {
+  Unknown = 0,
+  Delete = 1,
+  Truncate = 2,
+  Persist = 3,
+  Memory = 4,
+  Wal = 5,
+  Off = 6
+};
 
 // Every table but "sqlite_sequence", each with its columns. Throws std::logic_error for a
 // declared column type outside `ColumnDataType`.

@@ -20,9 +20,7 @@ using keywords::now;
 
 namespace {
 
-bool hasLabel(const PlayTask& task, const std::string& label) {
-  return task.label() && *task.label() == label;
-}
+bool hasLabel(const PlayTask& task, const std::string& label) { return task.label() && *task.label() == label; }
 
 }  // namespace
 
@@ -73,20 +71,15 @@ void UserPlayTasks::insert(PlayTask task) {
   tasks_.insert(std::move(task));
 }
 
-void UserPlayTasks::erase(const PlayTask& task) {
-  tasks_.erase(task);
-}
+void UserPlayTasks::erase(const PlayTask& task) { tasks_.erase(task); }
 
-bool UserPlayTasks::contains(const PlayTask& task) const {
-  return tasks_.contains(task);
-}
+bool UserPlayTasks::contains(const PlayTask& task) const { return tasks_.contains(task); }
 
-void UserPlayTasks::eraseAll() {
-  tasks_.clear();
-}
+void UserPlayTasks::eraseAll() { tasks_.clear(); }
 
 void UserPlayTasks::markPrimary(const std::string& label) {
-  const auto target = std::find_if(tasks_.begin(), tasks_.end(), [&](const PlayTask& task) { return hasLabel(task, label); });
+  const auto target =
+      std::find_if(tasks_.begin(), tasks_.end(), [&](const PlayTask& task) { return hasLabel(task, label); });
   if (target == tasks_.end()) {
     throw error_handling::TracedError(fmt::format("The play-task '{}' was not found to make it primary.", label));
   }
@@ -108,18 +101,20 @@ void UserPlayTasks::markPrimary(const std::string& label) {
 }
 
 const PlayTask& UserPlayTasks::playTask(const std::string& label) const {
-  const auto found = std::find_if(tasks_.begin(), tasks_.end(), [&](const PlayTask& task) { return hasLabel(task, label); });
+  const auto found =
+      std::find_if(tasks_.begin(), tasks_.end(), [&](const PlayTask& task) { return hasLabel(task, label); });
   if (found == tasks_.end()) throw error_handling::TracedError(fmt::format("The play-task '{}' was not found.", label));
   return *found;
 }
 
 std::pair<DatabaseOperationResult, std::string> UserPlayTasks::retrieve(DatabaseSession& session) {
   ReadStatement statement(session);
-  statement >> "SELECT 1, pt.id AS id, ptt.[type] AS [type], ptlp.[executablePath] AS [executablePath], "
-               "ptlp.[commandLineArgs] AS [commandLineArgs], ptlp.[label] AS [label], pt.\"order\" AS \"order\", "
-               "pt.isPrimary AS isPrimary, pt.userId AS userId FROM PlayTasks AS pt LEFT JOIN PlayTaskLaunchParameters "
-               "AS ptlp ON pt.id = ptlp.playTaskId INNER JOIN PlayTaskTypes AS ptt ON pt.typeId = ptt.id WHERE "
-               "pt.gameReleaseKey = :grk AND (pt.userId = :userId OR pt.userId IS NULL);",
+  statement >>
+      "SELECT 1, pt.id AS id, ptt.[type] AS [type], ptlp.[executablePath] AS [executablePath], "
+      "ptlp.[commandLineArgs] AS [commandLineArgs], ptlp.[label] AS [label], pt.\"order\" AS \"order\", "
+      "pt.isPrimary AS isPrimary, pt.userId AS userId FROM PlayTasks AS pt LEFT JOIN PlayTaskLaunchParameters "
+      "AS ptlp ON pt.id = ptlp.playTaskId INNER JOIN PlayTaskTypes AS ptt ON pt.typeId = ptt.id WHERE "
+      "pt.gameReleaseKey = :grk AND (pt.userId = :userId OR pt.userId IS NULL);",
       keywords::bind(key_.str(), "grk"), keywords::bind(userId_, "userId"), now;
   auto records = statement.records();
   for (std::size_t index = 0; index < records.rowCount(); ++index) {
@@ -157,7 +152,8 @@ std::pair<DatabaseOperationResult, std::string> UserPlayTasks::store(DatabaseSes
 }
 
 void UserPlayTasks::remove(DatabaseSession& session) const {
-  WriteStatement(session) << "DELETE FROM PlayTasks WHERE gameReleaseKey = :grk AND (userId = :userId OR userId IS NULL)",
+  WriteStatement(session)
+      << "DELETE FROM PlayTasks WHERE gameReleaseKey = :grk AND (userId = :userId OR userId IS NULL)",
       keywords::bind(key_.str(), "grk"), keywords::bind(userId_, "userId"), now;
 }
 

@@ -2,8 +2,7 @@
 
 namespace tavrel::statistics {
 
-FetchHistogramStatisticsAction::FetchHistogramStatisticsAction(UnitType requestedUnit,
-                                                               HistogramTime histogramDataSince)
+FetchHistogramStatisticsAction::FetchHistogramStatisticsAction(UnitType requestedUnit, HistogramTime histogramDataSince)
     : requestedUnit_(requestedUnit), histogramDataSince_(histogramDataSince) {}
 
 void FetchHistogramStatisticsAction::execute(communication::ActionVisitor& visitor) const { visitor.visit(*this); }

@@ -13,8 +13,8 @@ using service_library::Logger;
 namespace constants = fundamentals::constants;
 
 std::set<file_system::Path> allTavrelExePaths(const file_system::Path& installationFolder) {
-  return {privilegedServiceExePath(installationFolder), tavrelClientExePath(installationFolder),
-          tavrelOverlayExePath(), tavrelUpdaterExePath()};
+  return {privilegedServiceExePath(installationFolder), tavrelClientExePath(installationFolder), tavrelOverlayExePath(),
+          tavrelUpdaterExePath()};
 }
 
 file_system::Path privilegedServiceExePath(const file_system::Path& installationFolder) {

@@ -39,13 +39,9 @@ void CurrentThread::setMainThread(std::thread::id id) {
   state.id = id;
 }
 
-void CurrentThread::enableMainThreadChecking() {
-  isThreadCheckingEnabled_.store(true);
-}
+void CurrentThread::enableMainThreadChecking() { isThreadCheckingEnabled_.store(true); }
 
-void CurrentThread::disableMainThreadChecking() {
-  isThreadCheckingEnabled_.store(false);
-}
+void CurrentThread::disableMainThreadChecking() { isThreadCheckingEnabled_.store(false); }
 
 MainThreadCheckDisabler::MainThreadCheckDisabler(std::string name)
     : wasEnabled_(CurrentThread::isThreadCheckingEnabled_.exchange(false)),

@@ -40,8 +40,8 @@ public:
         worker_.run();
       }
     } catch (const Poco::Exception& error) {
-      Logger::ExceptionCritical(error, "Error thrown in running worker wrapper '{}' -- {}; {}", name_,
-                                error.message(), error.what());
+      Logger::ExceptionCritical(error, "Error thrown in running worker wrapper '{}' -- {}; {}", name_, error.message(),
+                                error.what());
     } catch (const std::exception& error) {
       Logger::Critical("Error thrown in running worker wrapper '{}' -- {}", name_, error.what());
     } catch (...) {
@@ -70,9 +70,7 @@ void Thread::start(Poco::Runnable& worker) {
   startWith(std::make_unique<internals::WorkerWrapper>(worker, nullptr, nullptr, name_));
 }
 
-void Thread::addWorker(std::unique_ptr<Poco::Runnable> worker) {
-  startWith(std::move(worker));
-}
+void Thread::addWorker(std::unique_ptr<Poco::Runnable> worker) { startWith(std::move(worker)); }
 
 void Thread::startWith(std::unique_ptr<Poco::Runnable> runnable) {
   // Started before it is stored: a refused start must not destroy the runnable of a run that
@@ -82,13 +80,9 @@ void Thread::startWith(std::unique_ptr<Poco::Runnable> runnable) {
   ++startCount_;
 }
 
-bool Thread::isRunning() const {
-  return thread_->isRunning();
-}
+bool Thread::isRunning() const { return thread_->isRunning(); }
 
-void Thread::join() {
-  thread_->join();
-}
+void Thread::join() { thread_->join(); }
 
 void setThreadName(std::thread& thread, const std::string& name) {
   // The system keeps 15 bytes of a thread's name.

@@ -24,8 +24,8 @@ void ThreadGuard::verifyThread(const std::string& callName) {
   std::ostringstream owner;
   owner << owner_;
   const std::string text = fmt::format(
-      "Not thread safe call '{}' was made from different thread than it was initially assigned to (TID {}).",
-      callName, owner.str());
+      "Not thread safe call '{}' was made from different thread than it was initially assigned to (TID {}).", callName,
+      owner.str());
   service_library::Logger::Critical("{}", text);
   throw error_handling::UndefinedBehaviorError(text);
 }

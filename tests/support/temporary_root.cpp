@@ -1,10 +1,10 @@
 #include "tests/support/temporary_root.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace tavrel::test_support {
 namespace {

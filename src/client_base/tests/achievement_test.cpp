@@ -11,10 +11,19 @@ using fundamentals::nullopt;
 using fundamentals::Optional;
 using fundamentals::language::Language;
 
-Achievement withIds(Optional<std::string> apiKey, Optional<std::string> name,
-                    Optional<std::string> backendId) {
-  return Achievement{std::move(apiKey), std::move(name), nullopt, Language::NeutralLanguage, false,
-                     nullopt, nullopt, nullopt, false, false, nullopt, nullopt,
+Achievement withIds(Optional<std::string> apiKey, Optional<std::string> name, Optional<std::string> backendId) {
+  return Achievement{std::move(apiKey),
+                     std::move(name),
+                     nullopt,
+                     Language::NeutralLanguage,
+                     false,
+                     nullopt,
+                     nullopt,
+                     nullopt,
+                     false,
+                     false,
+                     nullopt,
+                     nullopt,
                      std::move(backendId)};
 }
 
@@ -23,8 +32,7 @@ TEST(Achievement, FromAKeyAlone) {
   EXPECT_EQ(achievement.identifier(), Optional<std::string>{"ACH_1"});
   EXPECT_EQ(achievement.name, Optional<std::string>{""});
   EXPECT_EQ(achievement.locale, Language::NeutralLanguage);
-  EXPECT_FALSE(achievement.description || achievement.dateUnlocked || achievement.rarity ||
-               achievement.backendId);
+  EXPECT_FALSE(achievement.description || achievement.dateUnlocked || achievement.rarity || achievement.backendId);
   EXPECT_FALSE(achievement.isLocalized || achievement.isUnlocked || achievement.isVisible);
 }
 

@@ -36,20 +36,17 @@ TEST(FolderType, ReadsAndWritesExactNames) {
   EXPECT_EQ(toFolderType("installation"), FolderType::installation);
   EXPECT_EQ(toFolderType("screenshots"), FolderType::screenshots);
   EXPECT_EQ(fundamentals::string_algorithms::toString(FolderType::screenshots), "screenshots");
-  EXPECT_EQ(logicErrorOf([] { (void)toFolderType("Screenshots"); }),
-            "Unrecognized FolderType value: Screenshots");
+  EXPECT_EQ(logicErrorOf([] { (void)toFolderType("Screenshots"); }), "Unrecognized FolderType value: Screenshots");
   EXPECT_EQ(logicErrorOf([] { (void)fundamentals::string_algorithms::toString(static_cast<FolderType>(2)); }),
             "Unrecognised conversion of the strong enumeration type FolderType(2) to its weak type "
             "mapping.");
 }
 
 TEST(GameDataChangedReason, NamesAndSets) {
-  EXPECT_EQ(fmt::format("{}", GameDataChangedReason::AvailableOperationsChanged),
-            "AvailableOperationsChanged");
+  EXPECT_EQ(fmt::format("{}", GameDataChangedReason::AvailableOperationsChanged), "AvailableOperationsChanged");
   EXPECT_EQ(fmt::format("{}", GameDataChangedReason::LocalSizeChanged), "LocalSizeChanged");
   EXPECT_EQ(fmt::format("{:f}", GameDataChangedReason::GameClosed), "30 (GameClosed)");
-  const std::set<GameDataChangedReason> reasons{GameDataChangedReason::GamePlay,
-                                                GameDataChangedReason::Language};
+  const std::set<GameDataChangedReason> reasons{GameDataChangedReason::GamePlay, GameDataChangedReason::Language};
   EXPECT_EQ(fmt::format("{}", reasons), "{GamePlay, Language}");
   std::ostringstream stream;
   stream << GameDataChangedReason::CloudSaves;

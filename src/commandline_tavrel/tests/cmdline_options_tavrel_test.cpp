@@ -75,13 +75,14 @@ TEST(CmdlineOptionsTavrelTest, CredentialsAreMaskedInLoggedAndReportedTexts) {
   const std::string token = "eyJhbGciOiJIUzI1NiJ9.refresh.token.value";
   const std::string password = "branch-secret-password";
   const std::string code = "mailru-auth-code-123456";
-  const CmdlineOptionsTavrel options({"--loginUser=" + token, "--branchPassword=" + password,
-                                      "--mailRuAuthCode=" + code, "--gameId=42"});
+  const CmdlineOptionsTavrel options(
+      {"--loginUser=" + token, "--branchPassword=" + password, "--mailRuAuthCode=" + code, "--gameId=42"});
   EXPECT_EQ(options.refreshToken(), token);
   EXPECT_EQ(options.branchPassword(), password);
   EXPECT_EQ(options.mailRuAuthCode(), code);
 
-  for (const auto& text : {options.createArgumentsStringForLogging(), options.createArgumentsStringForProblemReporter()}) {
+  for (const auto& text :
+       {options.createArgumentsStringForLogging(), options.createArgumentsStringForProblemReporter()}) {
     EXPECT_THAT(text, Not(HasSubstr(token)));
     EXPECT_THAT(text, Not(HasSubstr(password)));
     EXPECT_THAT(text, Not(HasSubstr(code)));

@@ -67,18 +67,25 @@ TEST(TracedErrorTest, CausesAreDescribedAndTheirTypesChained) {
     std::vector<std::type_index> expectedTypes;
   };
   const std::vector<Case> cases = {
-      {"standard exception", [] { return TracedError("outer", std::runtime_error("t")); }, "t",
+      {"standard exception",
+       [] { return TracedError("outer", std::runtime_error("t")); },
+       "t",
        {typeid(std::runtime_error)}},
-      {"POCO exception", [] { return TracedError("outer", Poco::Exception("m")); }, "m (Exception)",
+      {"POCO exception",
+       [] { return TracedError("outer", Poco::Exception("m")); },
+       "m (Exception)",
        {typeid(Poco::Exception)}},
-      {"POCO derived exception", [] { return TracedError("outer", Poco::FileNotFoundException("f")); },
-       "f (File not found)", {typeid(Poco::FileNotFoundException)}},
+      {"POCO derived exception",
+       [] { return TracedError("outer", Poco::FileNotFoundException("f")); },
+       "f (File not found)",
+       {typeid(Poco::FileNotFoundException)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TracedError error = c.make();
     EXPECT_EQ(error.rootTypes(), c.expectedTypes);
-    EXPECT_EQ(std::string(error.what()).rfind("Error Message: outer\nRoot Exception: " + c.expectedRoot + "\n\t\tStack Trace\n", 0),
+    EXPECT_EQ(std::string(error.what())
+                  .rfind("Error Message: outer\nRoot Exception: " + c.expectedRoot + "\n\t\tStack Trace\n", 0),
               0u);
   }
 }
@@ -88,7 +95,8 @@ TEST(TracedErrorTest, NestedTracedCauseEmbedsItsFullReportAndTypeChain) {
   const TracedError outer("outer", inner);
   EXPECT_EQ(outer.rootTypes(),
             (std::vector<std::type_index>{typeid(UndefinedBehaviorError), typeid(std::logic_error)}));
-  EXPECT_EQ(std::string(outer.what()).rfind("Error Message: outer\nRoot Exception: " + std::string(inner.what()), 0), 0u);
+  EXPECT_EQ(std::string(outer.what()).rfind("Error Message: outer\nRoot Exception: " + std::string(inner.what()), 0),
+            0u);
 }
 
 TEST(TracedErrorTest, ShortErrorMessageGivesTheMessageOrWhat) {

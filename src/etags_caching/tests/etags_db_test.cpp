@@ -13,10 +13,10 @@
 #include "fundamentals/scope_executor.h"
 #include "problem_reporter/problem_reporter.h"
 #include "sql_fundamentals/client_storage_path.h"
-#include "tests/support/temporary_root.h"
 #include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/schema_queries.h"
+#include "tests/support/temporary_root.h"
 
 namespace tavrel::etags_caching {
 namespace {
@@ -29,9 +29,7 @@ TimePoint currentTime() {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
-TimePoint atSecond(std::int64_t seconds) {
-  return TimePoint(std::chrono::seconds(seconds));
-}
+TimePoint atSecond(std::int64_t seconds) { return TimePoint(std::chrono::seconds(seconds)); }
 
 std::int64_t secondsOf(const TimePoint& time) {
   return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
@@ -41,9 +39,7 @@ ETag entry(const std::string& url, const std::string& tag, const QByteArray& bod
   return ETag(tags::ShouldHashUrlTag{}, url, tag, body, currentTime());
 }
 
-ETag prototype(const std::string& url) {
-  return ETag(tags::ShouldHashUrlTag{}, url, "", {}, {});
-}
+ETag prototype(const std::string& url) { return ETag(tags::ShouldHashUrlTag{}, url, "", {}, {}); }
 
 // Sets the stored request time of a URL's row.
 void setRequestedAt(DatabaseSession& session, const std::string& url, std::int64_t seconds) {
@@ -151,10 +147,10 @@ TEST_F(ETagsDbTest, UnchangedEntriesKeepTheirTimeAndChangedOnesAreRewritten) {
 TEST_F(ETagsDbTest, RefusesEmptyTagsAndReportsUnknownUrls) {
   ETagsDb db("test", "");
   const ETag noTag = entry("https://a/none", "", QByteArray());
-  EXPECT_EQ(std::make_pair(DatabaseOperationResult::InvalidData,
-                           "Cannot store an empty tag for URL hash=" + noTag.requestUrlHash() +
-                               ", ETag=, response size=0."),
-            noTag.store(db.session()));
+  EXPECT_EQ(
+      std::make_pair(DatabaseOperationResult::InvalidData,
+                     "Cannot store an empty tag for URL hash=" + noTag.requestUrlHash() + ", ETag=, response size=0."),
+      noTag.store(db.session()));
   EXPECT_FALSE(noTag.exists(db.session()));
 
   ETag unknown = prototype("https://a/unknown");
@@ -182,7 +178,8 @@ TEST_F(ETagsDbTest, DamagedStoredBodiesFailToReadButAreOverwritten) {
 TEST_F(ETagsDbTest, PruningRemovesEntriesOlderThanTheTimeInWholeSeconds) {
   {
     ETagsDb db("test", "");
-    for (const auto& [url, seconds] : {std::pair{"https://a/old", 1000}, {"https://a/edge", 2000}, {"https://a/new", 3000}}) {
+    for (const auto& [url, seconds] :
+         {std::pair{"https://a/old", 1000}, {"https://a/edge", 2000}, {"https://a/new", 3000}}) {
       entry(url, "t", "b").store(db.session());
       setRequestedAt(db.session(), url, seconds);
     }

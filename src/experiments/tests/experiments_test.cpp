@@ -25,7 +25,8 @@ std::string errorMessage(const std::function<void()>& action) {
   return "no error";
 }
 
-Experiment experiment(const std::string& id, std::uint64_t count, fundamentals::Optional<std::uint64_t> final = nullopt) {
+Experiment experiment(const std::string& id, std::uint64_t count,
+                      fundamentals::Optional<std::uint64_t> final = nullopt) {
   return Experiment(ExperimentId(id), count, final);
 }
 
@@ -83,8 +84,9 @@ TEST_F(ExperimentsDbTest, ExperimentsAreInsertedFoundUpToDateAndUpdated) {
   EXPECT_EQ(experiment(id, 4, 3), read);
 
   Experiment missing = experiment("missing", 5);
-  EXPECT_EQ(std::make_pair(DatabaseOperationResult::MissingEntity, std::string("Experiment with ID 'missing' was not found")),
-            missing.retrieve(session_));
+  EXPECT_EQ(
+      std::make_pair(DatabaseOperationResult::MissingEntity, std::string("Experiment with ID 'missing' was not found")),
+      missing.retrieve(session_));
   EXPECT_EQ(5u, missing.variantCount());
 
   sql_fundamentals::deleteEntry(session_, read);

@@ -3,8 +3,8 @@
 
 #include "file_system/file_operations.h"
 #include "file_system/path.h"
-#include "tests/support/log_capture.h"
 #include "platform/file_flags/file_flags.h"
+#include "tests/support/log_capture.h"
 
 #include "tests/support/temporary_root.h"
 
@@ -68,8 +68,9 @@ TEST(CaseInsensitiveRoot, CopyingOntoAnotherLetterCaseKeepsTheSource) {
   EXPECT_EQ(test_support::readTextFile(folder.path() / "save.dat"), "save");
   EXPECT_EQ(test_support::readTextFile(folder.path() / "Tree" / "x"), "x");
   EXPECT_EQ(test_support::readTextFile(folder.path() / "tree" / "x"), "x");
-  EXPECT_NE(test_support::recentLogs().find("Detected file/directory copy on case insensitive platform with the same name."),
-            std::string::npos);
+  EXPECT_NE(
+      test_support::recentLogs().find("Detected file/directory copy on case insensitive platform with the same name."),
+      std::string::npos);
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
 
 namespace tavrel::file_system {
 namespace {
@@ -142,13 +142,15 @@ TEST_F(DirectoryListing, MaximumCountHoldsUnderEveryPolicy) {
 TEST_F(DirectoryListing, LinkCyclesAndLinksToRootAreNotFollowedForever) {
   file("game/data/file.bin");
   link("game/data/loop", folder.path() / "game");
-  EXPECT_EQ(relative(findFiles(root(), "*.bin", FindFilesPolicy::WholeTree, 0), folder), (Names{"/game/data/file.bin"}));
+  EXPECT_EQ(relative(findFiles(root(), "*.bin", FindFilesPolicy::WholeTree, 0), folder),
+            (Names{"/game/data/file.bin"}));
 
   link("game/root", "/");
   EXPECT_EQ(relative(findFiles(Path((folder.path() / "game").string()), "*.bin", FindFilesPolicy::ShallowestMatches, 0),
                      folder),
             (Names{"/game/data/file.bin"}));
-  EXPECT_NE(test_support::recentLogs().find("Choosing not follow a symlink because it pointed to root."), std::string::npos);
+  EXPECT_NE(test_support::recentLogs().find("Choosing not follow a symlink because it pointed to root."),
+            std::string::npos);
 }
 
 TEST_F(DirectoryListing, SpecialEntriesAreNotFiles) {

@@ -5,8 +5,8 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
-#include <QByteArray>
 #include <gtest/gtest.h>
+#include <QByteArray>
 
 #include <barrier>
 #include <filesystem>
@@ -52,15 +52,16 @@ TEST_F(FileContents, ExistenceAndSize) {
   EXPECT_EQ(fileSize(at("link")), 5u);
   EXPECT_FALSE(fileSize(at("folder")).has_value());
   EXPECT_NE(test_support::recentLogs().find("Failed getting file '" + at("folder").string() +
-                                       "' size: it either doesn't exist or is not a regular file."),
+                                            "' size: it either doesn't exist or is not a regular file."),
             std::string::npos);
 }
 
 TEST_F(FileContents, CreatingFilesOfAGivenSize) {
   createNewFile(at("new/deeper/empty"), 0);
   EXPECT_EQ(fs::file_size(raw("new/deeper/empty")), 0u);
-  EXPECT_NE(test_support::recentLogs().find("Created new file '" + at("new/deeper/empty").string() + "' with size 0 bytes."),
-            std::string::npos);
+  EXPECT_NE(
+      test_support::recentLogs().find("Created new file '" + at("new/deeper/empty").string() + "' with size 0 bytes."),
+      std::string::npos);
 
   createNewFile(at("big"), 5'000'000'000ull);
   EXPECT_EQ(fs::file_size(raw("big")), 5'000'000'000ull) << "laid out at once, not written";
@@ -70,7 +71,7 @@ TEST_F(FileContents, CreatingFilesOfAGivenSize) {
   createNewFile(at("same"), 3);
   EXPECT_EQ(contents("same"), "abc");
   EXPECT_NE(test_support::recentLogs().find("Attempting to create file '" + at("same").string() +
-                                       "' which already exists with the proper size (3 B); skipping."),
+                                            "' which already exists with the proper size (3 B); skipping."),
             std::string::npos);
 
   createNewFile(at("same"), 4);
@@ -196,7 +197,7 @@ TEST_F(FileContents, ReadingFromTheEnd) {
   EXPECT_EQ(reverseFilePartialContents(file, 200, 5), all.substr(0, 5));
   EXPECT_FALSE(reverseFilePartialContents(at("missing"), 10, 5).has_value());
   EXPECT_NE(test_support::recentLogs().find("Could not open file '" + at("missing").string() +
-                                       "' as it doesn't exist or is not a file."),
+                                            "' as it doesn't exist or is not a file."),
             std::string::npos);
 }
 

@@ -8,9 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <filesystem>
-#include <functional>
-#include <optional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -18,6 +15,9 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
+#include <functional>
+#include <optional>
 
 namespace tavrel::file_system {
 namespace {
@@ -54,7 +54,8 @@ std::optional<bool> runWhereModeBitsBind(const fs::path& folder, const std::func
   if (geteuid() != 0) return guarded();
   constexpr uid_t unprivileged = 65534;
   constexpr int noUnprivilegedUser = 2;
-  for (auto ancestor = folder; ancestor != test_support::temporaryRoot().parent_path(); ancestor = ancestor.parent_path()) {
+  for (auto ancestor = folder; ancestor != test_support::temporaryRoot().parent_path();
+       ancestor = ancestor.parent_path()) {
     fs::permissions(ancestor, fs::perms::others_exec, fs::perm_options::add);
   }
   if (lchown(folder.c_str(), unprivileged, unprivileged) != 0) return std::nullopt;
@@ -80,7 +81,9 @@ protected:
 
   Path at(const std::string& relative) const { return Path((folder.path() / relative).string()); }
   fs::path raw(const std::string& relative) const { return folder.path() / relative; }
-  void file(const std::string& relative, const std::string& contents = "data") { writeTextFile(raw(relative), contents); }
+  void file(const std::string& relative, const std::string& contents = "data") {
+    writeTextFile(raw(relative), contents);
+  }
   std::string contents(const std::string& relative) const { return readTextFile(raw(relative)); }
   bool exists(const std::string& relative) const { return fs::exists(fs::symlink_status(raw(relative))); }
   // Names in the scratch folder, to see that nothing was left set aside.
@@ -243,7 +246,8 @@ TEST_F(FileOperations, MovingWithinAndAcrossFolders) {
 }
 
 TEST_F(FileOperations, MovingAcrossVolumes) {
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (stat(folder.path().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) {
     GTEST_SKIP() << "no second volume at /dev/shm";
   }
@@ -290,7 +294,8 @@ TEST_F(FileOperations, FoldersItsOwnerMayNotWriteAreOpenedForDeletionAndReplacem
   file("tree/protected/inner.bin");
   file("update.bin", "new");
   file("game/data.bin", "old");
-  for (const auto* folderName : {"read-only", "tree/protected", "game"}) fs::permissions(raw(folderName), fs::perms(0555));
+  for (const auto* folderName : {"read-only", "tree/protected", "game"})
+    fs::permissions(raw(folderName), fs::perms(0555));
 
   const auto done = runWhereModeBitsBind(folder.path(), [&] {
     deleteFile(at("read-only/file.bin"));

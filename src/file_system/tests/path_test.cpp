@@ -4,13 +4,13 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
-#include <QString>
 #include <gtest/gtest.h>
+#include <QString>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <unistd.h>
 
 namespace tavrel::file_system {
 namespace {
@@ -124,9 +124,10 @@ TEST(Path, ExpandsEnvironmentVariables) {
   EXPECT_EQ(expandPath("$HOME/x"), home + "/x");
   EXPECT_EQ(expandPath("${TAVREL_GAMES}/a:$TAVREL_GAMES"), "/games/a:/games");
   EXPECT_EQ(expandPath("${TAVREL_UNSET}/x"), "${TAVREL_UNSET}/x");
-  EXPECT_NE(test_support::recentLogs().find(
-                "The supplied path pattern, TAVREL_UNSET (${TAVREL_UNSET}), did not expand to an environment variable."),
-            std::string::npos);
+  EXPECT_NE(
+      test_support::recentLogs().find(
+          "The supplied path pattern, TAVREL_UNSET (${TAVREL_UNSET}), did not expand to an environment variable."),
+      std::string::npos);
   EXPECT_EQ(expandPath("~/x"), "~/x");
   ::setenv("TAVREL_NESTED", "$HOME", 1);
   EXPECT_EQ(expandPath("$TAVREL_NESTED/x"), "$HOME/x");

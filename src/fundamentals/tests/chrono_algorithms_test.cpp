@@ -11,9 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::int64_t micros(EpochMicroseconds time) {
-  return time.time_since_epoch().count();
-}
+std::int64_t micros(EpochMicroseconds time) { return time.time_since_epoch().count(); }
 
 TEST(Iso8601, ParsesZonesAndFractions) {
   EXPECT_EQ(micros(parseIso8601("2024-05-01T12:00:00Z")), 1714564800000000);

@@ -65,9 +65,9 @@ TEST(SharedConstants, NamesThatFilesAndPeersRelyOn) {
   EXPECT_EQ(applicationName, L"ZARN Tavrel");
   EXPECT_EQ(renderer::connectedPlatformsKey, "connectedPlatformsKey");
   EXPECT_EQ(defaultLastErrorAt.time_since_epoch().count(), 0);
-  EXPECT_EQ(fmt::format(fmt::runtime(pluginLogFilenameFormat), fmt::arg("platform", "steam"),
-                        fmt::arg("pluginId", "42")),
-            "plugin-steam-42.log");
+  EXPECT_EQ(
+      fmt::format(fmt::runtime(pluginLogFilenameFormat), fmt::arg("platform", "steam"), fmt::arg("pluginId", "42")),
+      "plugin-steam-42.log");
   EXPECT_EQ(self_update::componentFilesFilename("client", "master", 2), "client/2/master/files-osx.json");
 }
 

@@ -1,8 +1,8 @@
 #include <stdexcept>
 
+#include <gtest/gtest.h>
 #include <QSettings>
 #include <QString>
-#include <gtest/gtest.h>
 
 #include "fundamentals/copy_string.h"
 #include "fundamentals/group_opener.h"

@@ -20,9 +20,7 @@ struct TextCase {
   std::string expected;
 };
 
-std::string withNul() {
-  return std::string("a\0b", 3);
-}
+std::string withNul() { return std::string("a\0b", 3); }
 
 TEST(JsonMessageBuilderTest, WritesExactTexts) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -37,12 +35,12 @@ TEST(JsonMessageBuilderTest, WritesExactTexts) {
       {"problem report", [](Builder& b) { b.makeProblemReport("R").addBoolProperty("f", true); },
        R"({"Arguments":{"f":true},"ProblemReport":"R"})"},
       {"byte order of names",
-       [](Builder& b) {
-         b.root().addNull("z").addNull("\xC3\xA9").addNull("ab").addNull("a").addNull("B");
-       },
+       [](Builder& b) { b.root().addNull("z").addNull("\xC3\xA9").addNull("ab").addNull("a").addNull("B"); },
        "{\"B\":null,\"a\":null,\"ab\":null,\"z\":null,\"\xC3\xA9\":null}"},
       {"replaced member keeps its place",
-       [](Builder& b) { b.root().addNumericSignedProperty("a", 1).addBoolProperty("b", false).addStringProperty("a", "2"); },
+       [](Builder& b) {
+         b.root().addNumericSignedProperty("a", 1).addBoolProperty("b", false).addStringProperty("a", "2");
+       },
        R"({"a":"2","b":false})"},
       {"second command drops the first arguments",
        [](Builder& b) {
@@ -132,17 +130,16 @@ TEST(JsonMessageBuilderTest, WritesExactTexts) {
              .addNullableGameReleaseKeyProperty("k", nullopt);
        },
        R"({"b":null,"f":null,"i":null,"k":null,"s":null})"},
-      {"backslash and quote", [](Builder& b) { b.root().addStringProperty("s", R"(a\"b)"); },
-       R"({"s":"a\\\"b"})"},
-      {"control characters escaped",
-       [](Builder& b) { b.root().addStringProperty("s", "l\nt\tr\rb\bf\f\x01\x1f"); },
+      {"backslash and quote", [](Builder& b) { b.root().addStringProperty("s", R"(a\"b)"); }, R"({"s":"a\\\"b"})"},
+      {"control characters escaped", [](Builder& b) { b.root().addStringProperty("s", "l\nt\tr\rb\bf\f\x01\x1f"); },
        R"({"s":"l\nt\tr\rb\bf\f\u0001\u001f"})"},
       {"NUL escaped", [](Builder& b) { b.root().addStringProperty("s", withNul()); }, R"({"s":"a\u0000b"})"},
       {"slash, DEL and UTF-8 unchanged",
        [](Builder& b) { b.root().addStringProperty("s", "a/b\x7f\xC3\xA9\xE2\x80\xA8"); },
        "{\"s\":\"a/b\x7f\xC3\xA9\xE2\x80\xA8\"}"},
       {"wide string", [](Builder& b) { b.root().addWStringProperty("w", L"Grüße \"\n"); },
-       "{\"w\":\"Gr\xC3\xBC\xC3\x9F" "e \\\"\\n\"}"},
+       "{\"w\":\"Gr\xC3\xBC\xC3\x9F"
+       "e \\\"\\n\"}"},
   };
   for (const auto& testCase : cases) {
     Builder builder;

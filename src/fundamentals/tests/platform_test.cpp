@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include <QOperatingSystemVersion>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <QOperatingSystemVersion>
 
 #include "error_handling/traced_error.h"
 #include "platform/os_version/os_version.h"
@@ -38,8 +38,7 @@ TEST(OperatingSystem, NamesMacOsReleases) {
                                                                 {10, 13, "osx1013"},
                                                                 {10, 12, "osx1012"},
                                                                 {10, 11, "unsupported"}}) {
-    EXPECT_EQ(nameFor(QOperatingSystemVersion::MacOS, major, minor), expected)
-        << major << "." << minor;
+    EXPECT_EQ(nameFor(QOperatingSystemVersion::MacOS, major, minor), expected) << major << "." << minor;
   }
 }
 

@@ -54,10 +54,8 @@ TEST(GameReleaseKeyTest, ParsesAndWritesTheTextForm) {
     std::string written;
   };
   const std::vector<Case> cases = {
-      {"zarn_42", "zarn", "42", "zarn_42"},
-      {"epic_ab_cd", "epic", "ab_cd", "epic_ab_cd"},
-      {"steam_ 42 ", "steam", "42", "steam_42"},
-      {" steam_42", " steam", "42", " steam_42"},
+      {"zarn_42", "zarn", "42", "zarn_42"},      {"epic_ab_cd", "epic", "ab_cd", "epic_ab_cd"},
+      {"steam_ 42 ", "steam", "42", "steam_42"}, {" steam_42", " steam", "42", " steam_42"},
       {"Steam_42", "Steam", "42", "Steam_42"},
   };
   for (const auto& testCase : cases) {
@@ -79,8 +77,7 @@ TEST(GameReleaseKeyTest, ParsesAndWritesTheTextForm) {
 TEST(GameReleaseKeyTest, MalformedKeysThrowTheirMessages) {
   EXPECT_EQ(tracedMessage([] { GameReleaseKey("steam"); }),
             "The game release key 'steam' is malformed. Expected 'platform_id'.");
-  EXPECT_EQ(tracedMessage([] { GameReleaseKey(""); }),
-            "The game release key '' is malformed. Expected 'platform_id'.");
+  EXPECT_EQ(tracedMessage([] { GameReleaseKey(""); }), "The game release key '' is malformed. Expected 'platform_id'.");
   EXPECT_EQ(tracedMessage([] { GameReleaseKey("steam_"); }),
             "The game release key 'steam_' cannot have an empty platform product ID.");
   EXPECT_EQ(tracedMessage([] { GameReleaseKey("steam_  "); }),
@@ -175,8 +172,7 @@ TEST(ProductIdTest, HashesAsNumberOrAsTextWithAWarning) {
   service_library::Logger::Start("Test", folder.string() + "/test.log", "1.0", "today", {}, 6, 1, 1,
                                  service_library::ConsoleChannelStream::NoConsole, false);
   EXPECT_EQ(std::hash<ProductId>{}("42"_prodId), 42u);
-  EXPECT_THAT(service_library::Logger::GetRecentLogs(),
-              ::testing::Not(HasSubstr("Failed to hash numeric product ID")));
+  EXPECT_THAT(service_library::Logger::GetRecentLogs(), ::testing::Not(HasSubstr("Failed to hash numeric product ID")));
   EXPECT_EQ(std::hash<ProductId>{}("abc"_prodId), std::hash<std::string>{}("abc"));
   EXPECT_THAT(service_library::Logger::GetRecentLogs(),
               HasSubstr("Failed to hash numeric product ID, hashing as a string instead. Failed to convert 'abc'"));
@@ -227,9 +223,10 @@ TEST(SupportedPlatformTest, KnownPlatformListAndExternalPlatforms) {
 }
 
 TEST(ProductTypeTest, NamesBothWays) {
-  const std::vector<std::pair<std::string, ProductType>> names = {
-      {"game", ProductType::game}, {"dlc", ProductType::dlc}, {"pack", ProductType::pack},
-      {"unknown", ProductType::unknown}};
+  const std::vector<std::pair<std::string, ProductType>> names = {{"game", ProductType::game},
+                                                                  {"dlc", ProductType::dlc},
+                                                                  {"pack", ProductType::pack},
+                                                                  {"unknown", ProductType::unknown}};
   for (const auto& [name, type] : names) {
     EXPECT_EQ(toProductType(name), type);
     EXPECT_EQ(string_algorithms::toString(type), name);

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QPoint>
 #include <QSize>
@@ -9,7 +10,6 @@
 #include <QStringList>
 #include <QTime>
 #include <QVariant>
-#include <gtest/gtest.h>
 
 #include "error_handling/traced_error.h"
 

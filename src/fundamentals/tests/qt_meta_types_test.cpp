@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <QVariant>
 #include <QVariantMap>
-#include <gtest/gtest.h>
 
 #include "fundamentals/qt_meta_type_declarations.h"
 
@@ -31,8 +31,7 @@ TEST(QtMetaTypes, EveryNameFindsItsType) {
            {"fundamentals::ReturnCode", qMetaTypeId<ReturnCode>()},
            {"tavrel::fundamentals::chrono_algorithms::EpochTimePoint",
             qMetaTypeId<chrono_algorithms::EpochTimePoint>()},
-           {"fundamentals::chrono_algorithms::EpochTimePoint",
-            qMetaTypeId<chrono_algorithms::EpochTimePoint>()},
+           {"fundamentals::chrono_algorithms::EpochTimePoint", qMetaTypeId<chrono_algorithms::EpochTimePoint>()},
            {"chrono_algorithms::EpochTimePoint", qMetaTypeId<chrono_algorithms::EpochTimePoint>()},
            {"std::uint32_t", QMetaType::UInt},
            {"tavrel::fundamentals::SupportedPlatform", qMetaTypeId<SupportedPlatform>()},

@@ -6,11 +6,11 @@
 
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
-#include <QString>
-#include <QStringList>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QString>
+#include <QStringList>
 
 #include "fundamentals/case_insensitive_comparator.h"
 
@@ -242,8 +242,8 @@ TEST(StringAlgorithmsTest, Base64) {
 
 TEST(StringAlgorithmsTest, ObfuscateKeepsAtMostAFewBytesAtEachEnd) {
   const std::vector<std::pair<std::size_t, std::size_t>> keptAtEachEndByLength = {
-      {0, 0},   {3, 0},    {4, 1},    {7, 1},    {8, 2},     {15, 2},   {16, 4},
-      {31, 4},  {32, 8},   {63, 8},   {64, 16},  {127, 16},  {128, 32}, {1000, 32},
+      {0, 0},  {3, 0},  {4, 1},  {7, 1},   {8, 2},    {15, 2},   {16, 4},
+      {31, 4}, {32, 8}, {63, 8}, {64, 16}, {127, 16}, {128, 32}, {1000, 32},
   };
   for (const auto& [length, kept] : keptAtEachEndByLength) {
     std::string text;
@@ -295,12 +295,8 @@ TEST(CaseInsensitiveComparatorTest, OrdersByLowerCaseBytes) {
 
 TEST(StringAlgorithms, EscapeJson) {
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"plain", "plain"},
-      {"\b\t\n\f\r", "\\b\\t\\n\\f\\r"},
-      {"q\"b\\", "q\\\"b\\\\"},
-      {"\x1f", "\\u001f"},
-      {std::string("\0", 1), "\\u0000"},
-      {"caf\xC3\xA9\x7f", "caf\xC3\xA9\x7f"},
+      {"plain", "plain"},  {"\b\t\n\f\r", "\\b\\t\\n\\f\\r"}, {"q\"b\\", "q\\\"b\\\\"},
+      {"\x1f", "\\u001f"}, {std::string("\0", 1), "\\u0000"}, {"caf\xC3\xA9\x7f", "caf\xC3\xA9\x7f"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(string_algorithms::escapeJson(input), expected);
 }

@@ -27,9 +27,15 @@ TEST(Tribool, KleeneLogic) {
   struct Case {
     Tribool left, right, conjunction, disjunction;
   };
-  for (const auto& [left, right, conjunction, disjunction] :
-       std::vector<Case>{{T, T, T, T}, {T, F, F, T}, {T, U, U, T}, {F, T, F, T}, {F, F, F, F},
-                         {F, U, F, U}, {U, T, U, T}, {U, F, F, U}, {U, U, U, U}}) {
+  for (const auto& [left, right, conjunction, disjunction] : std::vector<Case>{{T, T, T, T},
+                                                                               {T, F, F, T},
+                                                                               {T, U, U, T},
+                                                                               {F, T, F, T},
+                                                                               {F, F, F, F},
+                                                                               {F, U, F, U},
+                                                                               {U, T, U, T},
+                                                                               {U, F, F, U},
+                                                                               {U, U, U, U}}) {
     EXPECT_EQ(left && right, conjunction) << toWeak(left) << " " << toWeak(right);
     EXPECT_EQ(left || right, disjunction) << toWeak(left) << " " << toWeak(right);
   }
@@ -40,14 +46,10 @@ TEST(Tribool, KleeneLogic) {
 
 TEST(Tribool, InvalidValuesThrowWhereTheyAreRead) {
   expectLogicError([] { (void)!invalid; }, "Unhandled trinary state in the negation operator.");
-  expectLogicError([] { (void)(invalid && T); },
-                   "Unhandled trinary state in the LHS conjunction operator.");
-  expectLogicError([] { (void)(U && invalid); },
-                   "Unhandled trinary state in the RHS conjunction operator.");
-  expectLogicError([] { (void)(invalid || T); },
-                   "Unhandled trinary state in the LHS disjunction operator.");
-  expectLogicError([] { (void)(U || invalid); },
-                   "Unhandled trinary state in the RHS disjunction operator.");
+  expectLogicError([] { (void)(invalid && T); }, "Unhandled trinary state in the LHS conjunction operator.");
+  expectLogicError([] { (void)(U && invalid); }, "Unhandled trinary state in the RHS conjunction operator.");
+  expectLogicError([] { (void)(invalid || T); }, "Unhandled trinary state in the LHS disjunction operator.");
+  expectLogicError([] { (void)(U || invalid); }, "Unhandled trinary state in the RHS disjunction operator.");
   // The right side is not read when the left one decides.
   EXPECT_EQ(T && invalid, invalid);
   EXPECT_EQ(F || invalid, invalid);
@@ -55,8 +57,7 @@ TEST(Tribool, InvalidValuesThrowWhereTheyAreRead) {
   expectLogicError([] { (void)toWeak(invalid); },
                    "Unrecognised conversion of the strong enumeration type Tribool(5) to its weak "
                    "type mapping.");
-  expectLogicError([] { (void)toTribool(std::int8_t{2}); },
-                   "Unrecognised Tribool, 2, to enumeration mapping.");
+  expectLogicError([] { (void)toTribool(std::int8_t{2}); }, "Unrecognised Tribool, 2, to enumeration mapping.");
   EXPECT_FALSE(toOptional(invalid).has_value());
 }
 

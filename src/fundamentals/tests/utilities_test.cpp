@@ -1,15 +1,15 @@
 #include "fundamentals/utilities.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <regex>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
 
-#include <QString>
 #include <gtest/gtest.h>
+#include <QString>
 
 #include "fundamentals/constants.h"
 #include "tests/support/temporary_root.h"
@@ -44,8 +44,7 @@ TEST(Hash64bit, MultipliesFromTheSeed) {
 }
 
 TEST(ConvertFilePathToUrl, EncodesSpacesAndTurnsBackslashes) {
-  EXPECT_EQ(ConvertFilePathToUrl("/games/my game/index.html"),
-            "file:///games/my%20game/index.html");
+  EXPECT_EQ(ConvertFilePathToUrl("/games/my game/index.html"), "file:///games/my%20game/index.html");
   EXPECT_EQ(ConvertFilePathToUrl("/web\\main.html"), "file:///web/main.html");
 }
 

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include <QString>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <QString>
 
 #include "error_handling/traced_error.h"
 
@@ -17,13 +17,13 @@ TEST(Version, ReadsTwoToFourParts) {
     Version expected;
   };
   for (const auto& [text, expected] : std::vector<Case>{{"1.2", {1, 2, 0, 0}},
-                                                         {"1.2.3", {1, 2, 3, 0}},
-                                                         {"1.2.3.4", {1, 2, 3, 4}},
-                                                         {"1..2", {1, 2, 0, 0}},
-                                                         {".1.2.", {1, 2, 0, 0}},
-                                                         {"1.2.3-beta", {1, 2, 3, 0}},
-                                                         {" 7.+8", {7, 8, 0, 0}},
-                                                         {"65535.0", {65535, 0, 0, 0}}}) {
+                                                        {"1.2.3", {1, 2, 3, 0}},
+                                                        {"1.2.3.4", {1, 2, 3, 4}},
+                                                        {"1..2", {1, 2, 0, 0}},
+                                                        {".1.2.", {1, 2, 0, 0}},
+                                                        {"1.2.3-beta", {1, 2, 3, 0}},
+                                                        {" 7.+8", {7, 8, 0, 0}},
+                                                        {"65535.0", {65535, 0, 0, 0}}}) {
     EXPECT_EQ(Version{text}, expected) << text;
   }
   EXPECT_EQ(Version{QString{"2.0.89.99"}}, (Version{2, 0, 89, 99}));

@@ -113,8 +113,8 @@ TEST_F(HashingFiles, VerifyFile) {
 
   std::string upper = md5OfAbc;
   for (auto& character : upper) character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
-  const auto log = recentLogsDuring(
-      [&] { EXPECT_FALSE(hashing::verifyFile(abc, upper, notAborted, HashingFunction::Md5)); });
+  const auto log =
+      recentLogsDuring([&] { EXPECT_FALSE(hashing::verifyFile(abc, upper, notAborted, HashingFunction::Md5)); });
   EXPECT_NE(log.find(std::string("Hash verification failed; is ") + md5OfAbc + ", should be " + upper),
             std::string::npos)
       << log;

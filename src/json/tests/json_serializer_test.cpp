@@ -107,10 +107,8 @@ const std::vector<std::pair<std::string, Writer>>& writers() {
        [](const Poco::JSON::Object::Ptr& object, const std::string& path) {
          return json::JsonSerializer::writeToFile(json::Object(*object), path);
        }},
-      {"Serializer::Serialize",
-       [](const Poco::JSON::Object::Ptr& object, const std::string& path) {
-         return json::Serializer::Serialize(object, path);
-       }},
+      {"Serializer::Serialize", [](const Poco::JSON::Object::Ptr& object,
+                                   const std::string& path) { return json::Serializer::Serialize(object, path); }},
   };
   return all;
 }

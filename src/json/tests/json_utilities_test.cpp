@@ -26,9 +26,8 @@ using json::testing_support::messageOf;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-const auto document = parse(
-    R"({"n":5,"s":"x","nul":null,"strings":["a","b"],"mixed":["a",1],"withNull":["a",null],)"
-    R"("obj":{"k":"v","num":2},"arr":[1,2],"bad":[1,"q"]})");
+const auto document = parse(R"({"n":5,"s":"x","nul":null,"strings":["a","b"],"mixed":["a",1],"withNull":["a",null],)"
+                            R"("obj":{"k":"v","num":2},"arr":[1,2],"bad":[1,"q"]})");
 
 }  // namespace
 
@@ -56,8 +55,9 @@ TEST(JsonFields, WritingHelpers) {
 TEST(JsonFields, ExtractFieldAndItsErrors) {
   EXPECT_EQ(json::extractField<int>("ctx", *document, "n"), 5);
   EXPECT_EQ(json::extractField<Poco::JSON::Object::Ptr>("ctx", *document, "obj")->getValue<std::string>("k"), "v");
-  EXPECT_TRUE(startsWith(messageOf<json::JsonError>([] { json::extractField<int>("Remote config.json", *document, "zz"); }),
-                         "Failed to locate JSON field 'zz'. Remote config.json: "));
+  EXPECT_TRUE(
+      startsWith(messageOf<json::JsonError>([] { json::extractField<int>("Remote config.json", *document, "zz"); }),
+                 "Failed to locate JSON field 'zz'. Remote config.json: "));
   EXPECT_TRUE(startsWith(messageOf<json::JsonError>([] { json::extractField<int>("ctx", *document, "s"); }),
                          std::string("The value of the field 's' cannot be converted to requested type ") +
                              typeid(int).name() + ". ctx: "));
@@ -65,9 +65,9 @@ TEST(JsonFields, ExtractFieldAndItsErrors) {
   EXPECT_EQ(json::extractOptionalField<int>("ctx", *document, "n"), 5);
   EXPECT_EQ(json::extractOptionalField<int>("ctx", *document, "nul"), std::nullopt);
   EXPECT_EQ(json::extractOptionalField<int>("ctx", *document, "zz"), std::nullopt);
-  EXPECT_TRUE(startsWith(messageOf<json::JsonError>([] { json::extractOptionalField<int>("ctx", *document, "s"); }),
-                         std::string("The value of the field s cannot be converted to requested type ") +
-                             typeid(int).name() + ". ctx: "));
+  EXPECT_TRUE(startsWith(
+      messageOf<json::JsonError>([] { json::extractOptionalField<int>("ctx", *document, "s"); }),
+      std::string("The value of the field s cannot be converted to requested type ") + typeid(int).name() + ". ctx: "));
 
   EXPECT_NO_THROW(json::verifyFieldExists("ctx", *document, "nul"));
   EXPECT_THROW(json::verifyFieldExists<ManifestError>("ctx", *document, "zz"), ManifestError);
@@ -101,9 +101,9 @@ TEST(JsonFields, ArraysObjectsAndMaps) {
                          "Failed to locate JSON field 'zz'. ctx: "));
   EXPECT_TRUE(startsWith(messageOf<json::JsonError>([] { json::extractArrayField<int>("ctx", *document, "obj"); }),
                          "The value of the field 'obj' is not an array. ctx: "));
-  EXPECT_TRUE(startsWith(messageOf<json::JsonError>([] { json::extractArrayField<int>("ctx", *document, "bad"); }),
-                         std::string("The value of the field 'bad' cannot be converted to array of ") +
-                             typeid(int).name() + ". ctx: "));
+  EXPECT_TRUE(startsWith(
+      messageOf<json::JsonError>([] { json::extractArrayField<int>("ctx", *document, "bad"); }),
+      std::string("The value of the field 'bad' cannot be converted to array of ") + typeid(int).name() + ". ctx: "));
 
   EXPECT_EQ(json::extractFieldAsMap("ctx", *document, "obj"),
             (std::map<std::string, std::string>{{"k", "v"}, {"num", "2"}}));
@@ -121,8 +121,7 @@ struct Mapping {
 }  // namespace
 
 TEST(JsonFields, MappingArraysSkipBrokenElements) {
-  const auto object = *json::Object::parse(
-      R"({"maps":[{"a":"1","b":"2"},{"a":"3"},5,{"a":"4","b":"5"}]})");
+  const auto object = *json::Object::parse(R"({"maps":[{"a":"1","b":"2"},{"a":"3"},5,{"a":"4","b":"5"}]})");
   const auto mappings = json::extractMappingArray<Mapping>(object, "maps", "Config", "a", "b");
   ASSERT_EQ(mappings.size(), 2u);
   EXPECT_EQ(mappings[0].from, "1");

@@ -23,9 +23,8 @@ public:
 };
 
 Object sample() {
-  return *Object::parse(
-      R"({"flag":true,"count":-7,"big":18446744073709551615,"ratio":0.5,"name":"caf\u00e9",)"
-      R"("nothing":null,"list":["a","b"],"numbers":[1,2,3],"inner":{"x":1},"mixed":[1,"two",{}]})");
+  return *Object::parse(R"({"flag":true,"count":-7,"big":18446744073709551615,"ratio":0.5,"name":"caf\u00e9",)"
+                        R"("nothing":null,"list":["a","b"],"numbers":[1,2,3],"inner":{"x":1},"mixed":[1,"two",{}]})");
 }
 
 using json::testing_support::messageOf;
@@ -57,8 +56,9 @@ TEST(JsonObject, NullAndMissingMembers) {
   EXPECT_TRUE(object.isNull("missing"));
 
   EXPECT_EQ(object.get<Optional<bool>>("nothing"), std::nullopt);
-  EXPECT_EQ(messageOf<json::JsonError>([&] { object.get<bool>("nothing", "Test document"); }).rfind(
-                std::string("Cannot convert the value 'nothing' in 'Test document' to ") + typeid(bool).name(), 0),
+  EXPECT_EQ(messageOf<json::JsonError>([&] {
+              object.get<bool>("nothing", "Test document");
+            }).rfind(std::string("Cannot convert the value 'nothing' in 'Test document' to ") + typeid(bool).name(), 0),
             0u);
 
   const auto keysBefore = object.keys();
@@ -73,21 +73,26 @@ TEST(JsonObject, ErrorTextsNameTheMemberAndTheContext) {
   const auto missing = messageOf<json::JsonError>([&] { object.get<int>("b", "Remote config.json"); });
   EXPECT_EQ(missing.rfind("Failed to locate JSON field 'b'. Remote config.json: ", 0), 0u) << missing;
 
-  EXPECT_EQ(messageOf<json::JsonError>([&] { object.get<int>("s", "ctx"); }).rfind(
-                std::string("Cannot convert the value 's' in 'ctx' to ") + typeid(int).name() + ": ", 0),
+  EXPECT_EQ(messageOf<json::JsonError>([&] {
+              object.get<int>("s", "ctx");
+            }).rfind(std::string("Cannot convert the value 's' in 'ctx' to ") + typeid(int).name() + ": ", 0),
             0u);
-  EXPECT_EQ(messageOf<json::JsonError>([&] { object.get<Object>("a", "ctx"); }).rfind(
-                "The value 'a' in 'ctx' is not an object: ", 0),
+  EXPECT_EQ(messageOf<json::JsonError>([&] {
+              object.get<Object>("a", "ctx");
+            }).rfind("The value 'a' in 'ctx' is not an object: ", 0),
             0u);
-  EXPECT_EQ(messageOf<json::JsonError>([&] { object.get<std::vector<int>>("o", "ctx"); }).rfind(
-                "The value 'o' in 'ctx' is not an array: ", 0),
+  EXPECT_EQ(messageOf<json::JsonError>([&] {
+              object.get<std::vector<int>>("o", "ctx");
+            }).rfind("The value 'o' in 'ctx' is not an array: ", 0),
             0u);
   // A list element that does not convert is named by its index.
-  EXPECT_EQ(messageOf<json::JsonError>([&] { object.get<std::vector<int>>("arr", "ctx"); }).rfind(
-                std::string("Cannot convert the value '1' in 'ctx' to ") + typeid(int).name(), 0),
+  EXPECT_EQ(messageOf<json::JsonError>([&] {
+              object.get<std::vector<int>>("arr", "ctx");
+            }).rfind(std::string("Cannot convert the value '1' in 'ctx' to ") + typeid(int).name(), 0),
             0u);
-  EXPECT_EQ(messageOf<json::JsonError>([&] { object.verifyHasKey("b", "ctx"); }).rfind(
-                "Failed to locate JSON field 'b'. ctx: ", 0),
+  EXPECT_EQ(messageOf<json::JsonError>([&] {
+              object.verifyHasKey("b", "ctx");
+            }).rfind("Failed to locate JSON field 'b'. ctx: ", 0),
             0u);
 }
 

@@ -15,9 +15,8 @@ TEST(LocalizedMessage, JsonFormListsParametersBeforeSlug) {
   auto message = LocalizedMessage(localization::notifications::GameAddedExternally)
                      .withArgument("gameTitle", "The \"Game\"")
                      .withArgument("count", 3u);
-  EXPECT_EQ(message.toJsonString(),
-            R"({"parameters":{"count":"3","gameTitle":"The \"Game\""},)"
-            R"("slug":"notifications__game_import__added_externally"})");
+  EXPECT_EQ(message.toJsonString(), R"({"parameters":{"count":"3","gameTitle":"The \"Game\""},)"
+                                    R"("slug":"notifications__game_import__added_externally"})");
   const auto object = message.toJson();
   EXPECT_EQ(object.keys(), (std::vector<std::string>{"parameters", "slug"}));
   EXPECT_EQ(object.get<json::Object>("parameters").get<std::string>("count"), "3");

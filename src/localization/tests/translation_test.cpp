@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 
 std::string logOf(const std::function<void()>& action) {
   static const bool started = [] {
-    service_library::Logger::Start("localization_tests",
-                                   (test_support::temporaryRoot() / "localization.log").string(), "1.0", "today", {},
-                                   8, 1, 5, service_library::ConsoleChannelStream::NoConsole, false);
+    service_library::Logger::Start("localization_tests", (test_support::temporaryRoot() / "localization.log").string(),
+                                   "1.0", "today", {}, 8, 1, 5, service_library::ConsoleChannelStream::NoConsole,
+                                   false);
     return true;
   }();
   (void)started;
@@ -87,7 +87,8 @@ TEST(Translation, MissingTranslationFileOfALanguageGivesTheDefault) {
   const auto expectedPath =
       service_library::ApplicationEnvironment::GetResourceDirectoryPath() + "/web/locales/ja-JP/native.json";
   std::string text;
-  const auto log = logOf([&] { text = localization::translationFor(LocalizationItem::JumpListSettings, language, Replacements{}); });
+  const auto log =
+      logOf([&] { text = localization::translationFor(LocalizationItem::JumpListSettings, language, Replacements{}); });
   EXPECT_EQ(text, "Settings");
   EXPECT_EQ(countOf(log, "Translation file '" + expectedPath + "' does not exist. Returning default."), 1u) << log;
 }
@@ -98,16 +99,16 @@ TEST(Translation, FileOfALanguageInTheResourceFolder) {
   const auto languageFolder = resources / "web" / "locales" / "pl-PL";
   writeTextFile(languageFolder / "native.json", R"({"error_popup__title_appname":"%appName% - Błąd"})");
 
-  const auto text =
-      localization::translationFor(LocalizationItem::ErrorPopupTitle, Language("pl-PL"),
-                                   std::pair<std::string, std::string>("appName", "Tavrel"));
+  const auto text = localization::translationFor(LocalizationItem::ErrorPopupTitle, Language("pl-PL"),
+                                                 std::pair<std::string, std::string>("appName", "Tavrel"));
 
   fs::remove_all(createdResources ? resources : languageFolder);
   EXPECT_EQ(text, "Tavrel - Błąd");
 }
 
 TEST_F(TranslationFile, TranslationsWithPlaceholders) {
-  const auto translations = file(R"({"error_popup__title_appname":"%appName% / %appName%","jump_list__exit":"100% %x"})");
+  const auto translations =
+      file(R"({"error_popup__title_appname":"%appName% / %appName%","jump_list__exit":"100% %x"})");
   EXPECT_EQ(localization::translationFor(LocalizationItem::ErrorPopupTitle, translations, {{"appName", "Tavrel"}}),
             "Tavrel / Tavrel");
   EXPECT_EQ(localization::translationFor(LocalizationItem::JumpListExit, translations, {}), "100% %x");
@@ -124,8 +125,9 @@ TEST_F(TranslationFile, PlaceholderMissingFromTheText) {
                                         {{"appName", "ZARN Tavrel"}});
   });
   EXPECT_EQ(text, localization::defaultTranslation(LocalizationItem::DatabaseUpgradeError));
-  EXPECT_EQ(countOf(log, "Replacement of variable 'appName' with 'ZARN Tavrel' for translation "
-                         "'database_upgrade__error_appname' failed"),
+  EXPECT_EQ(countOf(log,
+                    "Replacement of variable 'appName' with 'ZARN Tavrel' for translation "
+                    "'database_upgrade__error_appname' failed"),
             1u)
       << log;
 }
@@ -145,7 +147,8 @@ TEST_F(TranslationFile, EveryFailureFallsBackToTheDefault) {
     SCOPED_TRACE(contents);
     const auto translations = file(contents);
     std::string text;
-    const auto log = logOf([&] { text = localization::translationFor(LocalizationItem::JumpListSettings, translations, {}); });
+    const auto log =
+        logOf([&] { text = localization::translationFor(LocalizationItem::JumpListSettings, translations, {}); });
     EXPECT_EQ(text, "Settings");
     EXPECT_EQ(countOf(log, expectedLine + translations.string() + "'"), 1u) << log;
   }

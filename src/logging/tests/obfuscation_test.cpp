@@ -13,11 +13,11 @@ TEST(ObfuscationTest, TheSixteenTokens) {
 }
 
 TEST(ObfuscationTest, SensitivePropertyNames) {
-  const std::vector<std::string> sensitive{
-      "Authorization", "ACCESS_TOKEN", "code", "token", "Email", "client_secret",
-      // Credentials under camel-case or hyphenated names are masked as well.
-      "refreshToken", "accessToken", "password", "Password", "branchPassword", "clientSecret", "clientId",
-      "refresh-token", "X-Auth-Token", "loginUser", "userIdToken"};
+  const std::vector<std::string> sensitive{"Authorization", "ACCESS_TOKEN", "code", "token", "Email", "client_secret",
+                                           // Credentials under camel-case or hyphenated names are masked as well.
+                                           "refreshToken", "accessToken", "password", "Password", "branchPassword",
+                                           "clientSecret", "clientId", "refresh-token", "X-Auth-Token", "loginUser",
+                                           "userIdToken"};
   for (const auto& name : sensitive) {
     EXPECT_TRUE(isSensitiveProperty(name)) << name;
   }

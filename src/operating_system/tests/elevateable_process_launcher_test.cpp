@@ -1,9 +1,9 @@
 #include "operating_system/elevateable_process_launcher.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,12 @@
 namespace tavrel::operating_system {
 namespace {
 
+using problem_reporter::legacy::LegacyReport;
+using problem_reporter::legacy::ProblemReporter;
 using process_launching::ElevationMode;
 using process_launching::Pid;
 using process_launching::ProcessInfo;
 using process_launching::StartInfo;
-using problem_reporter::legacy::LegacyReport;
-using problem_reporter::legacy::ProblemReporter;
 
 void startLogger() {
   static const bool started = [] {
@@ -86,7 +86,8 @@ TEST(ElevateableProcessLauncher, AFailedElevatedStartIsReportedAndTriedOnceMore)
 
   ElevateableProcessLauncher launcher(localFactory());
   int failures = 0;
-  QObject::connect(&launcher, &ElevateableProcessLauncher::processFailed, [&failures](const StartInfo&) { ++failures; });
+  QObject::connect(&launcher, &ElevateableProcessLauncher::processFailed,
+                   [&failures](const StartInfo&) { ++failures; });
   auto info = elevated("/nonexistent/setup", {"--silent"});
   info.arguments.emplace_back("--password=hunter2hunter2", true);
   info.initialDirectory = "/tmp";
@@ -124,12 +125,9 @@ TEST(ElevatorProcessListings, AsksTheElevatorAboutEveryProcessAndFiltersByFolder
 
 TEST(SystemService, NotAvailableOnThisPlatform) {
   const std::function<void()> calls[] = {
-      [] { system_service::startServiceAsync("x"); },
-      [] { system_service::stopService("x", 1); },
-      [] { system_service::isServiceRunning("x"); },
-      [] { system_service::installService("x", "a", "b", "c", 1); },
-      [] { system_service::isServiceInstalled("x"); },
-      [] { system_service::deleteServiceNamed("x", 1); },
+      [] { system_service::startServiceAsync("x"); },  [] { system_service::stopService("x", 1); },
+      [] { system_service::isServiceRunning("x"); },   [] { system_service::installService("x", "a", "b", "c", 1); },
+      [] { system_service::isServiceInstalled("x"); }, [] { system_service::deleteServiceNamed("x", 1); },
       [] { system_service::serviceInstallPath("x"); },
   };
   for (const auto& call : calls) {

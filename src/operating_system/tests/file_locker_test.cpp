@@ -1,15 +1,15 @@
 #include "operating_system/file_locker.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <signal.h>
 #include <string>
-#include <sys/file.h>
-#include <sys/wait.h>
 #include <thread>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -70,13 +70,20 @@ TEST_F(FileLockerTest, OnlyProgramsAndScriptsNeedLocks) {
   };
   fs::create_directories(dir / "folder.sh");
   const Case cases[] = {
-      {bytesFile(dir / "game", "\x7f" "ELF\x02\x01\x01"), true},
+      {bytesFile(dir / "game",
+                 "\x7f"
+                 "ELF\x02\x01\x01"),
+       true},
       {bytesFile(dir / "macho64", "\xcf\xfa\xed\xfe"), true},
       {bytesFile(dir / "macho32be", "\xfe\xed\xfa\xce"), true},
       {bytesFile(dir / "fat", std::string("\xca\xfe\xba\xbe\x00\x00\x00\x02", 8)), true},
       {bytesFile(dir / "fat-none", std::string("\xca\xfe\xba\xbe\x00\x00\x00\x00", 8)), false},
       {bytesFile(dir / "fat-swapped", std::string("\xbe\xba\xfe\xca\x01\x00\x00\x00", 8)), true},
-      {bytesFile(dir / "short-elf", "\x7f" "ELF", 20), false},
+      {bytesFile(dir / "short-elf",
+                 "\x7f"
+                 "ELF",
+                 20),
+       false},
       {bytesFile(dir / "text.txt", "just some words in a text file, long enough"), false},
       {bytesFile(dir / "empty", "", 0), false},
       {bytesFile(dir / "install.SH", "", 0), true},
@@ -92,7 +99,9 @@ TEST_F(FileLockerTest, OnlyProgramsAndScriptsNeedLocks) {
 }
 
 TEST_F(FileLockerTest, OneLockPerFileWhateverThePathText) {
-  const auto file = bytesFile(folder_.path() / "game", "\x7f" "ELF");
+  const auto file = bytesFile(folder_.path() / "game",
+                              "\x7f"
+                              "ELF");
   FileLocker locker;
   locker.lock(std::vector<std::string>{file, (folder_.path() / "." / "sub" / ".." / "game").string()}, 1);
   ASSERT_TRUE(locker.isLocked(file));
@@ -107,7 +116,9 @@ TEST_F(FileLockerTest, OneLockPerFileWhateverThePathText) {
 }
 
 TEST_F(FileLockerTest, LockingMakesTheFileWritableForTheOwnerOnly) {
-  const auto file = bytesFile(folder_.path() / "game", "\x7f" "ELF");
+  const auto file = bytesFile(folder_.path() / "game",
+                              "\x7f"
+                              "ELF");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::others_read);
   FileLocker locker;
   locker.lock(file, 1);

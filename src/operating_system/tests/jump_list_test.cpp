@@ -14,7 +14,9 @@ using Category = JumpListCategory::Type;
 TEST(JumpListTest, BuildsCategoriesWithEntriesAndSeparators) {
   JumpList list("/cache", {{Category::Tasks, "Tasks"}, {Category::Recent, "Recent"}});
   auto& tasks = list.addCategory(Category::Tasks);
-  tasks.addEntry("Library", "/client", {"--showView=library"}, std::nullopt).addSeparator().addEntry("Quit", "/client", {"--command=\"shutdown\""}, std::string("quit.png"));
+  tasks.addEntry("Library", "/client", {"--showView=library"}, std::nullopt)
+      .addSeparator()
+      .addEntry("Quit", "/client", {"--command=\"shutdown\""}, std::string("quit.png"));
   ASSERT_EQ(tasks.entries().size(), 3u);
   EXPECT_EQ(tasks.entries()[1].type(), JumpListEntry::Type::Separator);
   EXPECT_EQ(tasks.entries()[2].iconFilename(), "quit.png");

@@ -1,6 +1,6 @@
+#include "operating_system/native_event_filter_registrar.h"
 #include "operating_system/file_manager.h"
 #include "operating_system/geometry.h"
-#include "operating_system/native_event_filter_registrar.h"
 
 #include "file_system/path.h"
 

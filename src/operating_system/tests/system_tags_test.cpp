@@ -16,7 +16,8 @@ TEST(SystemTagsTest, TagListInItsOrder) {
 }
 
 TEST(SystemTagsTest, ExpandsKnownTagsAtTheStart) {
-  EXPECT_EQ(expandSystemTagsInPath("<?DOCUMENTS?>/Saves", std::nullopt), ApplicationEnvironment::documentsPath() + "/Saves");
+  EXPECT_EQ(expandSystemTagsInPath("<?DOCUMENTS?>/Saves", std::nullopt),
+            ApplicationEnvironment::documentsPath() + "/Saves");
   EXPECT_EQ(expandSystemTagsInPath("<?HOME?>/.game", std::nullopt), ApplicationEnvironment::homePath() + "/.game");
   EXPECT_EQ(expandSystemTagsInPath("<?APPLICATION_SUPPORT?>/Game", std::nullopt),
             ApplicationEnvironment::libraryAppSupportPath() + "/Game");

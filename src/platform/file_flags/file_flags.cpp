@@ -3,10 +3,10 @@
 #include <QStorageInfo>
 #include <QString>
 
-#include <atomic>
-#include <cerrno>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <atomic>
+#include <cerrno>
 
 namespace tavrel::platform::file_flags {
 namespace {

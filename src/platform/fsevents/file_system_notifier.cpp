@@ -5,14 +5,14 @@
 
 #include <QSocketNotifier>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
 #include <set>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavrel::platform::fsevents {
 
@@ -23,13 +23,16 @@ namespace {
 constexpr std::string_view fileSystemNotification = "FileSystemNotification";
 
 constexpr std::array<std::pair<std::uint32_t, std::string_view>, 20> eventNameTable{{
-    {MustScanSubDirs, "Scan"},     {UserDropped, "User"},         {KernelDropped, "Kernel"},
-    {EventIdsWrapped, "Wrapped"},  {HistoryDone, "History"},      {RootChanged, "Root"},
-    {Mount, "Mounted"},            {Unmount, "Unmounted"},        {ItemCreated, "Created"},
-    {ItemRemoved, "Removed"},      {ItemInodeMetaMod, "Meta"},    {ItemRenamed, "Renamed"},
-    {ItemModified, "Modified"},    {ItemFinderInfoMod, "Finder"}, {ItemChangeOwner, "Owner"},
-    {ItemXattrMod, "Xattr"},       {ItemIsFile, "File"},          {ItemIsDir, "Dir"},
-    {ItemIsSymlink, "Symlink"},    {OwnEvent, "Own"},
+    {MustScanSubDirs, "Scan"},  {UserDropped, "User"},
+    {KernelDropped, "Kernel"},  {EventIdsWrapped, "Wrapped"},
+    {HistoryDone, "History"},   {RootChanged, "Root"},
+    {Mount, "Mounted"},         {Unmount, "Unmounted"},
+    {ItemCreated, "Created"},   {ItemRemoved, "Removed"},
+    {ItemInodeMetaMod, "Meta"}, {ItemRenamed, "Renamed"},
+    {ItemModified, "Modified"}, {ItemFinderInfoMod, "Finder"},
+    {ItemChangeOwner, "Owner"}, {ItemXattrMod, "Xattr"},
+    {ItemIsFile, "File"},       {ItemIsDir, "Dir"},
+    {ItemIsSymlink, "Symlink"}, {OwnEvent, "Own"},
 }};
 
 // The process's default notification centre: observers by notification name and sender,
@@ -88,12 +91,12 @@ private:
 };
 
 bool isDirectory(const std::string& path) {
-  struct stat status{};
+  struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool isSymlink(const std::string& path) {
-  struct stat status{};
+  struct stat status {};
   return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
@@ -174,8 +177,8 @@ public:
   void flush() { readEvents(); }
 
 private:
-  static constexpr std::uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM |
-                                             IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+  static constexpr std::uint32_t watchMask =
+      IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
   void watch(const std::string& path) {
     const int watch = ::inotify_add_watch(descriptor_, path.c_str(), watchMask);
@@ -287,8 +290,7 @@ private:
 
 }  // namespace internals
 
-FileSystemNotifier::FileSystemNotifier(const std::vector<std::string>& paths, bool captureFileEvents,
-                                       Callback callback)
+FileSystemNotifier::FileSystemNotifier(const std::vector<std::string>& paths, bool captureFileEvents, Callback callback)
     : block_(std::move(callback)), fileEvents_(captureFileEvents) {
   for (const auto& path : paths) {
     paths_.push_back(standardizedPath(path));

@@ -17,15 +17,13 @@ namespace {
 
 using Entries = std::map<std::string, std::string>;
 
-std::error_code lastError() {
-  return {errno, std::generic_category()};
-}
+std::error_code lastError() { return {errno, std::generic_category()}; }
 
 bool isPlainName(const std::string& service) {
   if (service.empty() || service.front() == '.') return false;
   for (const char c : service) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                         c == '-' || c == '_';
+    const bool allowed =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     if (!allowed) return false;
   }
   return true;
@@ -59,9 +57,7 @@ std::optional<std::string> fromHex(const std::string& text) {
   return bytes;
 }
 
-std::string storeFile(const std::string& service) {
-  return storeDirectory() + "/" + service + ".keychain";
-}
+std::string storeFile(const std::string& service) { return storeDirectory() + "/" + service + ".keychain"; }
 
 bool ensureDirectory(std::error_code& error) {
   const std::string parent = ApplicationEnvironment::libraryAppSupportPath();
@@ -185,9 +181,7 @@ bool changeEntries(const std::string& service, std::error_code& error, Change ch
 
 }  // namespace
 
-std::string storeDirectory() {
-  return ApplicationEnvironment::libraryAppSupportPath() + "/tavrel-keychain";
-}
+std::string storeDirectory() { return ApplicationEnvironment::libraryAppSupportPath() + "/tavrel-keychain"; }
 
 std::optional<std::string> findGenericPassword(const std::string& service, const std::string& account,
                                                std::error_code& error) {

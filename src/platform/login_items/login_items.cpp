@@ -28,7 +28,6 @@ fs::path programFor(const std::string& identifier) {
   return (error ? fs::path() : self.parent_path()) / name;
 }
 
-
 std::string entryText(const std::string& identifier) {
   std::ostringstream text;
   text << "[Desktop Entry]\n"

@@ -1,5 +1,7 @@
 #include "platform/process_info/process_details.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -8,8 +10,6 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavrel::platform::process_details {
 
@@ -27,8 +27,7 @@ bool processFolderExists(pid_t pid) {
 }
 
 [[noreturn]] void throwError(int error, pid_t pid, std::string_view what) {
-  throw std::system_error(error, std::generic_category(),
-                          std::string(what) + " of process " + std::to_string(pid));
+  throw std::system_error(error, std::generic_category(), std::string(what) + " of process " + std::to_string(pid));
 }
 
 // The whole file; a process that has gone reads as ESRCH.
@@ -109,13 +108,9 @@ uid_t effectiveUserId(pid_t pid) {
   throwError(EIO, pid, "effective user");
 }
 
-std::vector<std::string> commandLine(pid_t pid) {
-  return splitAtZeroBytes(readProcFile(pid, "cmdline"));
-}
+std::vector<std::string> commandLine(pid_t pid) { return splitAtZeroBytes(readProcFile(pid, "cmdline")); }
 
-std::vector<std::string> environment(pid_t pid) {
-  return splitAtZeroBytes(readProcFile(pid, "environ"));
-}
+std::vector<std::string> environment(pid_t pid) { return splitAtZeroBytes(readProcFile(pid, "environ")); }
 
 std::uint64_t startTime(pid_t pid) {
   constexpr std::size_t startTimeField = 22 - 3;

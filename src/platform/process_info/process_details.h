@@ -12,9 +12,9 @@
 // Every query throws `std::system_error` carrying an errno value; ESRCH means that no process
 // with the id exists any more.
 
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace tavrel::platform::process_details {

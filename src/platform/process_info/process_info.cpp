@@ -24,8 +24,7 @@ std::vector<RunningProcess> runningProcesses() {
 std::vector<pid_t> processesRunningExecutable(const std::string& executableName) {
   std::vector<pid_t> pids;
   for (const auto& process : runningProcesses()) {
-    if (!process.executablePath.empty() &&
-        std::filesystem::path{process.executablePath}.filename() == executableName) {
+    if (!process.executablePath.empty() && std::filesystem::path{process.executablePath}.filename() == executableName) {
       pids.push_back(process.pid);
     }
   }

@@ -8,8 +8,8 @@
 // Processes whose executable cannot be read (other users' processes, kernel threads) are
 // listed with an empty executable path.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace tavrel::platform::process_info {

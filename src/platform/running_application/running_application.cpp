@@ -1,11 +1,11 @@
 #include "platform/running_application/running_application.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/process_info/process_details.h"
 
@@ -48,8 +48,6 @@ bool isRunningApplication(pid_t pid) {
   return environmentNamesDisplay(pid);
 }
 
-bool activate(pid_t pid) {
-  return isRunningApplication(pid);
-}
+bool activate(pid_t pid) { return isRunningApplication(pid); }
 
 }  // namespace tavrel::platform::running_application

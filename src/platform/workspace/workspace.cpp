@@ -1,10 +1,10 @@
 #include "platform/workspace/workspace.h"
 
-#include <chrono>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <thread>
 
 namespace tavrel::platform::workspace {
 

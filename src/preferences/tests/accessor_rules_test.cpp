@@ -4,19 +4,19 @@
 
 #include "error_handling/traced_error.h"
 #include "fundamentals/constants.h"
+#include "fundamentals/path_algorithms.h"
 #include "preferences/setting.h"
 #include "preferences/storage_policy.h"
-#include "preferences/user_settings_helper.h"
-#include "fundamentals/path_algorithms.h"
 #include "preferences/tests/settings_files.h"
+#include "preferences/user_settings_helper.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/Object.h>
-#include <QTime>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QTime>
 
 #include <filesystem>
 #include <ostream>
@@ -29,12 +29,12 @@ using namespace tavrel;
 using namespace tavrel::preferences;
 using fundamentals::SupportedPlatform;
 using fundamentals::language::Language;
-using ::testing::HasSubstr;
-using ::testing::Not;
-using tavrel::test_support::LogCapture;
 using tavrel::preferences::testing::parseJsonFile;
 using tavrel::preferences::testing::removeWithCopies;
+using tavrel::test_support::LogCapture;
 using test_support::writeTextFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -48,9 +48,7 @@ protected:
   static void removeFiles() {
     removeWithCopies({constants::userConfigurationFilePath(), constants::globalConfigurationFilePath()});
   }
-  static Poco::JSON::Object::Ptr userFile() {
-    return parseJsonFile(constants::userConfigurationFilePath());
-  }
+  static Poco::JSON::Object::Ptr userFile() { return parseJsonFile(constants::userConfigurationFilePath()); }
 };
 
 }  // namespace
@@ -129,7 +127,8 @@ TEST_F(AccessorRulesTest, ClosingExternalClients) {
   EXPECT_FALSE(internals::shouldCloseExternalClient("broken", SupportedPlatform("steam")));
 
   const auto changes = closeExternalClientChanges(R"({"steam": true})", R"({"epic": true})");
-  EXPECT_EQ(changes, (CloseExternalClientChanges{{SupportedPlatform("epic"), true}, {SupportedPlatform("steam"), false}}));
+  EXPECT_EQ(changes,
+            (CloseExternalClientChanges{{SupportedPlatform("epic"), true}, {SupportedPlatform("steam"), false}}));
   EXPECT_TRUE(closeExternalClientChanges(R"({"steam": true})", R"({"steam": true})").empty());
   EXPECT_THROW(closeExternalClientChanges("x", "{}"), error_handling::TracedError);
 }
@@ -151,22 +150,26 @@ TEST_P(VisibilityChangesTest, ReportsChangedSubscriptionsOfKnownPlatforms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, VisibilityChangesTest,
-    ::testing::Values(
-        VisibilityCase{"FromNothing", "{}", R"({"steam": {"A": "automatic"}})", {}},
-        VisibilityCase{"ChangedAndRemoved", R"({"steam": {"A": "forceEnable", "B": "dontSync"}})",
-                       R"({"steam": {"A": "automatic"}})",
-                       {{SupportedPlatform("steam"), {{"A", "automatic"}, {"B", std::nullopt}}}}},
-        VisibilityCase{"AllRemoved", R"({"steam": {"A": "automatic"}})", R"({"steam": {}})", {}},
-        VisibilityCase{"PlatformGone", R"({"steam": {"A": "automatic"}})", "{}", {}},
-        VisibilityCase{"SentinelMeansRemoved", R"({"epic": {"A": "automatic"}})", R"({"epic": {"A": "----"}})",
-                       {{SupportedPlatform("epic"), {{"A", std::nullopt}}}}},
-        VisibilityCase{"Unchanged", R"({"epic": {"A": "automatic"}})", R"({"epic": {"A": "automatic"}})", {}}),
+    ::testing::Values(VisibilityCase{"FromNothing", "{}", R"({"steam": {"A": "automatic"}})", {}},
+                      VisibilityCase{"ChangedAndRemoved",
+                                     R"({"steam": {"A": "forceEnable", "B": "dontSync"}})",
+                                     R"({"steam": {"A": "automatic"}})",
+                                     {{SupportedPlatform("steam"), {{"A", "automatic"}, {"B", std::nullopt}}}}},
+                      VisibilityCase{"AllRemoved", R"({"steam": {"A": "automatic"}})", R"({"steam": {}})", {}},
+                      VisibilityCase{"PlatformGone", R"({"steam": {"A": "automatic"}})", "{}", {}},
+                      VisibilityCase{"SentinelMeansRemoved",
+                                     R"({"epic": {"A": "automatic"}})",
+                                     R"({"epic": {"A": "----"}})",
+                                     {{SupportedPlatform("epic"), {{"A", std::nullopt}}}}},
+                      VisibilityCase{
+                          "Unchanged", R"({"epic": {"A": "automatic"}})", R"({"epic": {"A": "automatic"}})", {}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(AccessorRulesTest, ParsingSubscriptionVisibility) {
   const std::string text = R"({"steam": {"A": "automatic"}, "epic": {}})";
   EXPECT_EQ(parseSubscriptionVisibility(text).size(), 2u);
-  EXPECT_EQ(parseSubscriptionVisibility(text, SupportedPlatform("steam")), (SubscriptionVisibility{{"A", "automatic"}}));
+  EXPECT_EQ(parseSubscriptionVisibility(text, SupportedPlatform("steam")),
+            (SubscriptionVisibility{{"A", "automatic"}}));
   EXPECT_TRUE(parseSubscriptionVisibility(text, SupportedPlatform("gog")).empty());
   EXPECT_THROW(parseSubscriptionVisibility(R"({"steam": 5})"), error_handling::TracedError);
   EXPECT_THROW(parseSubscriptionVisibility(R"({"steam": null})", SupportedPlatform("steam")),
@@ -197,8 +200,7 @@ TEST_P(StoredLanguageTest, ReadsSupportedLanguagesAndFallsBackOtherwise) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, StoredLanguageTest,
                          ::testing::Values(LanguageCase{"", "en-US", false}, LanguageCase{"de", "de-DE", false},
-                                           LanguageCase{"pl-PL", "pl-PL", false},
-                                           LanguageCase{"cs-CZ", "en-US", false},
+                                           LanguageCase{"pl-PL", "pl-PL", false}, LanguageCase{"cs-CZ", "en-US", false},
                                            LanguageCase{"xx", "en-US", true}));
 
 TEST_F(AccessorRulesTest, UnsupportedLanguagesAreStoredAsTheDefault) {

@@ -17,8 +17,8 @@
 
 #include <cctype>
 #include <filesystem>
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -26,12 +26,12 @@ namespace constants = tavrel::fundamentals::constants;
 using namespace tavrel;
 using namespace tavrel::preferences;
 using namespace tavrel::preferences::config_preferences;
-using ::testing::HasSubstr;
-using ::testing::Not;
-using tavrel::test_support::LogCapture;
 using tavrel::preferences::testing::parseJsonFile;
+using tavrel::test_support::LogCapture;
 using test_support::readTextFile;
 using test_support::writeTextFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -120,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                   text(updateGamePiecesCacheAfterReconnectThreshold), "1800", true},
         ValueCase{"MisspeltKeyIsTheContract", R"({"downloadReceiveTimeout": 7, "downloadRecieveTimeout": 9})",
                   text(downloadReceiveTimeout), "9", false},
-        ValueCase{"FunctionNameIsNotTheKey", R"({"downloadReceiveTimeout": 7})", text(downloadReceiveTimeout),
-                  "none", false},
-        ValueCase{"OptionalZeroIsKept", R"({"externalPlatformSyncInterval": 0})",
-                  text(externalPlatformSyncInterval), "0", false},
+        ValueCase{"FunctionNameIsNotTheKey", R"({"downloadReceiveTimeout": 7})", text(downloadReceiveTimeout), "none",
+                  false},
+        ValueCase{"OptionalZeroIsKept", R"({"externalPlatformSyncInterval": 0})", text(externalPlatformSyncInterval),
+                  "0", false},
         ValueCase{"OptionalSixteenBits", R"({"httpManagerParallelizationFactorDownloadPriority": 12})",
                   text(httpManagerParallelizationFactorDownloadPriority), "12", false},
         ValueCase{"RenamedSwitch", R"({"removeCompatibilityFlags": false})", text(shouldRemoveCompatibilityFlags),

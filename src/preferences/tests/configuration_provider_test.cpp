@@ -17,8 +17,8 @@ namespace constants = tavrel::fundamentals::constants;
 using namespace tavrel;
 using namespace tavrel::preferences;
 using namespace std::chrono_literals;
-using ::testing::HasSubstr;
 using tavrel::test_support::LogCapture;
+using ::testing::HasSubstr;
 using Resolution = ConfigurationProvider::TimeIntervalResolution;
 
 namespace {
@@ -228,10 +228,9 @@ TEST_F(ConfigurationProviderTest, NamedIntervalsWithoutADocument) {
 }
 
 TEST_F(ConfigurationProviderTest, NamedIntervalsFromTheDocument) {
-  ConfigurationProvider::initialize(
-      document(R"({"intervals": {"quick": 2, "productConfiguration": 30, "custom": 3},
+  ConfigurationProvider::initialize(document(R"({"intervals": {"quick": 2, "productConfiguration": 30, "custom": 3},
                    "presence": {"intervals": {"steam": [2, 10]}}})"),
-      EndpointOverrides::Ignore);
+                                    EndpointOverrides::Ignore);
   const auto& configuration = ConfigurationProvider::instance();
   EXPECT_EQ(configuration.quickInterval(Resolution::Seconds), 120u);
   EXPECT_EQ(intervalMilliseconds(Intervals::Quick), 120000u);

@@ -83,7 +83,8 @@ TEST_F(EnvironmentPreferencesTest, UpdateChannelGenerationAndEndpoints) {
   EXPECT_EQ(selfUpdateGeneration(), 7);
   EXPECT_EQ(currentUpdateChannel(), "master");
   EXPECT_EQ(endpointOverride("auth"), std::nullopt);
-  test_support::writeTextFile(fundamentals::constants::globalConfigurationFilePath(), R"({"previewBuildsEnabled": true})");
+  test_support::writeTextFile(fundamentals::constants::globalConfigurationFilePath(),
+                              R"({"previewBuildsEnabled": true})");
   EXPECT_EQ(currentUpdateChannel(), "preview");
 
   writeEnvironment(R"({"updateChannel": "beta", "selfUpdateGeneration": "3",

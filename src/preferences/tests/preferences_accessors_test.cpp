@@ -7,9 +7,9 @@
 #include "tests/support/temporary_root.h"
 
 #include <Poco/JSON/Object.h>
-#include <QTime>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QTime>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,13 +22,13 @@ using namespace tavrel;
 using namespace tavrel::preferences;
 using fundamentals::language::Language;
 using Location = Preferences::NotificationLocation;
-using ::testing::HasSubstr;
-using ::testing::Not;
-using tavrel::test_support::LogCapture;
 using tavrel::preferences::testing::parseJsonFile;
 using tavrel::preferences::testing::removeWithCopies;
+using tavrel::test_support::LogCapture;
 using test_support::readTextFile;
 using test_support::writeTextFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -52,24 +52,32 @@ struct AccessorCase {
 
 void PrintTo(const AccessorCase& test, std::ostream* out) { *out << test.name; }
 
-#define TAVREL_SWITCH_CASE(reader, setter, defaultValue)                                   \
-  AccessorCase {                                                                           \
-    #reader, [](Preferences& p) { return text(p.reader()); },                              \
-        [](Preferences& p) { p.setter(!(defaultValue)); }, text(defaultValue), text(!(defaultValue)) \
+#define TAVREL_SWITCH_CASE(reader, setter, defaultValue)                                                              \
+  AccessorCase {                                                                                                      \
+#reader, [](Preferences & p) { return text(p.reader()); },                                                        \
+                                                            [](Preferences &                                          \
+                                                               p) { p.setter(!(defaultValue)); }, text(defaultValue), \
+                                                                                               text(!(defaultValue))  \
   }
-#define TAVREL_TEXT_CASE(reader, setter, defaultValue)                                                   \
-  AccessorCase {                                                                                         \
-    #reader, [](Preferences& p) { return p.reader(); }, [](Preferences& p) { p.setter("/stored"); },     \
-        defaultValue, "/stored"                                                                          \
+#define TAVREL_TEXT_CASE(reader, setter, defaultValue)                                                               \
+  AccessorCase {                                                                                                     \
+#reader, [](Preferences & p) { return p.reader(); }, [](Preferences & p) { p.setter("/stored"); }, defaultValue, \
+                                                                                                    "/stored"        \
   }
-#define TAVREL_NOTIFICATION_CASES(reader, setter, desktopDefault, overlayDefault)                               \
-  AccessorCase{#reader "_desktop", [](Preferences& p) { return text(p.reader(Location::Desktop)); },            \
-               [](Preferences& p) { p.setter(Location::Desktop, !(desktopDefault)); }, text(desktopDefault),    \
-               text(!(desktopDefault))},                                                                        \
-      AccessorCase {                                                                                            \
-    #reader "_overlay", [](Preferences& p) { return text(p.reader(Location::Overlay)); },                       \
-        [](Preferences& p) { p.setter(Location::Overlay, !(overlayDefault)); }, text(overlayDefault),          \
-        text(!(overlayDefault))                                                                                 \
+#define TAVREL_NOTIFICATION_CASES(reader, setter, desktopDefault, overlayDefault)                                                      \
+  AccessorCase{#reader "_desktop", [](Preferences& p) { return text(p.reader(Location::Desktop)); },                                   \
+               [](Preferences& p) { p.setter(Location::Desktop, !(desktopDefault)); }, text(desktopDefault),                           \
+               text(!(desktopDefault))},                                                                                               \
+      AccessorCase {                                                                                                                   \
+#reader "_overlay",                                                                                                                \
+        [](Preferences &                                                                                                               \
+           p) { return text(p.reader(Location::Overlay)); },                                                                           \
+                                                          [](Preferences &                                                             \
+                                                             p) { p.setter(Location::Overlay, !(overlayDefault)); },                   \
+                                                                                                                  text(                \
+                                                                                                                      overlayDefault), \
+                                                                                                                  text(!(              \
+                                                                                                                      overlayDefault)) \
   }
 
 // Defaults below the test's folders are written with "$ROOT" (shared support folder), "$USER_ROOT"
@@ -113,8 +121,7 @@ std::vector<AccessorCase> accessorCases() {
        [](Preferences& p) { p.setTemporaryUpdatePath(std::string("/scratch")); }, "$USER_ROOT/!Temp", "/scratch"},
       {"extrasDirectoryPath", [](Preferences& p) { return text(p.extrasDirectoryPath()); },
        [](Preferences& p) { p.setExtrasDirectoryPath(std::string("/extras")); }, "$HOME/Downloads/", "/extras"},
-      {"campaignParamsForLogIn_throughTheInterface",
-       [](Preferences& p) { return text(p.campaignParamsForLogIn()); },
+      {"campaignParamsForLogIn_throughTheInterface", [](Preferences& p) { return text(p.campaignParamsForLogIn()); },
        [](Preferences& p) { static_cast<PreferencesInterface&>(p).setCampaignParamsForLogIn(std::string("a=1")); },
        "<none>", "a=1"},
       {"lastUpdateCheckTimestamp", [](Preferences& p) { return std::to_string(p.lastUpdateCheckTimestamp().seconds); },
@@ -139,7 +146,10 @@ std::vector<AccessorCase> accessorCases() {
          for (const auto& parameter : p.launchParams()) joined += "<" + parameter + ">";
          return joined;
        },
-       [](Preferences& p) { p.setLaunchParams({"-a", "b c"}); }, "", "<-a><b c>"},
+       [](Preferences& p) {
+         p.setLaunchParams({"-a", "b c"});
+       },
+       "", "<-a><b c>"},
       {"runAtStartup", [](Preferences& p) { return text(p.runAtStartup()); },
        [](Preferences& p) { p.setRunAtStartup(std::string()); }, "false", "true"},
       TAVREL_NOTIFICATION_CASES(notifChatMessage, setNotifChatMessage, true, true),

@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 namespace constants = tavrel::fundamentals::constants;
 using namespace tavrel;
 using namespace tavrel::preferences;
-using tavrel::test_support::LogCapture;
 using tavrel::preferences::testing::parseJsonFile;
 using tavrel::preferences::testing::removeWithCopies;
+using tavrel::test_support::LogCapture;
 using test_support::readTextFile;
 using test_support::writeTextFile;
 
@@ -29,7 +29,7 @@ namespace {
 
 void removeSettingsFiles() {
   removeWithCopies({constants::userConfigurationFilePath(), constants::globalConfigurationFilePath(),
-                             constants::environmentFilePath()});
+                    constants::environmentFilePath()});
   fs::remove_all(fs::path(std::getenv("XDG_CONFIG_HOME")) / "autostart");
 }
 
@@ -329,7 +329,8 @@ TEST_F(PreferencesTest, GamesDbNoCacheParameter) {
 }
 
 TEST_F(PreferencesTest, DeveloperSwitchesFromTheFileWinAndStayCached) {
-  writeTextFile(constants::environmentFilePath(), R"({"skipCheckCanRun": false, "privilegedServiceSocketTimeout": 2500})");
+  writeTextFile(constants::environmentFilePath(),
+                R"({"skipCheckCanRun": false, "privilegedServiceSocketTimeout": 2500})");
   preferences->updateSettingDefaults(amazonLunaSource);
   EXPECT_FALSE(preferences->skipCheckCanRun());
   EXPECT_EQ(preferences->privilegedServiceSocketTimeout(), 2500u);

@@ -13,8 +13,8 @@
 namespace fs = std::filesystem;
 using namespace tavrel;
 using namespace tavrel::preferences;
-using tavrel::test_support::LogCapture;
 using tavrel::preferences::testing::parseJsonFile;
+using tavrel::test_support::LogCapture;
 using test_support::readTextFile;
 using test_support::writeTextFile;
 
@@ -53,10 +53,9 @@ TEST_F(SelfUpdateSettingsTest, RecordsAreKeptPerComponentAndKind) {
   EXPECT_NE(lines.find("Wrote self-update files for component desktop-tavrel-client into"), std::string::npos);
   EXPECT_EQ(lines.find("Changing value of setting desktop-tavrel-client from 'master/2.0.1'"), std::string::npos);
 
-  EXPECT_EQ(file()->getNames(),
-            (std::vector<std::string>{"Desktop-Tavrel-ClientFiles", "desktop-tavrel-clientChannel",
-                                      "desktop-tavrel-clientFiles", "desktop-tavrel-clientSymlinks",
-                                      "desktop-tavrel-clientVersion"}));
+  EXPECT_EQ(file()->getNames(), (std::vector<std::string>{"Desktop-Tavrel-ClientFiles", "desktop-tavrel-clientChannel",
+                                                          "desktop-tavrel-clientFiles", "desktop-tavrel-clientSymlinks",
+                                                          "desktop-tavrel-clientVersion"}));
   EXPECT_EQ(preferences->updateMountpointForComponent(client), (SelfUpdateMountpointSetting{"master", "2.0.1"}));
   EXPECT_EQ(preferences->updateFilesForComponent(client).files, (std::vector<std::string>{"/a", "/b"}));
   EXPECT_EQ(preferences->updateSymlinksForComponent(client).symlinks,

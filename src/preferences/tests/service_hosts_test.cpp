@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace constants = tavrel::fundamentals::constants;
 using namespace tavrel;
 using namespace tavrel::preferences;
-using ::testing::HasSubstr;
 using tavrel::test_support::LogCapture;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -70,10 +70,10 @@ protected:
 struct HostCase {
   std::string name;
   std::string environment;
-  std::string overrides;       // the "endpoints" object of "environment.json"
-  bool document;               // whether `remoteDocument` was applied
+  std::string overrides;  // the "endpoints" object of "environment.json"
+  bool document;          // whether `remoteDocument` was applied
   std::string (ConfigurationProvider::*accessor)(bool) const;
-  std::string expected;        // without the scheme
+  std::string expected;  // without the scheme
 };
 
 void PrintTo(const HostCase& test, std::ostream* out) { *out << test.name; }

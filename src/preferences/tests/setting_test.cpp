@@ -34,9 +34,7 @@ protected:
   void SetUp() override { removeFiles(); }
   void TearDown() override { removeFiles(); }
 
-  static void removeFiles() {
-    fs::remove_all(fs::path(file()).parent_path());
-  }
+  static void removeFiles() { fs::remove_all(fs::path(file()).parent_path()); }
   static std::string file() { return fundamentals::constants::userConfigurationFilePath(); }
   static std::string contents() { return readTextFile(file()); }
 };
@@ -44,7 +42,8 @@ protected:
 }  // namespace
 
 TEST_F(SettingTest, DefaultsFollowTheInstallationSource) {
-  LocalSetting<std::string> bySource("skin", DefaultsBySource<std::string>{{zarnSource, "A"}, {epicGamesStoreSource, "B"}});
+  LocalSetting<std::string> bySource("skin",
+                                     DefaultsBySource<std::string>{{zarnSource, "A"}, {epicGamesStoreSource, "B"}});
   EXPECT_EQ(bySource.defaultValue(), "A");
   bySource.updateDefault(epicGamesStoreSource);
   EXPECT_EQ(bySource.read(), "B");

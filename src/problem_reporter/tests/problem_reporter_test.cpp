@@ -58,7 +58,8 @@ TEST_F(LegacyReporter, ReportsCarryTheirTypeArgumentsPrefaceAndLogs) {
   EXPECT_EQ(task.preface, "File not found (state.json (7))");
 
   const auto& queue = transport_->reports[2];
-  EXPECT_EQ(queue.message, R"({"Arguments":{"threadName":"Cacher"},"ProblemReport":"Unhandled-Queue-Thread-Exception"})");
+  EXPECT_EQ(queue.message,
+            R"({"Arguments":{"threadName":"Cacher"},"ProblemReport":"Unhandled-Queue-Thread-Exception"})");
   EXPECT_EQ(queue.preface, "disk gone");
 }
 

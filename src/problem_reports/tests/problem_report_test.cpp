@@ -109,7 +109,7 @@ TEST(ProblemReport, SelfUpdateValuesGoUnderTheirKeysInConstructorOrder) {
   ASSERT_TRUE(data);
   EXPECT_EQ(report.generateData().getValue<std::string>("type"), "client_self_update_failed");
   const std::pair<const char*, const char*> expected[] = {
-      {"problematic_path", "p"}, {"destination_path", "d"}, {"context", "c"},        {"component_name", "n"},
+      {"problematic_path", "p"}, {"destination_path", "d"}, {"context", "c"},           {"component_name", "n"},
       {"cpp_exception", "x"},    {"response_code", "r"},    {"cpp_error_message", "m"}, {"migrated_from", "f"},
       {"failure_reason", "w"},   {"process_arguments", "a"}};
   for (const auto& [key, value] : expected) EXPECT_EQ(data->getValue<std::string>(key), value) << key;

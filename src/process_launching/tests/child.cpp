@@ -1,13 +1,13 @@
 #include "process_launching/tests/child.h"
 
-#include <chrono>
-#include <fstream>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 

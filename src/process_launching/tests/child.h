@@ -1,9 +1,9 @@
 #pragma once
 // Children for the process tests, started directly (not through the code under test).
 
+#include <sys/types.h>
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace tavrel::process_launching::testing {

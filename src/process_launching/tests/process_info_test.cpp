@@ -1,10 +1,10 @@
 #include "process_launching/process_info.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #include "process_launching/process_launcher.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <signal.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,7 @@ using testing::spawnChild;
 using testing::waitUntilCollected;
 using testing::writeScript;
 
-bool logged(const std::string& text) {
-  return recentLogs().find(text) != std::string::npos;
-}
+bool logged(const std::string& text) { return recentLogs().find(text) != std::string::npos; }
 
 std::string readFile(const std::filesystem::path& file) {
   std::ifstream stream(file);
@@ -136,7 +134,8 @@ TEST(ProcessLauncher, ArgumentsReachTheProgramUnreadByAShell) {
   info.command = tool.string();
   info.initialDirectory = work.string();
   info.bringToFront = false;
-  info.arguments = {{"two words", false}, {"$(touch injected); touch injected2", false}, {"secret-token", true}, {"", false}};
+  info.arguments = {
+      {"two words", false}, {"$(touch injected); touch injected2", false}, {"secret-token", true}, {"", false}};
   ProcessLauncher launcher;
   EXPECT_EQ(launcher.launchProcess(info).exitCode, 0);
 
@@ -148,8 +147,7 @@ TEST(ProcessLauncher, ArgumentsReachTheProgramUnreadByAShell) {
 
 TEST(ProcessLauncher, ComposedLaunchLineIsForLogsOnly) {
   EXPECT_EQ(internal::composeLaunchArgument("/a \"b\" $c `d` \\e", {}), "\"/a \\\"b\\\" \\$c \\`d\\` \\\\e\" ");
-  EXPECT_EQ(internal::composeLaunchArgument("/run", {{"--x", false}, {"password1234", true}}),
-            "\"/run\" --x pa...34");
+  EXPECT_EQ(internal::composeLaunchArgument("/run", {{"--x", false}, {"password1234", true}}), "\"/run\" --x pa...34");
 }
 
 TEST(ProcessLauncher, AMissingProgramFailsTheLaunch) {
@@ -315,7 +313,10 @@ TEST(BringProcessToFront, NothingHappensWhenTheClientIsNoApplication) {
 
   testing::stopChild(child);
   testing::stopChild(service);
-  if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
+  if (display != nullptr)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -34,8 +34,7 @@ TEST(StartInfo, SecretArgumentsAreMaskedInLogFormsOnly) {
   std::ostringstream stream;
   stream << info.arguments;
   EXPECT_EQ(stream.str(), "--quiet --to...mnop ...");
-  EXPECT_EQ(toStringVector(info.arguments),
-            (std::vector<std::string>{"--quiet", "--token=abcdefghijklmnop", "pwd"}));
+  EXPECT_EQ(toStringVector(info.arguments), (std::vector<std::string>{"--quiet", "--token=abcdefghijklmnop", "pwd"}));
   EXPECT_EQ(toUnobfuscatedString(info.arguments, ","), "--quiet,--token=abcdefghijklmnop,pwd");
 }
 
@@ -134,7 +133,7 @@ TEST(ProcessEnvironment, IsNotAvailable) {
 
 TEST(ResolveProcessType, ByExtension) {
   const std::pair<const char*, ProcessType> cases[] = {
-      {"/a/install.SH", ProcessType::Shell},   {"/a/readme.TXT", ProcessType::Document},
+      {"/a/install.SH", ProcessType::Shell},    {"/a/readme.TXT", ProcessType::Document},
       {"/a/manual.pdf", ProcessType::Document}, {"/a/run", ProcessType::Normal},
       {"/a/game.exe", ProcessType::Normal},     {"/a/page.htm", ProcessType::Document},
   };

@@ -77,16 +77,15 @@ TEST(AuthenticationCode, RefusesMissingOrWrongCodesAndAnEmptyKey) {
   const std::vector<Case> cases = {
       {"no code", [](Header& h) { h.clear_authentication_code(); }, kKey, content,
        "carries no message authentication code"},
-      {"no hmac", [](Header& h) { h.mutable_authentication_code()->clear_hmac(); }, kKey, content,
-       "lacks its hmac"},
+      {"no hmac", [](Header& h) { h.mutable_authentication_code()->clear_hmac(); }, kKey, content, "lacks its hmac"},
       {"upper-case hex",
        [](Header& h) {
          auto& hmac = *h.mutable_authentication_code()->mutable_hmac();
          for (auto& c : hmac) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
        },
        kKey, content, "does not match"},
-      {"shortened hmac", [](Header& h) { h.mutable_authentication_code()->mutable_hmac()->pop_back(); },
-       kKey, content, "does not match"},
+      {"shortened hmac", [](Header& h) { h.mutable_authentication_code()->mutable_hmac()->pop_back(); }, kKey, content,
+       "does not match"},
       {"other content", [](Header&) {}, kKey, "\x08\xAD\x02", "does not match"},
       {"other key", [](Header&) {}, kKey + " ", content, "does not match"},
       {"no key", [](Header&) {}, "", content, "no key"},

@@ -48,8 +48,8 @@ std::vector<WrittenFrame> writtenFrames() {
   stats.set_user_id(0x0200000000000007);
   Header request = header(cs::MESSAGE_SORT, cs::GET_USER_STATS_REQUEST);
   request.set_oseq(4000000000u);
-  frames.push_back({"request", writeFrame(request, stats),
-                    "1: 1\n2: 15\n3: 9\n4: 4000000000\n", "1: 0x0200000000000007\n"});
+  frames.push_back(
+      {"request", writeFrame(request, stats), "1: 1\n2: 15\n3: 9\n4: 4000000000\n", "1: 0x0200000000000007\n"});
 
   Header failed = header(cs::MESSAGE_SORT, cs::GET_USER_STATS_RESPONSE);
   failed.set_rseq(77);
@@ -62,8 +62,8 @@ std::vector<WrittenFrame> writtenFrames() {
   Header emptyWithSize = header(cs::MESSAGE_SORT, cs::DELETE_USER_STATS_REQUEST);
   emptyWithSize.set_size(123);
   emptyWithSize.set_oseq(8);
-  frames.push_back({"empty content with size", writeFrame(emptyWithSize, std::string_view()),
-                    "1: 1\n2: 19\n3: 0\n4: 8\n", ""});
+  frames.push_back(
+      {"empty content with size", writeFrame(emptyWithSize, std::string_view()), "1: 1\n2: 19\n3: 0\n4: 8\n", ""});
 
   wb::MessageFromTopic push;
   push.set_topic("chat");
@@ -90,8 +90,7 @@ TEST(Frame, WrittenFramesDecodeWithProtocAndReadBack) {
     SCOPED_TRACE(frame.label);
     const std::string& bytes = frame.bytes;
     ASSERT_GE(bytes.size(), 2u);
-    const std::size_t headerLength =
-        (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]);
+    const std::size_t headerLength = (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]);
     ASSERT_LE(2 + headerLength, bytes.size());
     const auto decodedHeader = decodeRaw(bytes.substr(2, headerLength));
     const auto decodedContent = decodeRaw(bytes.substr(2 + headerLength));
@@ -118,8 +117,8 @@ TEST(Frame, StreamReaderWaitsForTheWholeFrameAndTakesOneAtATime) {
   for (std::size_t length = 0; length < first.size(); ++length) {
     EXPECT_FALSE(tryReadFrame(std::string_view(first).substr(0, length), kLimit)) << length;
   }
-  const std::string second = writeFrame(header(cs::MESSAGE_SORT, cs::AUTH_STATE_CHANGE_NOTIFICATION),
-                                        std::string_view());
+  const std::string second =
+      writeFrame(header(cs::MESSAGE_SORT, cs::AUTH_STATE_CHANGE_NOTIFICATION), std::string_view());
   const std::string stream = first + second;
   const auto frame = tryReadFrame(stream, kLimit);
   ASSERT_TRUE(frame);
@@ -142,16 +141,15 @@ TEST(Frame, RefusesTruncatedMalformedAndOversizedFrames) {
   const std::vector<Case> cases = {
       {"empty buffer", "", kLimit, FrameError::Kind::Truncated, "inside its 2-byte header length"},
       {"one length byte", fromHex("00"), kLimit, FrameError::Kind::Truncated, "2-byte header length"},
-      {"header longer than the buffer", fromHex("00 10 08 01 10 01"), kLimit,
-       FrameError::Kind::Truncated, "ends before the header"},
-      {"largest header length, nothing behind", fromHex("FF FF"), kLimit,
-       FrameError::Kind::Truncated, "ends before the header"},
+      {"header longer than the buffer", fromHex("00 10 08 01 10 01"), kLimit, FrameError::Kind::Truncated,
+       "ends before the header"},
+      {"largest header length, nothing behind", fromHex("FF FF"), kLimit, FrameError::Kind::Truncated,
+       "ends before the header"},
       {"content shorter than its size", fromHex("00 06 08 01 10 01 18 09 01 02 03"), kLimit,
        FrameError::Kind::Truncated, "ends before the header"},
-      {"header that does not parse", fromHex("00 02 FF FF"), kLimit,
-       FrameError::Kind::MalformedHeader, "does not parse"},
-      {"empty header", fromHex("00 00"), kLimit, FrameError::Kind::MalformedHeader,
-       "lacks a required field"},
+      {"header that does not parse", fromHex("00 02 FF FF"), kLimit, FrameError::Kind::MalformedHeader,
+       "does not parse"},
+      {"empty header", fromHex("00 00"), kLimit, FrameError::Kind::MalformedHeader, "lacks a required field"},
       {"header without type", fromHex("00 02 08 01"), kLimit, FrameError::Kind::MalformedHeader,
        "lacks a required field"},
       {"authentication code without hmac", fromHex("00 07 08 04 10 01 C2 0C 00"), kLimit,
@@ -160,8 +158,8 @@ TEST(Frame, RefusesTruncatedMalformedAndOversizedFrames) {
        FrameError::Kind::ContentTooLarge, "11 content bytes, more than the limit of 10"},
       {"huge size, content not sent", fromHex("00 0A 08 01 10 01 18 FF FF FF FF 0F"), kLimit,
        FrameError::Kind::ContentTooLarge, "4294967295 content bytes"},
-      {"bytes after the frame", fromHex("00 04 08 01 10 01 00"), kLimit,
-       FrameError::Kind::TrailingBytes, "1 bytes follow"},
+      {"bytes after the frame", fromHex("00 04 08 01 10 01 00"), kLimit, FrameError::Kind::TrailingBytes,
+       "1 bytes follow"},
   };
   for (const auto& example : cases) {
     SCOPED_TRACE(example.label);
@@ -222,8 +220,7 @@ TEST(Frame, ResultCodeKeepsCodesOutsideTheEnumerationAsFailures) {
     Header parsed;
     ASSERT_TRUE(parsed.ParseFromString(fromHex(example.headerHex)));
     EXPECT_EQ(tavrel::protocols::resultCode(parsed), example.code);
-    EXPECT_EQ(tavrel::protocols::isSuccessCode(tavrel::protocols::resultCode(parsed)),
-              example.success);
+    EXPECT_EQ(tavrel::protocols::isSuccessCode(tavrel::protocols::resultCode(parsed)), example.success);
   }
 }
 

@@ -82,9 +82,7 @@ private:
 
 class BusRecorder : public communication::ActionMonitor {
 public:
-  void handleAction(const Action& action) override {
-    names.push_back(dynamic_cast<const CountedAction&>(action).name);
-  }
+  void handleAction(const Action& action) override { names.push_back(dynamic_cast<const CountedAction&>(action).name); }
   std::vector<std::string> names;
 };
 
@@ -108,9 +106,8 @@ protected:
 };
 
 TEST_F(ActionThreadsTest, EveryThreadGetsItsOwnCloneOfEachAcceptedAction) {
-  ActionThreadsDispatcher dispatcher([](const Action& action) {
-    return dynamic_cast<const CountedAction&>(action).name != "refused";
-  });
+  ActionThreadsDispatcher dispatcher(
+      [](const Action& action) { return dynamic_cast<const CountedAction&>(action).name != "refused"; });
   auto& first = addThread(dispatcher, "First");
   auto& second = addThread(dispatcher, "Second");
   dispatcher.startAllThreads();

@@ -44,7 +44,8 @@ TEST_F(ClientTaskTest, TracedErrorIsLoggedReportedAndAbsorbed) {
   EXPECT_FALSE(task->doWork());
 
   // The error's full text: its message followed by its stack trace.
-  EXPECT_THAT(logsSinceStart(), ContainsRegex("Critical exception during ClientCore task InstallTask: [^\n]*disk full"));
+  EXPECT_THAT(logsSinceStart(),
+              ContainsRegex("Critical exception during ClientCore task InstallTask: [^\n]*disk full"));
   const auto legacy = legacy_->reports();
   ASSERT_EQ(legacy.size(), 1u);
   EXPECT_EQ(legacy[0].problemType, "Critical-Error-During-Client-Task");
@@ -89,7 +90,8 @@ TEST_F(ClientTaskTest, ConnectionErrorReachesTheCallerWithoutReports) {
 
 TEST_F(ClientTaskTest, PeriodicTasksLogAtDebugLevelOneOffTasksAtInfo) {
   startLogger(6);
-  Poco::AutoPtr<ScriptedTask> periodic(new ScriptedTask("PollTask", [] {}, {}, true));
+  Poco::AutoPtr<ScriptedTask> periodic(new ScriptedTask(
+      "PollTask", [] {}, {}, true));
   Poco::AutoPtr<ScriptedTask> once(new ScriptedTask("OnceTask", [] {}));
   EXPECT_TRUE(periodic->doWork());
   EXPECT_TRUE(once->doWork());

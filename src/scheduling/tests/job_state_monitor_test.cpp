@@ -52,8 +52,7 @@ protected:
   void clear() {
     stateChanges_.clear();
     phaseChanges_.clear();
-    while (queue_->tryPop()) {
-    }
+    while (queue_->tryPop()) {}
   }
   std::vector<fundamentals::GameReleaseKey> messages() {
     std::vector<fundamentals::GameReleaseKey> keys;
@@ -80,7 +79,8 @@ protected:
 
 TEST_F(JobStateMonitorTest, AJobIsFollowedFromStartThroughPhaseChangesToCompletion) {
   const ProductId game("1207658924");
-  publish({job(7, "1207658924", JobType::ProductInstall, JobState::Running, ProductOperationPhase::AllocatingDiskSpace)});
+  publish(
+      {job(7, "1207658924", JobType::ProductInstall, JobState::Running, ProductOperationPhase::AllocatingDiskSpace)});
   EXPECT_EQ(std::vector{game}, stateChanges_);
   EXPECT_TRUE(phaseChanges_.empty());
   EXPECT_EQ(std::vector{fundamentals::GameReleaseKey(game)}, messages());
@@ -123,12 +123,14 @@ TEST_F(JobStateMonitorTest, AJobIsFollowedFromStartThroughPhaseChangesToCompleti
 TEST_F(JobStateMonitorTest, OnlyTrackedTypesAndStatesAreFollowedAndTheFirstJobOfAProductWins) {
   publish({job(1, "10", JobType::ExtrasDownload, JobState::Running),
            job(2, "11", JobType::CloudSavesBackup, JobState::Scheduled),
-           job(3, "12", JobType::ProductUpdate, JobState::Failed), job(4, "13", JobType::GameActivation, JobState::Deleting),
+           job(3, "12", JobType::ProductUpdate, JobState::Failed),
+           job(4, "13", JobType::GameActivation, JobState::Deleting),
            job(5, "13", JobType::ProductInstall, JobState::Running)});
   // Each tracked job is compared with the previous snapshot, so the product is announced per job.
   EXPECT_EQ((std::vector{ProductId("13"), ProductId("13")}), stateChanges_);
   EXPECT_EQ(5u, monitor_.getRecentJobList().size());
-  for (const char* untracked : {"10", "11", "12"}) EXPECT_FALSE(monitor_.activeProductJobIdForGame(ProductId(untracked)));
+  for (const char* untracked : {"10", "11", "12"})
+    EXPECT_FALSE(monitor_.activeProductJobIdForGame(ProductId(untracked)));
   const auto tracked = monitor_.activeProductJobIdForGame(ProductId("13"));
   ASSERT_TRUE(tracked);
   EXPECT_EQ(4u, tracked->jobId);

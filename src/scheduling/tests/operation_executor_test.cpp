@@ -211,10 +211,9 @@ TEST_F(OperationExecutorTest, TextForms) {
   Latch latch;
   const auto running = add(executor, 1, latch);
   const auto waiting = add(executor, 2, latch);
-  EXPECT_EQ(fmt::format("{}", executor),
-            "Executor 'Texts':\nExecuting Operations:\n\top1 (" + running.toString() +
-                ") -- Is Not Finished -- Is Not Aborted\nPending Operations:\n\top2 (" + waiting.toString() +
-                ") -- Is Not Finished -- Is Not Aborted");
+  EXPECT_EQ(fmt::format("{}", executor), "Executor 'Texts':\nExecuting Operations:\n\top1 (" + running.toString() +
+                                             ") -- Is Not Finished -- Is Not Aborted\nPending Operations:\n\top2 (" +
+                                             waiting.toString() + ") -- Is Not Finished -- Is Not Aborted");
   latch.open();
   stepUntilResults(executor, 2);
   EXPECT_EQ(fmt::format("{}", executor), "Executor 'Texts':\nExecuting Operations:\n\t\nPending Operations:\n\t");
@@ -255,8 +254,8 @@ TEST_F(OperationExecutorTest, SchedulerStartsAfterEachIntervalAndNeverTwiceAtOnc
   EXPECT_EQ(startSteps, (std::vector<int>{10, 25}));
   EXPECT_EQ(starts.load(), 2);
 
-  OperationScheduler<int> idle(executor, "idle", [](const AbortSignal&) { return 0; }, [](int&&) {},
-                               [](const std::exception&) {});
+  OperationScheduler<int> idle(
+      executor, "idle", [](const AbortSignal&) { return 0; }, [](int&&) {}, [](const std::exception&) {});
   EXPECT_FALSE(idle.scheduleIfPossible());
 }
 

@@ -27,8 +27,8 @@ using testing::HasSubstr;
 // A task whose work waits until the test releases it or it is aborted.
 class GateTask : public ClientTask {
 public:
-  GateTask(std::string name, SubSystemId subSystem,
-           ReactionToAnonymousMode reaction = ReactionToAnonymousMode::None, fundamentals::ProductId product = {})
+  GateTask(std::string name, SubSystemId subSystem, ReactionToAnonymousMode reaction = ReactionToAnonymousMode::None,
+           fundamentals::ProductId product = {})
       : name_(std::move(name)), subSystem_(subSystem), reaction_(reaction), product_(std::move(product)) {}
 
   fundamentals::ProductId productId() const override { return product_; }
@@ -125,11 +125,12 @@ TEST_F(SubSystemTest, RefusesADuplicateUntilTheRunningTaskHasFinished) {
 
 TEST_F(SubSystemTest, AbortingTheRunningTaskFreesItsIdAndCallsBackOnTheWorkerOnceItReturned) {
   SubSystem subSystem(SubSystemId::installer);
-  auto running = gate("InstallTask", SubSystemId::installer, ReactionToAnonymousMode::None, fundamentals::ProductId("7"));
-  auto queuedMatch = gate("VerifyTask", SubSystemId::installer, ReactionToAnonymousMode::None,
-                          fundamentals::ProductId("7"));
-  auto queuedOther = gate("OtherTask", SubSystemId::installer, ReactionToAnonymousMode::None,
-                          fundamentals::ProductId("8"));
+  auto running =
+      gate("InstallTask", SubSystemId::installer, ReactionToAnonymousMode::None, fundamentals::ProductId("7"));
+  auto queuedMatch =
+      gate("VerifyTask", SubSystemId::installer, ReactionToAnonymousMode::None, fundamentals::ProductId("7"));
+  auto queuedOther =
+      gate("OtherTask", SubSystemId::installer, ReactionToAnonymousMode::None, fundamentals::ProductId("8"));
   auto runningDone = finished(running);
   auto droppedDone = finished(queuedMatch);
   subSystem.pushUniqueTask(running);
@@ -139,12 +140,11 @@ TEST_F(SubSystemTest, AbortingTheRunningTaskFreesItsIdAndCallsBackOnTheWorkerOnc
 
   std::promise<std::thread::id> callbackThread;
   std::atomic<int> callbacks{0};
-  subSystem.abortMatchingTasks(
-      [](const ClientTask& task) { return task.productId() == fundamentals::ProductId("7"); },
-      [&] {
-        if (++callbacks == 1) callbackThread.set_value(std::this_thread::get_id());
-      },
-      AbortReason::UserRequestedSuspend);
+  subSystem.abortMatchingTasks([](const ClientTask& task) { return task.productId() == fundamentals::ProductId("7"); },
+                               [&] {
+                                 if (++callbacks == 1) callbackThread.set_value(std::this_thread::get_id());
+                               },
+                               AbortReason::UserRequestedSuspend);
 
   // The aborted task's id is free at once, even while it still finishes.
   EXPECT_EQ(subSystem.pushUniqueTask(gate("InstallTask", SubSystemId::installer, ReactionToAnonymousMode::None,
@@ -376,7 +376,8 @@ TEST(SleepController, MeasuresTheSleepAndWithoutOneCountsFromTheEpoch) {
   std::vector<std::chrono::seconds> wakes;
   int sleeps = 0;
   QObject::connect(&controller, &SleepController::sleep, [&] { ++sleeps; });
-  QObject::connect(&controller, &SleepController::wake, [&](const std::chrono::seconds& slept) { wakes.push_back(slept); });
+  QObject::connect(&controller, &SleepController::wake,
+                   [&](const std::chrono::seconds& slept) { wakes.push_back(slept); });
 
   controller.handleWakeUp();
   controller.handleSleep();

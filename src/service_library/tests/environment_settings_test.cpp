@@ -1,5 +1,5 @@
-#include "service_library/application_environment.h"
 #include "service_library/environment_settings.h"
+#include "service_library/application_environment.h"
 #include "service_library/logger.h"
 #include "service_library/service_controller.h"
 

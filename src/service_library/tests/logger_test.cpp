@@ -1,5 +1,5 @@
-#include "service_library/environment_settings.h"
 #include "service_library/logger.h"
+#include "service_library/environment_settings.h"
 #include "service_library/recent_memory_buffer_channel.h"
 
 #include "tests/support/temporary_root.h"
@@ -86,7 +86,6 @@ protected:
   TemporaryFolder parking_;
 };
 
-
 TEST_F(LoggerTest, LinesFollowThePatternAndBeginWithTheStartLines) {
   start({});
   Logger::Warning("Installing {} into '{}'.", 42, "/games");
@@ -96,12 +95,15 @@ TEST_F(LoggerTest, LinesFollowThePatternAndBeginWithTheStartLines) {
   ASSERT_GE(lines.size(), 4u);
   const std::string stamp = R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )";
   const std::string thread = R"(\[[^\]]*\(\d+\)\] \[TID \d+\]\[Client\]: )";
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(stamp + R"(\[Information\])" + thread +
-                                                    R"(Log started\. Application version: 2\.0\.89\.99 \(2025-10-15 15:45\)\.)")))
+  EXPECT_TRUE(std::regex_match(lines[0],
+                               std::regex(stamp + R"(\[Information\])" + thread +
+                                          R"(Log started\. Application version: 2\.0\.89\.99 \(2025-10-15 15:45\)\.)")))
       << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(stamp + R"(\[Information\])" + thread + R"(Operating system: .+ .+ \(.+\))")))
+  EXPECT_TRUE(std::regex_match(lines[1],
+                               std::regex(stamp + R"(\[Information\])" + thread + R"(Operating system: .+ .+ \(.+\))")))
       << lines[1];
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex(stamp + R"(\[Warning\])" + thread + R"(Installing 42 into '/games'\.)")))
+  EXPECT_TRUE(
+      std::regex_match(lines[3], std::regex(stamp + R"(\[Warning\])" + thread + R"(Installing 42 into '/games'\.)")))
       << lines[3];
 }
 
@@ -109,7 +111,8 @@ TEST_F(LoggerTest, OutsideProductionTheStartLineSaysDevelopment) {
   tavrel::test_support::writeTextFile(environmentFile(), R"({"environmentType": "development"})");
   start({});
   closeFiles();
-  EXPECT_THAT(readAll(mainFile()), HasSubstr("]: Log started. Application version: 2.0.89.99 Development (2025-10-15 15:45).\n"));
+  EXPECT_THAT(readAll(mainFile()),
+              HasSubstr("]: Log started. Application version: 2.0.89.99 Development (2025-10-15 15:45).\n"));
 }
 
 TEST_F(LoggerTest, FormatBuildsPrefixAndExceptionText) {
@@ -118,7 +121,8 @@ TEST_F(LoggerTest, FormatBuildsPrefixAndExceptionText) {
   const std::string prefix = "[TID " + threadId.str() + "][Client]: ";
   EXPECT_EQ(Logger::formatMessagePrefix("Client"), prefix);
   EXPECT_EQ(Logger::Format("Client", "{} of {total}", 1, fmt::arg("total", 2)), prefix + "1 of 2");
-  EXPECT_EQ(Logger::Format(Poco::Exception("m"), "Client", "failed"), prefix + "failed Exception: Exception (m), code=0");
+  EXPECT_EQ(Logger::Format(Poco::Exception("m"), "Client", "failed"),
+            prefix + "failed Exception: Exception (m), code=0");
   EXPECT_EQ(Logger::Format(Poco::FileNotFoundException("x", 7), "Client", "read {}", "a"),
             prefix + "read a Exception: File not found (x), code=7");
 }
@@ -214,8 +218,8 @@ TEST_F(LoggerTest, SplitChannelFilesGetTheirOwnLinesAndStartLines) {
 
 TEST_F(LoggerTest, ConsoleStreamsRepeatMainAndChannelLines) {
   // The standard log stream and the standard error stream both end on descriptor 2 here.
-  for (const auto console : {ConsoleChannelStream::StandardError, ConsoleChannelStream::StandardLog,
-                             static_cast<ConsoleChannelStream>(7)}) {
+  for (const auto console :
+       {ConsoleChannelStream::StandardError, ConsoleChannelStream::StandardLog, static_cast<ConsoleChannelStream>(7)}) {
     SCOPED_TRACE(static_cast<int>(console));
     testing::internal::CaptureStderr();
     Logger::ChangeLogFile("Client", mainFile().string(), "2.0.89.99", "2025-10-15 15:45", {{"Timer", 6}}, 6, 5, 5,
@@ -224,8 +228,9 @@ TEST_F(LoggerTest, ConsoleStreamsRepeatMainAndChannelLines) {
     Logger::ChannelInfo("Timer", "timer to the console");
     closeFiles();
     const std::string consoleOutput = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(std::regex_search(consoleOutput,
-                                  std::regex(R"(\d\d:\d\d:\d\d\.\d{3} \[Information\]\[[^\]]*\] \[TID \d+\]\[Client\]: to the console\n)")))
+    EXPECT_TRUE(std::regex_search(
+        consoleOutput,
+        std::regex(R"(\d\d:\d\d:\d\d\.\d{3} \[Information\]\[[^\]]*\] \[TID \d+\]\[Client\]: to the console\n)")))
         << consoleOutput;
     EXPECT_THAT(consoleOutput, HasSubstr("][Timer]: timer to the console\n"));
     EXPECT_THAT(readAll(mainFile()), HasSubstr("to the console"));
@@ -285,8 +290,8 @@ TEST_F(LoggerTest, ExistingLogFileLosesWritePermissionForOthers) {
   tavrel::test_support::writeTextFile(mainFile(), "older line\n");
   fs::permissions(mainFile(), fs::perms::all);
   start({});
-  EXPECT_EQ(fs::status(mainFile()).permissions(), fs::perms::owner_read | fs::perms::owner_write |
-                                                      fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(fs::status(mainFile()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   closeFiles();
   EXPECT_THAT(readAll(mainFile()), testing::StartsWith("older line\n"));
 }
@@ -349,7 +354,7 @@ TEST_F(LoggerTest, ChangeLogFileAnnouncesTheSwitchInBothFiles) {
   const std::string newContents = readAll(newFile);
   EXPECT_THAT(newContents, HasSubstr("][ClientHelper]: Log started."));
   EXPECT_THAT(newContents, HasSubstr("][ClientHelper]: Continuing logging after switching log files from '" +
-                                         mainFile().string() + "' to log to '" + newFile.string() + "'.\n"));
+                                     mainFile().string() + "' to log to '" + newFile.string() + "'.\n"));
   EXPECT_THAT(newContents, HasSubstr("in the new file"));
 }
 
@@ -391,8 +396,8 @@ TEST(LoggerBeforeStartTest, MessagesBeforeStartAreWrittenNowhere) {
       {
         Logger::Info("too early");
         Logger::ChannelInfo("Timer", "too early");
-        const bool quiet = Logger::GetRecentLogs().empty() && !Logger::IsDebugEnabled() &&
-                           !Logger::IsTraceEnabled() && !Logger::IsChannelEnabled("Timer");
+        const bool quiet = Logger::GetRecentLogs().empty() && !Logger::IsDebugEnabled() && !Logger::IsTraceEnabled() &&
+                           !Logger::IsChannelEnabled("Timer");
         std::exit(quiet ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

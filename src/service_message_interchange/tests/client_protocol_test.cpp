@@ -20,9 +20,7 @@ using Header = zarn::protocols::pb::Header;
 
 constexpr const char* kKey = "channel-secret-for-tests";
 
-bool logged(const std::string& text) {
-  return test_support::recentLogs().find(text) != std::string::npos;
-}
+bool logged(const std::string& text) { return test_support::recentLogs().find(text) != std::string::npos; }
 
 class ClientProtocol : public ::testing::Test {
 protected:
@@ -93,7 +91,8 @@ std::vector<SendCase> sendCases() {
          auto m = r.ParseLaunchElevatedResponse(f.content, f.header);
          return m && m->process_id() == 300u;
        }},
-      {ps::FIX_DIRECTORY_PRIVILEGES_REQUEST, [](W& w, auto seq) { return w.sendFixDirectoryPrivilegesRequest(seq, "/d"); },
+      {ps::FIX_DIRECTORY_PRIVILEGES_REQUEST,
+       [](W& w, auto seq) { return w.sendFixDirectoryPrivilegesRequest(seq, "/d"); },
        [](R& r, F& f) {
          auto m = r.ParseFixDirectoryPrivilegesRequest(f.content, f.header);
          return m && m->path() == "/d";
@@ -103,14 +102,19 @@ std::vector<SendCase> sendCases() {
          auto m = r.ParseCreateDirectoryRequest(f.content, f.header);
          return m && m->path() == "/new";
        }},
-      {ps::QUERY_PROCESSES_INFO_REQUEST, [](W& w, auto seq) { return w.sendQueryProcessesInfoRequest(seq, {5, 1, 9}); },
+      {ps::QUERY_PROCESSES_INFO_REQUEST,
+       [](W& w, auto seq) {
+         return w.sendQueryProcessesInfoRequest(seq, {5, 1, 9});
+       },
        [](R& r, F& f) {
          auto m = r.ParseQueryProcessesInfoRequest(f.content, f.header);
          return m && std::vector<std::uint32_t>(m->process_ids().begin(), m->process_ids().end()) ==
                          std::vector<std::uint32_t>{5, 1, 9};
        }},
       {ps::QUERY_PROCESSES_INFO_RESPONSE,
-       [](W& w, auto seq) { return w.sendQueryProcessesInfoResponse(seq, {processInfo(), processInfo()}); },
+       [](W& w, auto seq) {
+         return w.sendQueryProcessesInfoResponse(seq, {processInfo(), processInfo()});
+       },
        [](R& r, F& f) {
          auto m = r.ParseQueryProcessesInfoResponse(f.content, f.header);
          return m && m->processes_size() == 2 &&
@@ -134,7 +138,8 @@ std::vector<SendCase> sendCases() {
        }},
       {ps::MOVE_AND_VERIFY_GLOBAL_DEPENDENCY_RESPONSE,
        [](W& w, auto seq) {
-         return w.sendMoveAndVerifyGlobalDependencyResponse(seq, ps::MoveAndVerifyGlobalDependencyResponse::VERIFICATION_FAILURE);
+         return w.sendMoveAndVerifyGlobalDependencyResponse(
+             seq, ps::MoveAndVerifyGlobalDependencyResponse::VERIFICATION_FAILURE);
        },
        [](R& r, F& f) {
          auto m = r.ParseMoveAndVerifyGlobalDependencyResponse(f.content, f.header);
@@ -167,17 +172,23 @@ std::vector<SendCase> sendCases() {
        [](R& r, F& f) { return r.ParseSetUpTavrelFilesAndDirectoriesRequest(f.content, f.header); }},
       {ps::UPDATE_VERSION_IN_REGISTRY_REQUEST, [](W& w, auto seq) { return w.sendUpdateVersionInRegistryRequest(seq); },
        [](R& r, F& f) { return r.ParseUpdateVersionInRegistryRequest(f.content, f.header); }},
-      {ps::DELETE_LOCK_FILES_REQUEST, [](W& w, auto seq) { return w.sendDeleteLockFilesRequest(seq, {"b", "a"}); },
+      {ps::DELETE_LOCK_FILES_REQUEST,
+       [](W& w, auto seq) {
+         return w.sendDeleteLockFilesRequest(seq, {"b", "a"});
+       },
        [](R& r, F& f) {
          auto m = r.ParseDeleteLockFilesRequest(f.content, f.header);
          return m && m->targets_size() == 2 && m->targets(0) == "b" && m->targets(1) == "a";
        }},
       {ps::DELETE_STALE_LOCK_FILES_REQUEST, [](W& w, auto seq) { return w.sendDeleteStaleLockFilesRequest(seq); },
        [](R& r, F& f) { return r.ParseDeleteStaleLockFilesRequest(f.content, f.header); }},
-      {ps::REMOVE_COMPATIBILITY_FLAGS_REQUEST, [](W& w, auto seq) { return w.sendRemoveCompatibilityFlagsRequest(seq); },
+      {ps::REMOVE_COMPATIBILITY_FLAGS_REQUEST,
+       [](W& w, auto seq) { return w.sendRemoveCompatibilityFlagsRequest(seq); },
        [](R& r, F& f) { return r.ParseRemoveCompatibilityFlagsRequest(f.content, f.header); }},
       {ps::REMOVE_COMPATIBILITY_FLAGS_RESPONSE,
-       [](W& w, auto seq) { return w.sendRemoveCompatibilityFlagsResponse(seq, {"/a", "/b"}); },
+       [](W& w, auto seq) {
+         return w.sendRemoveCompatibilityFlagsResponse(seq, {"/a", "/b"});
+       },
        [](R& r, F& f) {
          auto m = r.ParseRemoveCompatibilityFlagsResponse(f.content, f.header);
          return m && m->paths_size() == 2 && m->paths(1) == "/b";
@@ -303,7 +314,9 @@ TEST_F(ClientProtocol, ReaderRefusesIncompleteBadOrUnauthenticatedFrames) {
        },
        "Failed parsing in 'KillProcessRequest'."},
       {"missing required field",
-       [&](auto& r) { return r.ParseDeleteServiceRequest("", signedHeader(ps::DELETE_SERVICE_REQUEST, "")).has_value(); },
+       [&](auto& r) {
+         return r.ParseDeleteServiceRequest("", signedHeader(ps::DELETE_SERVICE_REQUEST, "")).has_value();
+       },
        "Failed parsing in 'DeleteServiceRequest'."},
       {"result outside the enumeration",
        [&](auto& r) {

@@ -196,8 +196,7 @@ TEST_F(DatabaseSessionTest, AnErrorEndingTheWriteLockRollsBackWhatWasWrittenUnde
       DatabaseSessionLockGuard guard("batch", writer);
       WriteStatement(writer) << "INSERT INTO Items VALUES (2);", now;
       if (fails) throw std::runtime_error("batch failed");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_FALSE(writer.isWriteLocked());
     EXPECT_TRUE(writer.isTransaction());
     writer.rollback();

@@ -325,12 +325,20 @@ TEST_F(DatabaseStreamTest, LibraryFailuresNameTheOperationAndTheRecordType) {
   };
   const std::vector<Case> cases = {
       {[&](const Failing& f) { session_ << f; }, malformed, true, "Malformed DB error while storing " + type + "."},
-      {[&](const Failing& f) { session_ << f; }, "disk I/O error", false, "Unexpected DB error while storing " + type + "."},
-      {[&](const Failing& f) { auto copy = f; session_ >> copy; }, malformed, true,
-       "Malformed DB error while retrieving " + type + "."},
-      {[&](const Failing& f) { auto copy = f; session_ >> copy; }, "disk I/O error", false,
-       "Unexpected DB error while retrieving " + type + "."},
-      {[&](const Failing& f) { deleteEntry(session_, f); }, malformed, true, "Malformed DB error while deleting " + type + "."},
+      {[&](const Failing& f) { session_ << f; }, "disk I/O error", false,
+       "Unexpected DB error while storing " + type + "."},
+      {[&](const Failing& f) {
+         auto copy = f;
+         session_ >> copy;
+       },
+       malformed, true, "Malformed DB error while retrieving " + type + "."},
+      {[&](const Failing& f) {
+         auto copy = f;
+         session_ >> copy;
+       },
+       "disk I/O error", false, "Unexpected DB error while retrieving " + type + "."},
+      {[&](const Failing& f) { deleteEntry(session_, f); }, malformed, true,
+       "Malformed DB error while deleting " + type + "."},
       {[&](const Failing& f) { deleteEntry(session_, f); }, "disk I/O error", false,
        "Unexpected DB error while deleting " + type},
   };

@@ -161,10 +161,10 @@ TEST_F(DatabaseUpgradeTest, AnOlderFileIsUpgradedStepByStepKeepingItsData) {
   EXPECT_TRUE(hasTable(path(), "Tags"));
   EXPECT_FALSE(std::filesystem::exists(path() + ".corrupt"));
   EXPECT_EQ(NotesDb::openedSessions().back(), "Notes DB createOrUpgradeDatabaseIfNeeded -- upgrade");
-  EXPECT_TRUE(loggedInOrder({"Initializing Notes DB conversion from schema version 1 to 3.", "Upgrading from version 1.",
-                             "Starting Notes DB upgrade.", "Notes DB upgraded.", "Upgraded to version 2.",
-                             "Upgrading from version 2.", "Starting Notes DB upgrade.", "Notes DB upgraded.",
-                             "Upgraded to version 3."}))
+  EXPECT_TRUE(loggedInOrder({"Initializing Notes DB conversion from schema version 1 to 3.",
+                             "Upgrading from version 1.", "Starting Notes DB upgrade.", "Notes DB upgraded.",
+                             "Upgraded to version 2.", "Upgrading from version 2.", "Starting Notes DB upgrade.",
+                             "Notes DB upgraded.", "Upgraded to version 3."}))
       << test_support::recentLogs();
 }
 

@@ -97,7 +97,8 @@ TEST(KeyValueStorageFilesTest, ListsThePrefixesOfStoreFilesOnly) {
     test_support::writeTextFile(std::filesystem::path(folder) / name, "");
   }
   const auto prefixes = findAllKeyValueStorageDbPrefixes();
-  EXPECT_EQ((std::multiset<std::string>{"x", "my-store"}), std::multiset<std::string>(prefixes.begin(), prefixes.end()));
+  EXPECT_EQ((std::multiset<std::string>{"x", "my-store"}),
+            std::multiset<std::string>(prefixes.begin(), prefixes.end()));
   EXPECT_TRUE(exists("x"));
   EXPECT_FALSE(exists("y"));
 }
@@ -171,8 +172,9 @@ TEST_F(KeyValueEntityTest, StoresUpdatesReadsAndRemovesEntries) {
 TEST_F(KeyValueEntityTest, RefusesEmptyKeysAndValuesAndReportsAbsentKeys) {
   EXPECT_EQ(std::make_pair(DatabaseOperationResult::InvalidData, std::string("Cannot store value '' under empty key.")),
             KeyValueEntity("", "").store(session()));
-  EXPECT_EQ(std::make_pair(DatabaseOperationResult::InvalidData, std::string("Cannot store an empty value (key: 'k').")),
-            KeyValueEntity("k", "").store(session()));
+  EXPECT_EQ(
+      std::make_pair(DatabaseOperationResult::InvalidData, std::string("Cannot store an empty value (key: 'k').")),
+      KeyValueEntity("k", "").store(session()));
   EXPECT_EQ(std::make_pair(DatabaseOperationResult::InvalidData, std::string("Cannot retrieve value under empty key.")),
             KeyValueEntity("", "x").retrieve(session()));
   const auto refused = CredentialsKeyValueEntity("", "supersecretpassword").store(session());
@@ -224,7 +226,8 @@ TEST_F(KeyValueEntityTest, ProtectedValuesMovedOrAlteredDoNotDecrypt) {
   const std::string stored = rawValue(session(), "CredentialsKeyValueStorage", "first");
   std::string altered = stored;
   altered[altered.size() - 3] = altered[altered.size() - 3] == 'A' ? 'B' : 'A';
-  for (const auto& [key, value] : {std::pair{std::string("moved"), stored}, std::pair{std::string("altered"), altered}}) {
+  for (const auto& [key, value] :
+       {std::pair{std::string("moved"), stored}, std::pair{std::string("altered"), altered}}) {
     const auto keyBlob = blob(key);
     const auto valueBlob = blob(value);
     session() << "INSERT INTO CredentialsKeyValueStorage(key, value) VALUES(?, ?);", bind(keyBlob), bind(valueBlob),
@@ -242,9 +245,7 @@ TEST(KeyValueStorageDbTest, HoldersOfOnePrefixExcludeEachOtherAndOtherPrefixesDo
     KeyValueStorageDb db("second", "locked");
     secondOpened = true;
   });
-  {
-    KeyValueStorageDb other("other", "unlocked");
-  }
+  { KeyValueStorageDb other("other", "unlocked"); }
   EXPECT_EQ(std::future_status::timeout, second.wait_for(100ms));
   EXPECT_FALSE(secondOpened);
 

@@ -28,7 +28,6 @@ protected:
     std::sort(keys.begin(), keys.end());
     return keys;
   }
-
 };
 
 TEST_F(LibraryReleaseTest, ReleaseKeysAreStoredOnceAndRefusedWhenInvalid) {
@@ -38,8 +37,9 @@ TEST_F(LibraryReleaseTest, ReleaseKeysAreStoredOnceAndRefusedWhenInvalid) {
   EXPECT_TRUE(key.exists(session));
 
   const auto unknown = GameReleaseKeySerialisation(GameReleaseKey()).store(session);
-  EXPECT_EQ(unknown, std::make_pair(DatabaseOperationResult::InvalidData,
-                                    std::string("Failed to store game release key, 'unknown_' due to invalid platform.")));
+  EXPECT_EQ(unknown,
+            std::make_pair(DatabaseOperationResult::InvalidData,
+                           std::string("Failed to store game release key, 'unknown_' due to invalid platform.")));
   EXPECT_THROW(session << GameReleaseKeySerialisation(GameReleaseKey()), GeneralDatabaseError);
 }
 

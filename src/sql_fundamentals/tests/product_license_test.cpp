@@ -125,8 +125,8 @@ TEST_F(ProductLicenseTest, StoringManyLicencesInsertsNewOnesAndUpdatesTheFlagOfE
   storeLicensedReleases(session, 7, {}, true);
   session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);
   storeLicensedReleases(session, 7, {key, GameReleaseKey("steam_it's"), GameReleaseKey("epic_2")}, true);
-  EXPECT_EQ(storedLicences(), (std::vector<std::pair<std::string, bool>>{
-                                  {"epic_2", true}, {"steam_it's", true}, {"zarn_1", true}}));
+  EXPECT_EQ(storedLicences(),
+            (std::vector<std::pair<std::string, bool>>{{"epic_2", true}, {"steam_it's", true}, {"zarn_1", true}}));
   storeLicensedReleases(session, 8, {key}, false);
   EXPECT_EQ(storedLicences().size(), 4u);
   EXPECT_EQ(allLibraryReleasesFor(session, 7).size(), 3u);

@@ -94,8 +94,8 @@ TEST_F(ProductPurchaseDateTest, StoringAllDatesReplacesTheUsersDates) {
   storeProductPurchaseDates(session, 8, {ProductPurchaseDate(key, 8, bought, added)});
 
   storeProductPurchaseDates(session, 7,
-                            {ProductPurchaseDate(other, 9, bought, nullopt), ProductPurchaseDate(other, 7, added, added),
-                             ProductPurchaseDate(third, 7)});
+                            {ProductPurchaseDate(other, 9, bought, nullopt),
+                             ProductPurchaseDate(other, 7, added, added), ProductPurchaseDate(third, 7)});
   EXPECT_EQ(keysWithDates(7), (std::vector<std::string>{"epic_it's", "steam_2"}));
   EXPECT_EQ(keysWithDates(9), std::vector<std::string>{});
   ProductPurchaseDate kept(other, 7);

@@ -72,8 +72,8 @@ TEST_F(ProductTest, RefusalsAndMissingRows) {
   EXPECT_EQ(Product(ProductId::Empty, nullopt, nullopt).store(session).second,
             "Product ID cannot be empty when storing a product.");
   Product missing(ProductId("42"), "kept", nullopt);
-  EXPECT_EQ(missing.retrieve(session), std::make_pair(DatabaseOperationResult::MissingEntity,
-                                                      std::string("Entity for product '42' is missing.")));
+  EXPECT_EQ(missing.retrieve(session),
+            std::make_pair(DatabaseOperationResult::MissingEntity, std::string("Entity for product '42' is missing.")));
   EXPECT_EQ(missing.name(), Optional<std::string>("kept"));
   EXPECT_FALSE(bare("").exists(session));
   EXPECT_THROW(deleteEntry(session, bare("7")), std::logic_error);

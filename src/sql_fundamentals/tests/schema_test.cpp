@@ -66,7 +66,8 @@ TEST(SchemaObjectsTest, TriggersAreParsedWholeInAnyLetterCase) {
   const Case cases[] = {
       {"CREATE TRIGGER T1 AFTER UPDATE OF a ON Tab FOR EACH ROW WHEN new.a > 1 BEGIN UPDATE x SET y = 1; END",
        Trigger::Execution::After, Trigger::Upon::Update, "new.a > 1", "UPDATE x SET y = 1;"},
-      {"CREATE TRIGGER T1\n\tAFTER UPDATE OF a ON Tab\n\tFOR EACH ROW\n\tWHEN new.a > 1\nBEGIN\n\tUPDATE x SET y = 1;\nEND",
+      {"CREATE TRIGGER T1\n\tAFTER UPDATE OF a ON Tab\n\tFOR EACH ROW\n\tWHEN new.a > 1\nBEGIN\n\tUPDATE x SET y = "
+       "1;\nEND",
        Trigger::Execution::After, Trigger::Upon::Update, "new.a > 1", "UPDATE x SET y = 1;"},
       {"CREATE TRIGGER T1 BEFORE INSERT ON Tab BEGIN SELECT CASE WHEN new.a IS NULL THEN RAISE(ABORT, 'no') END; "
        "UPDATE x SET y = 2; END",

@@ -22,9 +22,7 @@ PlayTask task(Optional<std::uint64_t> user, std::uint64_t order, PlayTaskType ty
   return PlayTask(key, user, order, "/games/" + label, nullopt, label, type, primary);
 }
 
-const PlayTask& held(const UserPlayTasks& tasks, const PlayTask& lookup) {
-  return *tasks.playTasks().find(lookup);
-}
+const PlayTask& held(const UserPlayTasks& tasks, const PlayTask& lookup) { return *tasks.playTasks().find(lookup); }
 
 std::string messageOf(const std::function<void()>& action) {
   try {
@@ -155,8 +153,9 @@ TEST_F(UserPlayTasksTest, RetrieveKeepsHeldTasksAndAddsTheOthers) {
 
 TEST_F(UserPlayTasksTest, SharedCollectionsRefuseCustomTasksAndUnknownReleasesAreRefused) {
   UserPlayTasks custom(key, 0, {task(nullopt, 1, PlayTaskType::Custom, "x")});
-  EXPECT_EQ(custom.store(session), std::make_pair(DatabaseOperationResult::InvalidData,
-                                                  std::string("Failed to store user play tasks due to invalid user ID.")));
+  EXPECT_EQ(custom.store(session),
+            std::make_pair(DatabaseOperationResult::InvalidData,
+                           std::string("Failed to store user play tasks due to invalid user ID.")));
   UserPlayTasks unknown(GameReleaseKey(), 7);
   EXPECT_EQ(unknown.store(session),
             std::make_pair(DatabaseOperationResult::InvalidData,

@@ -45,7 +45,8 @@ TEST(UnitTypeTest, NamesBothWays) {
     (void)fmt::format("{}", static_cast<UnitType>(3));
     ADD_FAILURE() << "unknown unit printed";
   } catch (const std::logic_error& error) {
-    EXPECT_STREQ(error.what(), "Unrecognised conversion of the strong enumeration type UnitType(3) to its weak type mapping.");
+    EXPECT_STREQ(error.what(),
+                 "Unrecognised conversion of the strong enumeration type UnitType(3) to its weak type mapping.");
   }
 }
 

@@ -1,5 +1,5 @@
-#include "system_environment/failed_driver_version_detection_report.h"
 #include "system_environment/system_environment.h"
+#include "system_environment/failed_driver_version_detection_report.h"
 
 #include "service_library/application_environment.h"
 

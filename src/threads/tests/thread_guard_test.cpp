@@ -37,9 +37,10 @@ TEST(ThreadGuard, BindsToTheFirstCallerAndRefusesOthers) {
   });
   first.join();
 
-  const std::string expected = "Not thread safe call 'Registry::add' was made from different thread than it was "
-                               "initially assigned to (TID " +
-                               idText(owner) + ").";
+  const std::string expected =
+      "Not thread safe call 'Registry::add' was made from different thread than it was "
+      "initially assigned to (TID " +
+      idText(owner) + ").";
   try {
     guard.verifyThread("Registry::add");
     FAIL() << "the call from another thread was accepted";

@@ -129,7 +129,9 @@ TEST_F(FileSystemNotifierTest, NotifiersReceiveOnlyTheirOwnStreams) {
   for (const auto& [path, name] : secondEvents) {
     EXPECT_EQ(path.rfind(second.string(), 0), 0u) << path;
   }
-  EXPECT_EQ(std::count(firstEvents.begin(), firstEvents.end(), std::make_pair(first.string() + "/a", std::string("Created"))), 1);
+  EXPECT_EQ(
+      std::count(firstEvents.begin(), firstEvents.end(), std::make_pair(first.string() + "/a", std::string("Created"))),
+      1);
 }
 
 TEST_F(FileSystemNotifierTest, AddingAndRemovingPathsComparesNormalisedForms) {

@@ -38,8 +38,7 @@ TEST_F(LoginItemsTest, EnablingWritesAnAutostartEntryAndDisablingRemovesIt) {
 }
 
 TEST_F(LoginItemsTest, AnEntrySwitchedOffByTheDesktopIsNotInForce) {
-  tavrel::test_support::writeTextFile(loginItemPath(identifier),
-                                      "[Desktop Entry]\nType=Application\nHidden=true\n");
+  tavrel::test_support::writeTextFile(loginItemPath(identifier), "[Desktop Entry]\nType=Application\nHidden=true\n");
   EXPECT_FALSE(isLoginItemEnabled(identifier));
 }
 

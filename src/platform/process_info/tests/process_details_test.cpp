@@ -1,15 +1,15 @@
 #include "platform/process_info/process_details.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
-#include <cerrno>
-#include <filesystem>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 

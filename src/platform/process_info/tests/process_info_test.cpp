@@ -1,11 +1,11 @@
 #include "platform/process_info/process_info.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ bool contains(const std::vector<pid_t>& pids, pid_t pid) {
 
 TEST(ProcessInfo, ListsThisProcessWithItsExecutable) {
   const auto processes = runningProcesses();
-  const auto self = std::find_if(processes.begin(), processes.end(),
-                                 [](const auto& process) { return process.pid == getpid(); });
+  const auto self =
+      std::find_if(processes.begin(), processes.end(), [](const auto& process) { return process.pid == getpid(); });
   ASSERT_NE(self, processes.end());
   EXPECT_EQ(self->executablePath, std::filesystem::read_symlink("/proc/self/exe").string());
 }

@@ -1,11 +1,11 @@
 #include "platform/running_application/running_application.h"
 
-#include <cstdlib>
 #include <signal.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>

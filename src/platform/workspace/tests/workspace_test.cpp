@@ -28,8 +28,8 @@ protected:
 
   void installOpener(int exitStatus) {
     const fs::path opener = folder_.path() / "xdg-open";
-    test_support::writeTextFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record().string() +
-                                            "'\nexit " + std::to_string(exitStatus) + "\n");
+    test_support::writeTextFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record().string() + "'\nexit " +
+                                            std::to_string(exitStatus) + "\n");
     fs::permissions(opener, fs::perms::owner_all);
   }
 
