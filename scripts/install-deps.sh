@@ -9,6 +9,7 @@ packages=(
   libpoco-dev libfmt-dev qtbase5-dev
   protobuf-compiler libprotobuf-dev
   libsqlite3-dev sqlite3 libssl-dev openssl zlib1g-dev
+  libjsoncpp-dev libutfcpp-dev libboost-system-dev libboost-filesystem-dev
 )
 
 missing=()
