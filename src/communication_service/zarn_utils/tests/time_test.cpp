@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "communication_service/zarn_utils/error.h"
 #include "communication_service/zarn_utils/string.h"
 #include "communication_service/zarn_utils/time/time.h"
 #include "communication_service/zarn_utils/time/time_provider.h"
@@ -52,6 +53,17 @@ TEST(ZarnTime, Rfc5322ParsesTheExactFormOnly) {
     Time unchanged(9);
     EXPECT_FALSE(Time::ParseRFC5322String(text, unchanged)) << text;
     EXPECT_EQ(unchanged.GetMicroseconds(), 9u);
+  }
+}
+
+TEST(ZarnTime, SubtractingALaterTimeThrows) {
+  EXPECT_EQ((Time(kMay1st + 5) - Time(kMay1st)).GetMicroseconds(), 5u);
+  EXPECT_EQ((Time(kMay1st) - Time(kMay1st)).GetMicroseconds(), 0u);
+  try {
+    (void)(Time(kMay1st) - Time(kMay1st + 1));
+    ADD_FAILURE() << "no error";
+  } catch (const zarn::RuntimeError& error) {
+    EXPECT_STREQ(error.GetMsg(), "Minuend has to be greater or equal to subtrahend");
   }
 }
 

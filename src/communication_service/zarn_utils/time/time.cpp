@@ -131,6 +131,11 @@ std::string Time::ToRFC3164String() const {
                         fields.tm_min, fields.tm_sec);
 }
 
+TimeInterval Time::operator-(const Time& earlier) const {
+  if (earlier.microseconds_ > microseconds_) throw RuntimeError("Minuend has to be greater or equal to subtrahend");
+  return TimeInterval(microseconds_ - earlier.microseconds_);
+}
+
 bool TimeInterval::Parse(const std::string& text, TimeInterval& interval) {
   if (text.size() < 2) return false;
   const char unit = text.back();

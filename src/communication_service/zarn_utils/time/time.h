@@ -25,6 +25,8 @@ struct TimeHelper {
   static constexpr std::int64_t NUMBER_OF_MICROSECONDS_IN_ONE_MINUTE = 60000000;
 };
 
+class TimeInterval;
+
 // Microseconds since 1970-01-01 00:00:00 UTC.
 class Time {
 public:
@@ -33,6 +35,8 @@ public:
 
   constexpr std::uint64_t GetMicroseconds() const { return microseconds_; }
   constexpr auto operator<=>(const Time&) const = default;
+  // The interval from `earlier` to this time; throws `RuntimeError` when `earlier` is later.
+  TimeInterval operator-(const Time& earlier) const;
 
   // "YYYY-MM-DDThh:mm:ss", an optional six-digit fraction, then "Z", "+00", "+0000" or "+00:00"
   // (or "-" in place of "+"); any other offset fails.
