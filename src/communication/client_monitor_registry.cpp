@@ -1,6 +1,10 @@
 #include "communication/client_monitor_registry.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "error_handling/traced_error.h"
+#include "service_library/logger.h"
 
 namespace tavrel::communication {
 
@@ -38,10 +42,22 @@ void ClientMonitorRegistry::serviceCalls() {
     calls_.pop_front();
     // Monitors registered meanwhile are appended and reached by this walk.
     for (auto entry = monitors_.begin(); entry != monitors_.end(); ++entry) {
-      if (!entry->unregistered) call(entry->monitor);
+      if (!entry->unregistered) offer(call, entry->monitor);
     }
   }
   monitors_.remove_if([](const Entry& entry) { return entry.unregistered; });
+}
+
+void ClientMonitorRegistry::offer(const Call& call, AbstractMonitor* monitor) {
+  // One failing monitor must not cost the others the call.
+  try {
+    call(monitor);
+  } catch (const std::exception& error) {
+    service_library::Logger::Error("A bus monitor failed to handle a call: {}",
+                                   error_handling::shortErrorMessage(error));
+  } catch (...) {
+    service_library::Logger::Error("A bus monitor failed to handle a call with an unknown error.");
+  }
 }
 
 AbstractMonitor::AbstractMonitor() { ClientMonitorRegistry::Instance().registerMonitor(this); }

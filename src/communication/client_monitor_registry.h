@@ -41,12 +41,14 @@ public:
   void unregisterMonitor(AbstractMonitor* monitor);
   // Queues a call for the next drain.
   void push(Call call);
-  // Delivers every queued call, including those pushed while it runs. An exception from a
-  // handler leaves it; the calls still queued are delivered by the next drain.
+  // Delivers every queued call, including those pushed while it runs. A handler that throws is
+  // logged, and the call still goes to the monitors after it.
   void serviceCalls();
 
 private:
   ClientMonitorRegistry();
+
+  static void offer(const Call& call, AbstractMonitor* monitor);
 
   // An unregistered monitor keeps its entry, marked, until the drain ends, so that a walk never
   // follows a freed node. Marking the entry rather than remembering the address lets a new

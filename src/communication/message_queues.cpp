@@ -16,23 +16,29 @@ bool MessageQueuesRegistry::isRegistered(const MessageQueueId& id) const {
 
 void MessageQueuesRegistry::unregisterQueue(const MessageQueueId& id) {
   std::lock_guard lock(mutex_);
-  if (queues_.erase(id) == 0) throwNotRegistered(id);
+  if (queues_.erase(id) == 0) {
+    throw error_handling::TracedError(
+        fmt::format("Attempted to unregister queue that wasn't registred (id {}).", static_cast<std::int32_t>(id)));
+  }
 }
 
 void MessageQueuesRegistry::throwNotRegistered(const MessageQueueId& id) {
   throw error_handling::TracedError(
-      fmt::format("No message queue is registered under the id {}.", static_cast<std::int32_t>(id)));
+      fmt::format("Attempted to access queue that wasn't registered (id {}).", static_cast<std::int32_t>(id)));
 }
 
 void MessageQueuesRegistry::throwOtherPayload(const MessageQueueId& id) {
-  throw error_handling::TracedError(
-      fmt::format("The message queue registered under the id {} carries another type.", static_cast<std::int32_t>(id)));
+  throw error_handling::TracedError(fmt::format("Attempted to access queue that was created for another type (id {}).",
+                                                static_cast<std::int32_t>(id)));
 }
 
 namespace message_queues {
+namespace {
 
-void pushGameDataChangedForGrk(const client_base::GameDataChangedReason& reason,
-                               const fundamentals::GameReleaseKey& key) {
+using client_base::GameDataChangedReason;
+using fundamentals::GameReleaseKey;
+
+void pushEvent(GameDataChangedEvent event) {
   auto& registry = MessageQueuesRegistry::Instance();
   // A reader that unregisters between the test and the lookup is no reader either.
   if (!registry.isRegistered(MessageQueueId::GameDataChanged)) return;
@@ -43,19 +49,79 @@ void pushGameDataChangedForGrk(const client_base::GameDataChangedReason& reason,
     if (registry.isRegistered(MessageQueueId::GameDataChanged)) throw;
     return;
   }
-  if (queue) queue->emplace(GameDataChangedEvent(key, reason));
+  if (queue) queue->emplace(std::move(event));
 }
 
-void pushAvailableOperationsGameDataChangedForGrk(const fundamentals::GameReleaseKey& key) {
-  pushGameDataChangedForGrk(client_base::GameDataChangedReason::AvailableOperationsChanged, key);
+}  // namespace
+
+void pushGameDataChangedForGrk(const GameDataChangedReason& reason, const GameReleaseKey& key) {
+  pushEvent(GameDataChangedEvent(key, reason));
 }
 
-void pushProductSettingsChangedForGrk(const fundamentals::GameReleaseKey& key) {
-  pushGameDataChangedForGrk(client_base::GameDataChangedReason::ProductSettingsChanged, key);
+void pushGameDataChangedForGrks(const GameDataChangedReason& reason, const GameReleaseKeys& keys) {
+  if (keys.empty()) return;
+  pushEvent(GameDataChangedEvent(keys, {reason}));
 }
 
-void pushOwnershipChangedForGrk(const fundamentals::GameReleaseKey& key) {
-  pushGameDataChangedForGrk(client_base::GameDataChangedReason::OwnershipChanged, key);
+void pushAvailableOperationsGameDataChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::AvailableOperationsChanged, key);
+}
+void pushAvailableOperationsGameDataChangedForGrk(const GameReleaseKeys& keys) {
+  pushGameDataChangedForGrks(GameDataChangedReason::AvailableOperationsChanged, keys);
+}
+void pushWebCacheDownloadedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::WebCacheDownloaded, key);
+}
+void pushWebCacheVerificationFailedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::WebCacheVerificationFailed, key);
+}
+void pushGameTimeTrackingGameDataChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::GameTimeTracking, key);
+}
+void pushGameTimeTrackingGameDataChangedForGrks(const GameReleaseKeys& keys) {
+  pushGameDataChangedForGrks(GameDataChangedReason::GameTimeTracking, keys);
+}
+void pushGamePlayGameDataChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::GamePlay, key);
+}
+void pushAchievementGameDataChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::Achievement, key);
+}
+void pushAchievementGameDataChangedForGrks(const GameReleaseKeys& keys) {
+  pushGameDataChangedForGrks(GameDataChangedReason::Achievement, keys);
+}
+void pushCloudSavesChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::CloudSaves, key);
+}
+void pushGenericGameDataChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::GenericGameChange, key);
+}
+void pushGenericGameDataChangedForGrk(const GameReleaseKeys& keys) {
+  pushGameDataChangedForGrks(GameDataChangedReason::GenericGameChange, keys);
+}
+void pushProductOperationResultsChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::ProductOperationResultsChanged, key);
+}
+void pushProductSettingsChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::ProductSettingsChanged, key);
+}
+void pushProductChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::ProductChanged, key);
+}
+void pushOwnershipChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::OwnershipChanged, key);
+}
+void pushExternalGameCompatibilityChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::ExternalGameCompatibilityChanged, key);
+}
+void pushLocalSizeChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::LocalSizeChanged, key);
+}
+void pushGameTouchDataChangedForGrk(const GameReleaseKeys& keys) {
+  pushGameDataChangedForGrks(GameDataChangedReason::GameTouchChanged, keys);
+}
+void pushDelayedUpdateChangedForGrk(const GameReleaseKey& key) {
+  pushGameDataChangedForGrk(GameDataChangedReason::UpdateDelayChanged, key);
 }
 
 }  // namespace message_queues

@@ -90,11 +90,33 @@ private:
 
 namespace message_queues {
 
+using GameReleaseKeys = std::set<fundamentals::GameReleaseKey>;
+
+// The set forms push nothing at all for an empty set.
 void pushGameDataChangedForGrk(const client_base::GameDataChangedReason& reason,
                                const fundamentals::GameReleaseKey& key);
+void pushGameDataChangedForGrks(const client_base::GameDataChangedReason& reason, const GameReleaseKeys& keys);
+
 void pushAvailableOperationsGameDataChangedForGrk(const fundamentals::GameReleaseKey& key);
+void pushAvailableOperationsGameDataChangedForGrk(const GameReleaseKeys& keys);
+void pushWebCacheDownloadedForGrk(const fundamentals::GameReleaseKey& key);
+void pushWebCacheVerificationFailedForGrk(const fundamentals::GameReleaseKey& key);
+void pushGameTimeTrackingGameDataChangedForGrk(const fundamentals::GameReleaseKey& key);
+void pushGameTimeTrackingGameDataChangedForGrks(const GameReleaseKeys& keys);
+void pushGamePlayGameDataChangedForGrk(const fundamentals::GameReleaseKey& key);
+void pushAchievementGameDataChangedForGrk(const fundamentals::GameReleaseKey& key);
+void pushAchievementGameDataChangedForGrks(const GameReleaseKeys& keys);
+void pushCloudSavesChangedForGrk(const fundamentals::GameReleaseKey& key);
+void pushGenericGameDataChangedForGrk(const fundamentals::GameReleaseKey& key);
+void pushGenericGameDataChangedForGrk(const GameReleaseKeys& keys);
+void pushProductOperationResultsChangedForGrk(const fundamentals::GameReleaseKey& key);
 void pushProductSettingsChangedForGrk(const fundamentals::GameReleaseKey& key);
+void pushProductChangedForGrk(const fundamentals::GameReleaseKey& key);
 void pushOwnershipChangedForGrk(const fundamentals::GameReleaseKey& key);
+void pushExternalGameCompatibilityChangedForGrk(const fundamentals::GameReleaseKey& key);
+void pushLocalSizeChangedForGrk(const fundamentals::GameReleaseKey& key);
+void pushGameTouchDataChangedForGrk(const GameReleaseKeys& keys);
+void pushDelayedUpdateChangedForGrk(const fundamentals::GameReleaseKey& key);
 
 }  // namespace message_queues
 

@@ -3,12 +3,14 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "communication/action.h"
 #include "communication/action_publisher.h"
 #include "communication/client_monitor_registry.h"
 #include "error_handling/traced_error.h"
+#include "tests/support/log_capture.h"
 
 namespace tavrel::communication {
 namespace {
@@ -73,6 +75,21 @@ TEST_F(ActionBus, MonitorsMadeOrDestroyedDuringADrain) {
   publisher_.publishAction<NamedAction>("2");
   registry().serviceCalls();
   EXPECT_EQ(log_, (Log{"doomed:1", "killer:1", "late:1", "killer:2", "late:2"}));
+}
+
+TEST_F(ActionBus, AHandlerThatThrowsIsLoggedAndTheOthersStillGetTheAction) {
+  Recorder first("A", log_);
+  Recorder failing("B", log_);
+  Recorder last("C", log_);
+  failing.onAction = [](const NamedAction& action) {
+    if (action.name == "1") throw error_handling::TracedError("monitor B broke on 1");
+  };
+  test_support::LogCapture capture;
+  publisher_.publishAction<NamedAction>("1");
+  publisher_.publishAction<NamedAction>("2");
+  registry().serviceCalls();
+  EXPECT_EQ(log_, (Log{"A:1", "B:1", "C:1", "A:2", "B:2", "C:2"}));
+  EXPECT_THAT(capture.lines(), testing::HasSubstr("monitor B broke on 1"));
 }
 
 TEST_F(ActionBus, OtherThreadsAreRefused) {

@@ -39,5 +39,23 @@ TEST(MessageQueuesTest, PushesReachTheRegisteredReaderAndNothingHappensWithoutOn
   EXPECT_THROW(registry.queue<GameDataChangedEvent>(MessageQueueId::GameDataChanged), error_handling::TracedError);
 }
 
+TEST(MessageQueuesTest, SetFormsPushOneEventWithEveryKeyAndNothingForAnEmptySet) {
+  auto& registry = MessageQueuesRegistry::Instance();
+  auto queue = registry.registerQueue<GameDataChangedEvent>(MessageQueueId::GameDataChanged);
+  const std::set<GameReleaseKey> keys{GameReleaseKey("zarn_1"), GameReleaseKey("epic_abc")};
+  message_queues::pushGameTouchDataChangedForGrk({});
+  message_queues::pushAchievementGameDataChangedForGrks(keys);
+  message_queues::pushDelayedUpdateChangedForGrk(GameReleaseKey("zarn_1"));
+  const auto event = queue->tryPop();
+  ASSERT_TRUE(event);
+  EXPECT_EQ(keys, event->keys);
+  EXPECT_EQ(std::set{GameDataChangedReason::Achievement}, event->reasons);
+  const auto second = queue->tryPop();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(std::set{GameDataChangedReason::UpdateDelayChanged}, second->reasons);
+  EXPECT_FALSE(queue->tryPop());
+  registry.unregisterQueue(MessageQueueId::GameDataChanged);
+}
+
 }  // namespace
 }  // namespace tavrel::communication
