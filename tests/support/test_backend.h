@@ -1,0 +1,129 @@
+#pragma once
+// The one local stand-in for the store's web services in tests: an HTTP or HTTPS server on
+// 127.0.0.1 with a free port, answering from routes that a test adds, and recording every request
+// it received so that the test can assert on them. Answers can be slow (a delay before the answer,
+// or a body trickled at a given rate) and can fail (any status, or a connection cut off).
+//
+//   test_support::TestBackend backend(test_support::TestBackend::Scheme::Https);
+//   backend.route("GET", "/users/7", {.status = 200, .headers = {{"ETag", "\"v1\""}}, .body = R"({"id":7})"});
+//   backend.route("POST", "/sessions", [](const test_support::RecordedRequest& request) {
+//     return test_support::CannedResponse{.status = 201, .body = request.body};
+//   });
+//   backend.route("GET", "/busy", {{.status = 429, .headers = {{"Retry-After", "1"}}}, {.status = 200}});
+//   client.get(backend.url("/users/7"));                       // trust backend.caCertificateFile()
+//   ASSERT_TRUE(backend.waitForRequests(1, std::chrono::seconds(5)));
+//   EXPECT_EQ("\"v1\"", backend.requests().at(0).header("If-None-Match").value_or(""));
+//
+// Service hosts reach it the way production code reaches a real host: through the endpoint
+// overrides of the settings (host "127.0.0.1", the backend's port). A path without a route is
+// answered 404. Routes match the method ("*" matches any) and the path without its query.
+// Handlers run on the server's threads, several at a time.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavrel::test_support {
+
+struct RecordedRequest {
+  std::string method;
+  // The path and query as sent, for example "/users/7?fields=name".
+  std::string uri;
+  std::string path;
+  std::string query;
+  // In the order received.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  // The first value of a header, names compared without regard to case.
+  std::optional<std::string> header(const std::string& name) const;
+  // Every value of a header.
+  std::vector<std::string> headerValues(const std::string& name) const;
+};
+
+struct CannedResponse {
+  enum class Failure {
+    None,
+    // Answers the status line and headers, promises the body's length, sends half of it and
+    // closes the connection.
+    CutOff,
+  };
+
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers = {};
+  std::string body = {};
+  // Waited before anything is answered.
+  std::chrono::milliseconds delay{0};
+  // When set, the body is sent in small pieces at about this rate.
+  std::optional<std::size_t> bytesPerSecond = {};
+  Failure failure = Failure::None;
+};
+
+class TestBackend {
+public:
+  enum class Scheme { Http, Https };
+  using Handler = std::function<CannedResponse(const RecordedRequest&)>;
+
+  explicit TestBackend(Scheme scheme = Scheme::Http);
+  TestBackend(const TestBackend&) = delete;
+  TestBackend& operator=(const TestBackend&) = delete;
+  // Cuts short the delays and trickles of answers in progress and stops the server.
+  ~TestBackend();
+
+  Scheme scheme() const { return scheme_; }
+  const std::string& host() const { return host_; }
+  std::uint16_t port() const { return port_; }
+  // "http://127.0.0.1:{port}" or "https://..." followed by the path (which starts with "/").
+  std::string url(const std::string& pathAndQuery = "/") const;
+  // The authority that signed the HTTPS server's certificate; clients trust only this file.
+  static std::filesystem::path caCertificateFile();
+
+  // A later route for the same method and path replaces the earlier one.
+  void route(const std::string& method, const std::string& path, CannedResponse response);
+  void route(const std::string& method, const std::string& path, Handler handler);
+  // Answers in order, then keeps giving the last one.
+  void route(const std::string& method, const std::string& path, std::vector<CannedResponse> responses);
+
+  std::vector<RecordedRequest> requests() const;
+  // The requests received for one path, in order.
+  std::vector<RecordedRequest> requests(const std::string& path) const;
+  std::size_t requestCount() const;
+  // Whether at least `count` requests in all arrived within `timeout`.
+  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+  void clearRequests();
+
+private:
+  class Server;
+  struct Route {
+    std::string method;
+    std::string path;
+    Handler handler;
+  };
+
+  CannedResponse answer(const RecordedRequest& request);
+  void record(const RecordedRequest& request);
+  // Waits `duration` unless the backend is being destroyed; false when it is.
+  bool pause(std::chrono::milliseconds duration);
+
+  Scheme scheme_;
+  std::string host_ = "127.0.0.1";
+  std::uint16_t port_ = 0;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool stopping_ = false;
+  std::vector<Route> routes_;
+  std::vector<RecordedRequest> requests_;
+
+  std::unique_ptr<Server> server_;
+};
+
+}  // namespace tavrel::test_support
