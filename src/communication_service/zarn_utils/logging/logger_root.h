@@ -31,7 +31,7 @@ public:
   virtual std::shared_ptr<IScopedLoggerRoot> CreateScopedCopy(const std::string& scopeName) const = 0;
 };
 
-class IScopedLoggerRoot : public ILoggerRoot {
+class IScopedLoggerRoot : public virtual ILoggerRoot {
 public:
   virtual void SetScopeName(const std::string& scopeName) = 0;
 };
