@@ -47,6 +47,8 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
+std::string ApplicationEnvironment::sharedSupportPath() { return sharedRoot(); }
+
 std::string ApplicationEnvironment::GetZarnSupportRootPath() { return sharedRoot() + "/ZARN.com"; }
 
 std::string ApplicationEnvironment::GetZarnSupportUserRootPath() { return dataHome() + "/ZARN.com"; }

@@ -11,6 +11,8 @@
 
 class ApplicationEnvironment {
 public:
+  // The support folder that all users share: $TAVREL_SHARED_DIR (default $XDG_DATA_HOME/tavrel-shared).
+  static std::string sharedSupportPath();
   // The shared "ZARN.com" folder: $TAVREL_SHARED_DIR (default $XDG_DATA_HOME/tavrel-shared) + "/ZARN.com".
   static std::string GetZarnSupportRootPath();
   // The user's "ZARN.com" folder: $XDG_DATA_HOME (default ~/.local/share) + "/ZARN.com".
