@@ -47,7 +47,7 @@ std::string writeFrame(Header header, const google::protobuf::MessageLite& conte
   return writeFrame(std::move(header), std::string_view(bytes));
 }
 
-std::optional<Frame> tryReadFrame(std::string_view buffer, std::size_t maxContentSize) {
+std::optional<FrameHeader> tryReadFrameHeader(std::string_view buffer, std::size_t maxContentSize) {
   if (buffer.size() < kLengthBytes) {
     return std::nullopt;
   }
@@ -56,27 +56,39 @@ std::optional<Frame> tryReadFrame(std::string_view buffer, std::size_t maxConten
   if (buffer.size() - kLengthBytes < headerLength) {
     return std::nullopt;
   }
-  Frame frame;
+  FrameHeader frameHeader;
   const std::string_view headerBytes = buffer.substr(kLengthBytes, headerLength);
-  if (!frame.header.ParsePartialFromArray(headerBytes.data(), static_cast<int>(headerBytes.size()))) {
+  if (!frameHeader.header.ParsePartialFromArray(headerBytes.data(), static_cast<int>(headerBytes.size()))) {
     throw FrameError(FrameError::Kind::MalformedHeader,
                      "frame header of " + describe(headerLength, "bytes") + " does not parse");
   }
-  if (!frame.header.IsInitialized()) {
+  if (!frameHeader.header.IsInitialized()) {
     throw FrameError(FrameError::Kind::MalformedHeader,
                      "frame header lacks a required field (sort, type or the authentication "
                      "code's hmac)");
   }
-  const std::size_t contentSize = frame.header.size();
+  const std::size_t contentSize = frameHeader.header.size();
   if (contentSize > maxContentSize) {
     throw FrameError(FrameError::Kind::ContentTooLarge, "frame announces " + describe(contentSize, "content bytes") +
                                                             ", more than the limit of " +
                                                             std::to_string(maxContentSize));
   }
-  const std::size_t contentOffset = kLengthBytes + headerLength;
+  frameHeader.headerSize = kLengthBytes + headerLength;
+  return frameHeader;
+}
+
+std::optional<Frame> tryReadFrame(std::string_view buffer, std::size_t maxContentSize) {
+  auto frameHeader = tryReadFrameHeader(buffer, maxContentSize);
+  if (!frameHeader) {
+    return std::nullopt;
+  }
+  const std::size_t contentOffset = frameHeader->headerSize;
+  const std::size_t contentSize = frameHeader->header.size();
   if (buffer.size() - contentOffset < contentSize) {
     return std::nullopt;
   }
+  Frame frame;
+  frame.header = std::move(frameHeader->header);
   frame.content.assign(buffer.substr(contentOffset, contentSize));
   frame.frameSize = contentOffset + contentSize;
   return frame;

@@ -66,6 +66,14 @@ std::string writeFrame(Header header, const google::protobuf::MessageLite& conte
 // it; throws FrameError for a malformed header or a content above `maxContentSize`.
 std::optional<Frame> tryReadFrame(std::string_view buffer, std::size_t maxContentSize);
 
+// The length and header at the start of `buffer`, for readers that take the content apart
+// from the header: nullopt while the buffer ends inside them; FrameError as for tryReadFrame.
+struct FrameHeader {
+  Header header;
+  std::size_t headerSize = 0;  // bytes of the buffer that the length and the header took
+};
+std::optional<FrameHeader> tryReadFrameHeader(std::string_view buffer, std::size_t maxContentSize);
+
 // Reads a buffer that must hold exactly one whole frame; throws FrameError otherwise.
 Frame readFrame(std::string_view buffer, std::size_t maxContentSize);
 
