@@ -115,7 +115,7 @@ Optional<http::BytesPerSecond> bandwidthLimitFrom(std::uint32_t stored) {
 }
 
 std::uint32_t bandwidthLimitToStore(const Optional<http::BytesPerSecond>& limit) {
-  return limit ? limit->bytesPs() : 0;
+  return limit ? static_cast<std::uint32_t>(limit->bytesPs()) : 0;
 }
 
 std::string scheduleTimeText(const QTime& time) {

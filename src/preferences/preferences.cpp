@@ -194,7 +194,7 @@ Preferences::Preferences()
       userId_(userIdKey, std::string()),
       username_(usernameKey, std::string()),
       skinId_(keys::skinIdKey, std::string("TavrelDark")),
-      bandwidthLimitValue_(keys::bandwidthLimitValueKey, defaultBandwidthLimit.bytesPs()),
+      bandwidthLimitValue_(keys::bandwidthLimitValueKey, static_cast<std::uint32_t>(defaultBandwidthLimit.bytesPs())),
       notifSoundVolume_(keys::notifSoundVolumeKey, std::uint8_t{50}),
       windowHeight_(windowHeightKey, std::uint32_t{1740}),
       windowWidth_(windowWidthKey, std::uint32_t{800}),
