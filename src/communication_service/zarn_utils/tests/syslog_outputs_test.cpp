@@ -6,12 +6,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <boost/asio/io_context.hpp>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "communication_service/zarn_utils/error.h"
+#include "communication_service/zarn_utils/logging/logger_root.h"
 #include "communication_service/zarn_utils/logging/outputs/syslog_logger_output.h"
+#include "communication_service/zarn_utils/network/socket_address.h"
+#include "communication_service/zarn_utils/network/tls_socket.h"
+#include "communication_service/zarn_utils/tests/loopback_peer.h"
 #include "communication_service/zarn_utils/threading/thread.h"
+#include "tests/support/test_certificate_authority.h"
 
 namespace {
 
@@ -102,6 +114,90 @@ TEST(ZarnSyslog, UnusableDestinationsFailToInitialize) {
   } catch (const zarn::RuntimeError& error) {
     EXPECT_STREQ(error.GetMsg(), "Error getting address info");
   }
+}
+
+// A syslog collector that speaks TLS on 127.0.0.1 with the test authority's certificate. It
+// accepts one connection on its own thread and reads until it has `expected` bytes.
+class TlsReceiver {
+public:
+  explicit TlsReceiver(std::size_t expected) {
+    const auto& authority = tavrel::test_support::TestCertificateAuthority::instance();
+    context_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_chain_file(context_, authority.serverCertificateFile().c_str());
+    SSL_CTX_use_PrivateKey_file(context_, authority.serverKeyFile().c_str(), SSL_FILETYPE_PEM);
+    thread_ = std::thread([this, expected] { Serve(expected); });
+  }
+  ~TlsReceiver() {
+    thread_.join();
+    SSL_CTX_free(context_);
+  }
+
+  std::uint16_t Port() const { return peer_.Port(); }
+  // What arrived, once the receiver is done.
+  std::string Received() {
+    thread_.join();
+    thread_ = std::thread([] {});
+    return received_;
+  }
+
+private:
+  void Serve(std::size_t expected) {
+    if (!peer_.Accept()) return;
+    SSL* session = SSL_new(context_);
+    SSL_set_fd(session, peer_.Connection());
+    if (SSL_accept(session) == 1) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      char buffer[8192];
+      while (received_.size() < expected && std::chrono::steady_clock::now() < deadline) {
+        const int read = SSL_read(session, buffer, sizeof buffer);
+        if (read <= 0) break;
+        received_.append(buffer, static_cast<std::size_t>(read));
+      }
+    }
+    SSL_free(session);
+    peer_.CloseConnection();
+  }
+
+  zarn::testing::LoopbackPeer peer_;
+  SSL_CTX* context_ = nullptr;
+  std::string received_;
+  std::thread thread_;
+};
+
+std::shared_ptr<zarn::TlsSocket> TlsConnection(const std::string& host, std::uint16_t port, bool trustTestAuthority) {
+  auto socket = zarn::TlsSocket::Create(std::make_shared<zarn::FakeLoggerRoot>(), zarn::SocketAddress(host, port),
+                                        std::make_shared<boost::asio::io_context>(), nullptr);
+  if (trustTestAuthority) {
+    socket->SetCaFile(tavrel::test_support::TestCertificateAuthority::instance().caCertificateFile().string());
+  }
+  return socket;
+}
+
+TEST(ZarnSyslog, StreamOutputWritesEachEntryOverTls) {
+  const std::string started = "<134>1 2024-05-01T10:20:30.500000+00:00 h a 0a1b2c3d - - [Scheduler] started";
+  const std::string raw = "<135>1 2024-05-01T10:20:30.500000+00:00 h a 0a1b2c3d - - [Scheduler] raw data";
+  TlsReceiver receiver(started.size() + raw.size());
+  zarn::SyslogLoggerOutput output(LogLevel::INFO, TlsConnection("127.0.0.1", receiver.Port(), true));
+  EXPECT_EQ(output.GetSignature(), "SyslogLoggerOutput:(INFO,tls,127.0.0.1:" + std::to_string(receiver.Port()) + ")");
+  ASSERT_TRUE(output.Initialize());
+  EXPECT_TRUE(output.Initialize());
+  output.Log(Entry(LogLevel::INFO, "started"), kDefinition);
+  output.Log(Entry(LogLevel::DEBUG, "raw data", true), kDefinition);
+  EXPECT_EQ(receiver.Received(), started + raw);
+}
+
+TEST(ZarnSyslog, StreamOutputRefusesAnUntrustedCollector) {
+  TlsReceiver receiver(1);
+  zarn::SyslogLoggerOutput output(LogLevel::INFO, TlsConnection("127.0.0.1", receiver.Port(), false));
+  EXPECT_FALSE(output.Initialize()) << "the test authority is not among the system's trust anchors";
+  EXPECT_EQ(receiver.Received(), "");
+}
+
+TEST(ZarnSyslog, StreamOutputDropsEntriesWhileNoCollectorListens) {
+  const auto port = zarn::testing::UnusedLoopbackPort();
+  zarn::SyslogLoggerOutput output(LogLevel::INFO, TlsConnection("127.0.0.1", port, true));
+  EXPECT_FALSE(output.Initialize());
+  output.Log(Entry(LogLevel::FATAL, "lost"), kDefinition);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "communication_service/zarn_utils/error.h"
+#include "communication_service/zarn_utils/network/tls_socket.h"
 #include "communication_service/zarn_utils/string.h"
 
 namespace zarn {
@@ -111,6 +112,35 @@ void RaknetSyslogLoggerOutput::Log(const std::shared_ptr<const LogEntry>& entry,
       definition.hostname.c_str(), definition.appName.c_str(), definition.instanceId.c_str(), messageId_.c_str(),
       definition.appVersion.c_str(), entry->rootName.c_str(), entry->contextName.c_str(), entry->message.c_str());
   socket_->Send(message.data(), message.size());
+}
+
+SyslogLoggerOutput::SyslogLoggerOutput(LogLevel level, std::shared_ptr<TcpSocket> connection)
+    : AbstractLoggerOutput(level), connection_(std::move(connection)) {
+  // Outputs with equal signatures are merged, so the signature names the connection.
+  const bool tls = dynamic_cast<const TlsSocket*>(connection_.get()) != nullptr;
+  signature_ = String::Format("SyslogLoggerOutput:(%s,%s,%s)", LogLevelName(level), tls ? "tls" : "tcp",
+                              connection_->GetAddress().ToString().c_str());
+}
+
+SyslogLoggerOutput::~SyslogLoggerOutput() = default;
+
+bool SyslogLoggerOutput::Initialize() {
+  if (initialized_) return true;
+  std::lock_guard lock(mutex_);
+  if (!connection_->Connect()) return false;
+  initialized_ = true;
+  return true;
+}
+
+void SyslogLoggerOutput::Log(const std::shared_ptr<const LogEntry>& entry, const LoggingCoreDefinition& definition) {
+  const std::string message =
+      String::Format("<%u>1 %s %s %s %s - - [%s] %s", SyslogPriority(entry->level), entry->timeText.c_str(),
+                     definition.hostname.c_str(), definition.appName.c_str(), definition.instanceId.c_str(),
+                     entry->contextName.c_str(), entry->message.c_str());
+  std::lock_guard lock(mutex_);
+  if (!connection_->Connect()) return;
+  connection_->Send(message.data(), message.size());
+  connection_->SendOnce();
 }
 
 }  // namespace zarn

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "communication_service/zarn_utils/logging/logger_output.h"
@@ -22,6 +23,8 @@ namespace zarn {
 namespace threading {
 class IThreadFactory;
 }
+
+class TcpSocket;
 
 class IUdpOutputSocket {
 public:
@@ -70,6 +73,25 @@ private:
   const std::string host_;
   const std::uint16_t port_;
   std::unique_ptr<IUdpOutputSocket> socket_;
+};
+
+// Writes each entry to a stream connection given by its creator (the configuration gives it a
+// TLS connection), connecting again before an entry when the connection has dropped. Nothing
+// else drives that connection, so each entry is written out at once; an entry that finds no
+// connection is lost.
+class SyslogLoggerOutput : public AbstractLoggerOutput {
+public:
+  SyslogLoggerOutput(LogLevel level, std::shared_ptr<TcpSocket> connection);
+  ~SyslogLoggerOutput() override;
+
+  // False when the connection cannot be made.
+  bool Initialize() override;
+  // Raw entries are sent like DEBUG entries.
+  void Log(const std::shared_ptr<const LogEntry>& entry, const LoggingCoreDefinition& definition) override;
+
+private:
+  const std::shared_ptr<TcpSocket> connection_;
+  std::mutex mutex_;
 };
 
 }  // namespace zarn
