@@ -94,10 +94,9 @@ public:
     std::string bytes;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (bytes.size() < count) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd wait{connection_, POLLIN, 0};
-      if (left <= 0 || ::poll(&wait, 1, static_cast<int>(left)) != 1) break;
+      if (::poll(&wait, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) != 1) break;
       char buffer[65536];
       const ssize_t result = ::recv(connection_, buffer, std::min(sizeof(buffer), count - bytes.size()), 0);
       if (result <= 0) break;
