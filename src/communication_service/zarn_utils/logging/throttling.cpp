@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "communication_service/zarn_utils/error.h"
+#include "communication_service/zarn_utils/json/json_object.h"
 #include "communication_service/zarn_utils/string.h"
 
 namespace zarn {
@@ -42,6 +43,33 @@ void EventWindowCounter::Add(Time time) {
   }
   ++buckets_[bucket % count];
   ++total_;
+}
+
+bool ThrottlingCheckerConfig::ReadFromJson(JsonObject& rule, std::string* refusal) {
+  TimeInterval window;
+  std::uint32_t start = 0;
+  std::uint32_t stop = 0;
+  bool dry = false;
+  if (!rule.Get("checking_window", window, &TimeInterval::Parse, true) ||
+      !rule.Get("start_blocking_level", start, true) || !rule.Get("stop_blocking_level", stop, true) ||
+      !rule.Get("dry_run", dry, false)) {
+    if (refusal != nullptr) *refusal = rule.GetErrorMessage();
+    return false;
+  }
+  std::string reason;
+  if (window.GetMicroseconds() < ThrottlingChecker::BUCKETS) {
+    reason = String::Format("Throttling rule refused: checking_window=%s is shorter than %zu us",
+                            window.ToString().c_str(), ThrottlingChecker::BUCKETS);
+  } else if (stop >= start) {
+    reason = String::Format("Throttling rule refused: stop_blocking_level=%u is not below start_blocking_level=%u",
+                            stop, start);
+  }
+  if (!reason.empty()) {
+    if (refusal != nullptr) *refusal = reason;
+    return false;
+  }
+  *this = ThrottlingCheckerConfig(window, start, stop, dry);
+  return true;
 }
 
 ThrottlingChecker::ThrottlingChecker(TimeInterval windowSize, std::uint64_t startThrottlingLevel,

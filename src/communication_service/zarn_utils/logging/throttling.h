@@ -20,6 +20,8 @@
 
 namespace zarn {
 
+class JsonObject;
+
 // Counts events in the last `window`, to the precision of one bucket.
 class EventWindowCounter {
 public:
@@ -44,6 +46,12 @@ struct ThrottlingCheckerConfig {
         startBlockingLevel(startBlockingLevel),
         stopBlockingLevel(stopBlockingLevel),
         dryRun(dryRun) {}
+
+  // Reads one configured rule: "checking_window" (a whole number with "us", "ms", "s" or "m",
+  // at least 256 us), "start_blocking_level" and "stop_blocking_level" (unsigned 32-bit, stop
+  // below start) and optional "dry_run". False when the rule is incomplete or refused; the
+  // document's error message, or `refusal` for the checks the document does not make, says why.
+  bool ReadFromJson(JsonObject& rule, std::string* refusal = nullptr);
 
   TimeInterval checkingWindow;
   std::uint64_t startBlockingLevel = 0;
