@@ -85,6 +85,14 @@ void ProblemReporter::databaseSessionAccessError(const std::string& sessionName,
                     {{"sessionName", sessionName}, {"operation", operation}, {"error", error}}, {}, error);
 }
 
+void ProblemReporter::databaseSessionFinalisationFailed(const std::string& sessionName, const std::string& error) {
+  sendProblemReport("Database-Session-Finalisation-Failed", {{"sessionName", sessionName}, {"error", error}}, {}, {});
+}
+
+void ProblemReporter::unknownPlatform(const std::string& platform, const std::string& context) {
+  sendProblemReport("Unknown-Platform", {{"platform", platform}, {"context", context}}, {}, {});
+}
+
 void ProblemReporter::sendProblemReport(const std::string& problemType, const Arguments& arguments,
                                         std::vector<std::string> logNames, std::string preface) {
   // Reports are raised from failure paths: nothing may escape to the caller.

@@ -76,6 +76,10 @@ public:
   // "hasEntry") failed in the database library; the error text is also the preface.
   void databaseSessionAccessError(const std::string& sessionName, const std::string& operation,
                                   const std::string& error);
+  // "Database-Session-Finalisation-Failed": ending a database session (commit or close) failed.
+  void databaseSessionFinalisationFailed(const std::string& sessionName, const std::string& error);
+  // "Unknown-Platform": a backend answer named a platform the client cannot build a release for.
+  void unknownPlatform(const std::string& platform, const std::string& context);
 
 private:
   ProblemReporter();

@@ -104,9 +104,10 @@ void UpgradeStep::post() {
 
 bool UpgradeStep::shouldDisableForeignKeys() const { return false; }
 
-void setAside(const std::string& path) {
+void setAside(const std::string& path) { setAside(path, path + ".corrupt"); }
+
+void setAside(const std::string& path, const std::string& target) {
   static constexpr const char* companions[] = {"", "-wal", "-shm", "-journal"};
-  const std::string target = path + ".corrupt";
   for (const char* suffix : companions) file_system::deleteFile(file_system::Path(target + suffix));
   for (const char* suffix : companions) {
     const file_system::Path from(path + suffix);

@@ -45,10 +45,10 @@ class Session;
 namespace tavrel::sql_fundamentals {
 
 enum class DbInitializationResult : std::int32_t {
-  Created = 0,    // no file existed
-  Upgraded = 1,   // upgraded step by step
-  UpToDate = 2,   // already current; nothing changed
-  Recreated = 3,  // the stored data was set aside as "<path>.corrupt"; an empty database replaced it
+  CreatedEmpty = 0,  // no file existed
+  Upgraded = 1,      // upgraded step by step
+  UpToDate = 2,      // already current; nothing changed
+  Recreated = 3,     // the stored data was set aside as "<path>.corrupt"; an empty database replaced it
 };
 
 unsigned fetchVersion(Poco::Data::Session& session);
@@ -109,6 +109,9 @@ private:
 // Moves the file and its -wal, -shm and -journal companions to path + ".corrupt" (+ suffix),
 // replacing an older set of that name.
 void setAside(const std::string& path);
+// The same, to `asidePath` (+ suffix) where a database keeps its set-aside copy under a name of
+// its own.
+void setAside(const std::string& path, const std::string& asidePath);
 std::string sessionName(const std::string& dbName, const char* purpose);
 
 }  // namespace internals
@@ -201,7 +204,7 @@ DbInitializationResult createOrUpgradeDatabaseIfNeeded(
     Logger::Info("Creating empty {dbName} in schema version {version}.", fmt::arg("dbName", dbName),
                  fmt::arg("version", N));
     createIn("drop-create");
-    return DbInitializationResult::Created;
+    return DbInitializationResult::CreatedEmpty;
   }
 
   IntegrityVerdict verdict;

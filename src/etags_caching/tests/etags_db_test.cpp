@@ -69,7 +69,7 @@ TEST(ETagsFilesTest, SuffixesNameTheFileAndTheSession) {
   EXPECT_EQ(storage + "/etags.db", eTagsDbFile(std::string(fundamentals::constants::clientETagsDbFilenameSuffix)));
   EXPECT_EQ(storage + "/etags-updater.db",
             eTagsDbFile(std::string(fundamentals::constants::updaterETagsDbFilenameSuffix)));
-  EXPECT_EQ(DbInitializationResult::Created, createOrUpgradeETagsDbIfNeeded("updater"));
+  EXPECT_EQ(DbInitializationResult::CreatedEmpty, createOrUpgradeETagsDbIfNeeded("updater"));
   EXPECT_TRUE(exists("updater"));
   ETagsDb updater("naming", "updater");
   EXPECT_EQ("ETagsupdater", updater.session().name());
@@ -92,7 +92,7 @@ TEST(ETagsFilesTest, StartUpCreatesInWriteAheadLoggingAndUpgradesVersion1) {
     EXPECT_TRUE(sql_fundamentals::isWalActivated(db.session()));
   }
 
-  EXPECT_EQ(DbInitializationResult::Created, createOrUpgradeETagsDbIfNeeded("new"));
+  EXPECT_EQ(DbInitializationResult::CreatedEmpty, createOrUpgradeETagsDbIfNeeded("new"));
   ETagsDb created("check", "new");
   EXPECT_TRUE(sql_fundamentals::isWalActivated(created.session()));
 }
@@ -208,7 +208,7 @@ TEST(ETagsFilesTest, TheStorageFolderComesFromTheSourceTheClientSets) {
   test_support::TemporaryFolder folder;
   sql_fundamentals::setClientStoragePathSource([&folder] { return folder.string(); });
   EXPECT_EQ(folder.string() + "/etags-updater.db", eTagsDbFile("updater"));
-  EXPECT_EQ(DbInitializationResult::Created, createOrUpgradeETagsDbIfNeeded("updater"));
+  EXPECT_EQ(DbInitializationResult::CreatedEmpty, createOrUpgradeETagsDbIfNeeded("updater"));
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "etags-updater.db"));
   sql_fundamentals::setClientStoragePathSource(nullptr);
   EXPECT_EQ(fundamentals::constants::defaultStoragePath() + "/etags.db", eTagsDbFile(""));

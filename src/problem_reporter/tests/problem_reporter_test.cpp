@@ -74,6 +74,19 @@ TEST_F(LegacyReporter, DatabaseAccessErrorNamesSessionOperationAndError) {
   EXPECT_TRUE(report.logNames.empty());
 }
 
+TEST_F(LegacyReporter, FinalisationAndUnknownPlatformReportsCarryTheirArguments) {
+  reporter().databaseSessionFinalisationFailed("Storing settings", "SQL error -- disk I/O error");
+  reporter().unknownPlatform("", "GamesDb response for GRK 'zarn_1': Game::releases");
+
+  ASSERT_EQ(transport_->reports.size(), 2u);
+  EXPECT_EQ(transport_->reports[0].message,
+            R"({"Arguments":{"error":"SQL error -- disk I/O error","sessionName":"Storing settings"},)"
+            R"("ProblemReport":"Database-Session-Finalisation-Failed"})");
+  EXPECT_EQ(transport_->reports[1].message,
+            R"({"Arguments":{"context":"GamesDb response for GRK 'zarn_1': Game::releases","platform":""},)"
+            R"("ProblemReport":"Unknown-Platform"})");
+}
+
 TEST(DbProblemReport, SentForAnyErrorWhileBothDrivesHaveRoom) {
   constexpr std::uint64_t gibibyte = 1073741824;
   if (file_system::freeSpaceForPath(Poco::Path::temp()) <= gibibyte ||

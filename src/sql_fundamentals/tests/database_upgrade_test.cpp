@@ -142,7 +142,7 @@ protected:
 
 TEST_F(DatabaseUpgradeTest, AMissingFileIsCreatedInTheCurrentVersion) {
   EXPECT_FALSE(shouldUpgrade());
-  EXPECT_EQ(startUp(), DbInitializationResult::Created);
+  EXPECT_EQ(startUp(), DbInitializationResult::CreatedEmpty);
   EXPECT_EQ(NotesDb::openedSessions(),
             std::vector<std::string>{"Notes DB createOrUpgradeDatabaseIfNeeded -- drop-create"});
   EXPECT_EQ(versionOf(path()), notesVersion);

@@ -105,7 +105,7 @@ TEST(KeyValueStorageFilesTest, ListsThePrefixesOfStoreFilesOnly) {
 
 TEST(KeyValueStorageStartUpTest, CreatesTheCurrentSchemaOnceAndFindsItUpToDate) {
   EXPECT_FALSE(shouldAttemptKeyValueStorageDbUpgrade("fresh"));
-  EXPECT_EQ(DbInitializationResult::Created, createOrUpgradeKeyValueStorageDbIfNeeded("fresh"));
+  EXPECT_EQ(DbInitializationResult::CreatedEmpty, createOrUpgradeKeyValueStorageDbIfNeeded("fresh"));
   EXPECT_EQ(DbInitializationResult::UpToDate, createOrUpgradeKeyValueStorageDbIfNeeded("fresh"));
   EXPECT_FALSE(shouldAttemptKeyValueStorageDbUpgrade("fresh"));
   KeyValueStorageDb db("check", "fresh");
