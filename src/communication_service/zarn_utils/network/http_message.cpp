@@ -1,0 +1,72 @@
+#include "communication_service/zarn_utils/network/http_message.h"
+
+#include <algorithm>
+
+#include "communication_service/zarn_utils/network/request_controller.h"
+#include "communication_service/zarn_utils/streaming/string_stream.h"
+
+namespace zarn {
+
+namespace {
+
+bool SameContent(IStringStream& first, IStringStream& second) {
+  first.SeekFront();
+  second.SeekFront();
+  const bool same = StreamUtils::AreEqual(first, second);
+  first.SeekFront();
+  second.SeekFront();
+  return same;
+}
+
+}  // namespace
+
+HttpMessage::HttpMessage(std::shared_ptr<IStringStream> content)
+    : content_(content ? std::move(content) : std::make_shared<StringStream>()) {}
+
+HttpMessage::~HttpMessage() = default;
+
+std::string HttpMessage::GetContent() const { return content_->ToString(); }
+
+void HttpMessage::SetContent(const std::string& content) { content_->Write(content.data(), content.size()); }
+
+bool HttpMessage::operator==(const HttpMessage& other) const {
+  return version_ == other.version_ && headers_.size() == other.headers_.size() &&
+         std::equal(headers_.begin(), headers_.end(), other.headers_.begin()) &&
+         (content_ == other.content_ || SameContent(*content_, *other.content_));
+}
+
+HttpRequest::HttpRequest(std::shared_ptr<IStringStream> content)
+    : HttpMessage(std::move(content)), controller_(std::make_shared<RequestController>()) {}
+
+Url HttpRequest::GetLoggingSafeUrl() const {
+  Url url = url_;
+  if (sensitiveDataInParams_) url.GetQueryParameters().clear();
+  return url;
+}
+
+void HttpRequest::SetRetryMode(RetryMode mode) { retriesLeft_ = mode == RetryMode::RESEND_ONCE ? 1 : 0; }
+
+bool HttpRequest::UseRetry() {
+  if (retriesLeft_ <= 0) return false;
+  --retriesLeft_;
+  return true;
+}
+
+void HttpRequest::SetLowTransferSpeedLimit(const LowTrasnferSpeedLimit& limit) {
+  lowTransferSpeedLimit_ = limit;
+  hasLowTransferSpeedLimit_ = true;
+}
+
+bool HttpRequest::operator==(const HttpRequest& other) const {
+  return HttpMessage::operator==(other) && method_ == other.method_ && url_ == other.url_ &&
+         retriesLeft_ == other.retriesLeft_ && downloadSpeedLimit_ == other.downloadSpeedLimit_ &&
+         authenticationRequired_ == other.authenticationRequired_ && priority_ == other.priority_;
+}
+
+bool HttpResponse::operator==(const HttpResponse& other) const {
+  return HttpMessage::operator==(other) && code_ == other.code_;
+}
+
+std::shared_ptr<IStringStream> StringStreamFactory::Create() { return std::make_shared<StringStream>(); }
+
+}  // namespace zarn
