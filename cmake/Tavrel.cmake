@@ -47,6 +47,21 @@ function(tavrel_tests name)
     PROPERTIES TIMEOUT 120)
 endfunction()
 
+# A timing program of a folder, one ctest entry with the label "bench" (scripts/test.sh leaves
+# those out; run them with `ctest -L bench`).
+function(tavrel_benchmark name)
+  if(NOT TAVREL_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  set(target tavrel_${name}_benchmark)
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${TAVREL_WARNINGS})
+  target_link_libraries(${target} PRIVATE tavrel_${name} ${ARG_LINKS} tavrel_test_support)
+  add_test(NAME ${name}.benchmark COMMAND ${target})
+  set_tests_properties(${name}.benchmark PROPERTIES LABELS bench TIMEOUT 600)
+endfunction()
+
 # Every folder below `dir` that has a CMakeLists.txt.
 function(tavrel_add_subfolders dir)
   file(GLOB children RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)

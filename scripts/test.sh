@@ -12,4 +12,5 @@ jobs=$(nproc)
 cmake -S . -B "$build_dir" -G Ninja -DTAVREL_BUILD_TESTS=ON
 cmake --build "$build_dir" -j "$jobs"
 cd "$build_dir"
-ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
+# Benchmarks (label "bench") run only when asked for: ctest -L bench.
+ctest --output-on-failure -j "$jobs" --timeout 300 -LE bench "$@"

@@ -8,6 +8,7 @@
 #include "product_storage/product_authorization_secret.h"
 #include "product_storage/tavrel_db.h"
 #include "product_storage/tavrel_db_upgrade.h"
+#include "product_storage/tests/old_databases.h"
 #include "product_storage/tests/schema_description.h"
 #include "product_storage/tests/schema_history.h"
 #include "sql_fundamentals/client_storage_path.h"
@@ -22,42 +23,11 @@ namespace {
 using Poco::Data::Keywords::now;
 using sql_fundamentals::DbInitializationResult;
 using test_support::countRows;
+using test_support::referenceDatabase;
+using test_support::writeDatabaseOfVersion;
 using ::testing::HasSubstr;
 
 [[maybe_unused]] const bool logging = ::tavrel::test_support::startTestLoggerBeforeTests({});
-
-// A new database of version 39, made once per test process, as the reference of the forms that
-// version 39 still has and of the schema every upgrade must reach.
-Poco::Data::Session& referenceDatabase() {
-  static ::tavrel::test_support::TemporaryFolder folder;
-  static sql_fundamentals::DatabaseSession session = [] {
-    sql_fundamentals::DatabaseSession created("reference", folder.string() + "/reference.db", tavrelDbBusyTimeout);
-    sql::internals::create(created);
-    if (created.isTransaction()) created.commit();
-    return created;
-  }();
-  return session;
-}
-
-const std::map<std::string, std::string>& currentForms() {
-  static const std::map<std::string, std::string> forms = [] {
-    std::map<std::string, std::string> read;
-    auto rows =
-        test_support::queryRows(referenceDatabase(), "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL;");
-    for (std::size_t row = 0; row < rows.rowCount(); ++row) {
-      read.emplace(test_support::text(rows, row, "name"), test_support::text(rows, row, "sql"));
-    }
-    return read;
-  }();
-  return forms;
-}
-
-// The product database file as a client of `version` left it.
-void writeDatabaseOfVersion(unsigned version) {
-  std::filesystem::create_directories(sql_fundamentals::clientStoragePath());
-  sql_fundamentals::DatabaseSession session("old client", tavrelDatabasePathFileName().string(), tavrelDbBusyTimeout);
-  test_support::buildDatabaseOfVersion(session, version, currentForms());
-}
 
 // Rows of the test's own, written as an old client would have, with foreign keys off.
 void addRows(std::initializer_list<std::string> statements) {
