@@ -17,12 +17,7 @@ constexpr int kGzipWindowBits = 31;
 constexpr int kMemoryLevel = 9;
 constexpr int kGzipOperatingSystem = 11;
 
-voidpf ZarnZlibAlloc(voidpf, uInt items, uInt size) {
-  const std::uint32_t bytes = items * size;
-  void* memory = memory::zarnMalloc(bytes, "zlib");
-  if (memory != nullptr) std::memset(memory, 0, bytes);
-  return memory;
-}
+voidpf ZarnZlibAlloc(voidpf, uInt items, uInt size) { return memory::TaggedCalloc(items, size, "zlib"); }
 
 void ZarnZlibFree(voidpf, voidpf address) { memory::zarnFree(address); }
 

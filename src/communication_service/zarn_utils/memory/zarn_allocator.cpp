@@ -1,6 +1,8 @@
 #include "communication_service/zarn_utils/memory/zarn_allocator.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 #include <openssl/crypto.h>
 
@@ -15,6 +17,27 @@ void DefaultFree(void* pointer) { std::free(pointer); }
 MallocHook zarnMalloc = &DefaultMalloc;
 ReallocHook zarnRealloc = &DefaultRealloc;
 FreeHook zarnFree = &DefaultFree;
+
+namespace {
+
+bool FitsHook(std::size_t size) { return size <= std::numeric_limits<std::uint32_t>::max(); }
+
+}  // namespace
+
+void* TaggedMalloc(std::size_t size, const char* tag) {
+  return FitsHook(size) ? zarnMalloc(static_cast<std::uint32_t>(size), tag) : nullptr;
+}
+
+void* TaggedRealloc(void* pointer, std::size_t size, const char* tag) {
+  return FitsHook(size) ? zarnRealloc(pointer, static_cast<std::uint32_t>(size), tag) : nullptr;
+}
+
+void* TaggedCalloc(std::size_t count, std::size_t size, const char* tag) {
+  if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) return nullptr;
+  void* memory = TaggedMalloc(count * size, tag);
+  if (memory != nullptr) std::memset(memory, 0, count * size);
+  return memory;
+}
 
 void SetUpZarnAllocator(MallocHook mallocHook, ReallocHook reallocHook, FreeHook freeHook) {
   zarnMalloc = mallocHook;
@@ -32,11 +55,9 @@ void ClearZarnAllocator() {
 
 namespace RakNet {
 
-void* Malloc(std::size_t size) { return zarnMalloc(static_cast<std::uint32_t>(size), "raknet"); }
+void* Malloc(std::size_t size) { return TaggedMalloc(size, "raknet"); }
 
-void* Realloc(void* pointer, std::size_t size) {
-  return zarnRealloc(pointer, static_cast<std::uint32_t>(size), "raknet");
-}
+void* Realloc(void* pointer, std::size_t size) { return TaggedRealloc(pointer, size, "raknet"); }
 
 void Free(void* pointer) { zarnFree(pointer); }
 
@@ -54,11 +75,9 @@ void SetUpAllocators() {}
 
 namespace OpenSSL {
 
-void* Malloc(std::size_t size, const char*, int) { return zarnMalloc(static_cast<std::uint32_t>(size), "openssl"); }
+void* Malloc(std::size_t size, const char*, int) { return TaggedMalloc(size, "openssl"); }
 
-void* Realloc(void* pointer, std::size_t size, const char*, int) {
-  return zarnRealloc(pointer, static_cast<std::uint32_t>(size), "openssl");
-}
+void* Realloc(void* pointer, std::size_t size, const char*, int) { return TaggedRealloc(pointer, size, "openssl"); }
 
 void Free(void* pointer, const char*, int) { zarnFree(pointer); }
 

@@ -24,6 +24,13 @@ extern MallocHook zarnMalloc;
 extern ReallocHook zarnRealloc;
 extern FreeHook zarnFree;
 
+// The hooks take 32-bit sizes: a request that does not fit them, or a count times a size that
+// overflows, gets no memory rather than a smaller block than asked for.
+void* TaggedMalloc(std::size_t size, const char* tag);
+void* TaggedRealloc(void* pointer, std::size_t size, const char* tag);
+// Zero-filled.
+void* TaggedCalloc(std::size_t count, std::size_t size, const char* tag);
+
 // Stores the hooks and installs the wrappers of both libraries.
 void SetUpZarnAllocator(MallocHook mallocHook, ReallocHook reallocHook, FreeHook freeHook);
 // Back to malloc, realloc and free.

@@ -23,13 +23,11 @@ std::uint32_t curlReferences = 0;
 std::mutex sslMutex;
 std::uint32_t sslReferences = 0;
 
-void* CurlMalloc(std::size_t size) { return memory::zarnMalloc(static_cast<std::uint32_t>(size), kCurlMemoryTag); }
+void* CurlMalloc(std::size_t size) { return memory::TaggedMalloc(size, kCurlMemoryTag); }
 
 void CurlFree(void* pointer) { memory::zarnFree(pointer); }
 
-void* CurlRealloc(void* pointer, std::size_t size) {
-  return memory::zarnRealloc(pointer, static_cast<std::uint32_t>(size), kCurlMemoryTag);
-}
+void* CurlRealloc(void* pointer, std::size_t size) { return memory::TaggedRealloc(pointer, size, kCurlMemoryTag); }
 
 char* CurlStrdup(const char* text) {
   const std::size_t length = std::strlen(text) + 1;
@@ -38,11 +36,7 @@ char* CurlStrdup(const char* text) {
   return copy;
 }
 
-void* CurlCalloc(std::size_t count, std::size_t size) {
-  void* memory = CurlMalloc(count * size);
-  if (memory != nullptr) std::memset(memory, 0, count * size);
-  return memory;
-}
+void* CurlCalloc(std::size_t count, std::size_t size) { return memory::TaggedCalloc(count, size, kCurlMemoryTag); }
 
 }  // namespace
 
