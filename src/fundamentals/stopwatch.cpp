@@ -21,6 +21,15 @@ void Stopwatch::reset() {
   stops_.clear();
 }
 
+std::chrono::steady_clock::duration Stopwatch::elapsed() const {
+  std::chrono::steady_clock::duration total{0};
+  for (std::size_t lap = 0; lap < starts_.size(); ++lap) {
+    const TimePoint end = lap < stops_.size() ? stops_[lap] : clock_.now();
+    total += end - starts_[lap];
+  }
+  return total;
+}
+
 bool operator==(const Stopwatch& first, const Stopwatch& second) {
   return first.starts_ == second.starts_ && first.stops_ == second.stops_;
 }

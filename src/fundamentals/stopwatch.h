@@ -29,6 +29,9 @@ public:
   // Forgets every period; the stopwatch is stopped until the next `start`.
   void reset();
 
+  // The sum of the periods, a running one counted up to the clock's present.
+  std::chrono::steady_clock::duration elapsed() const;
+
   const std::vector<TimePoint>& starts() const { return starts_; }
   const std::vector<TimePoint>& stops() const { return stops_; }
 

@@ -1,5 +1,7 @@
 #include "fundamentals/string_algorithms.h"
 
+#include "fundamentals/random_seed.h"
+
 #include <pthread.h>
 
 #include <cstring>
@@ -410,14 +412,7 @@ std::string randomCharacters(std::uint8_t count) {
   if (count == 0) {
     throw error_handling::TracedError("Cannot generate zero random characters.");
   }
-  static std::random_device device("/dev/urandom");
-  static std::mutex deviceMutex;
-  std::uint32_t seed = 0;
-  {
-    const std::lock_guard<std::mutex> lock(deviceMutex);
-    seed = device();
-  }
-  std::mt19937 generator(seed);
+  std::mt19937 generator(static_cast<std::uint32_t>(drawRandomSeed()));
   std::uniform_int_distribution<int> letters('A', 'Z');
   std::string result;
   result.reserve(count);

@@ -49,7 +49,8 @@ inline std::ostream& operator<<(std::ostream& stream, BytesPerSecond rate) {
 
 template <>
 struct fmt::formatter<tavrel::http::BytesPerSecond> : fmt::formatter<std::uint64_t> {
-  auto format(tavrel::http::BytesPerSecond rate, format_context& context) const {
+  template <typename FormatContext>
+  auto format(tavrel::http::BytesPerSecond rate, FormatContext& context) const {
     return fmt::format_to(context.out(), "{} bytes/s", rate.bytesPs());
   }
 };

@@ -5,6 +5,9 @@
 
 #include <Poco/JSON/Object.h>
 
+#include "error_handling/traced_error.h"
+#include "fundamentals/string_algorithms.h"
+#include "logging/obfuscation.h"
 #include "service_library/logger.h"
 
 namespace tavrel::problem_reports {
@@ -19,10 +22,21 @@ std::string compactText(const Poco::JSON::Object& body) {
   return text.str();
 }
 
+std::string headersForLog(const ReportHeaders& headers) {
+  std::string text;
+  for (const auto& [name, value] : headers) {
+    const auto shown =
+        logging::obfuscation::isSensitiveProperty(name) ? fundamentals::string_algorithms::obfuscate(value) : value;
+    text += (text.empty() ? "'" : ", '") + name + ": " + shown + "'";
+  }
+  return text;
+}
+
 }  // namespace
 
-void LoggingReportTransport::post(const ReportId& id, const Poco::JSON::Object& body) {
-  Logger::Info("Problem report {} is kept in the log, no problem-report service is set up: {}", id, compactText(body));
+void LoggingReportTransport::post(const ReportId& id, const Poco::JSON::Object& body, const ReportHeaders& headers) {
+  Logger::Info("Problem report {} is kept in the log, no problem-report service is set up: {} (headers: {})", id,
+               compactText(body), headersForLog(headers));
 }
 
 ProblemReportSender& ProblemReportSender::instance() {
@@ -39,6 +53,7 @@ bool ProblemReportSender::scheduleSend(const ProblemReport& report) {
     Logger::Debug("Problem report data: {}", report.description());
 
     std::shared_ptr<ReportTransport> transport;
+    ReportHeaders headers;
     {
       std::lock_guard lock(mutex_);
       if (!enabled_) {
@@ -61,8 +76,11 @@ bool ProblemReportSender::scheduleSend(const ProblemReport& report) {
       }
       lastSent_[id] = now;
       transport = transport_;
+      for (const auto& [key, provider] : valueProviders_) {
+        if (auto value = provider()) headers.emplace(key, std::move(*value));
+      }
     }
-    transport->post(id, report.generateData());
+    transport->post(id, report.generateData(), headers);
     return true;
   } catch (const std::exception& error) {
     Logger::Error("Failed to schedule problem report. {}", error.what());
@@ -85,6 +103,24 @@ void ProblemReportSender::setMinimumInterval(std::chrono::seconds interval) {
   std::lock_guard lock(mutex_);
   minimumInterval_ = interval;
   lastSent_.clear();
+}
+
+}  // namespace tavrel::problem_reports
+
+namespace tavrel::problem_reports {
+
+void ProblemReportSender::registerProviderForKey(const std::string& key, ValueProvider provider) {
+  std::lock_guard lock(mutex_);
+  if (!valueProviders_.emplace(key, std::move(provider)).second) {
+    throw error_handling::TracedError("The key '" + key + "' already has a registered value provider.");
+  }
+}
+
+void ProblemReportSender::unregisterProviderForKey(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  if (valueProviders_.erase(key) == 0) {
+    throw error_handling::TracedError("The key '" + key + "' is not registered to a value provider.");
+  }
 }
 
 }  // namespace tavrel::problem_reports

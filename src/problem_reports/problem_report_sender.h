@@ -7,15 +7,23 @@
 // Until a transport that reaches the problem-report service is set, the default transport
 // writes each accepted report to the log.
 //
+// Value providers registered by header name give the request headers of every report (the
+// client's User-Agent, its instance, the authorization of the signed-in user); their values go
+// to the transport as headers, never into the report's body.
+//
 //   ProblemReportSender::instance().send<CriticalErrorDuringClientTaskReport>(
 //       message, error.what(), taskName, "installer", releaseKey);
+//   sender.registerProviderForKey("X-Instance", [] { return Optional<std::string>(instanceId); });
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
+#include "fundamentals/optional.h"
 #include "problem_reports/problem_report.h"
 
 namespace Poco::JSON {
@@ -24,17 +32,20 @@ class Object;
 
 namespace tavrel::problem_reports {
 
+// Header name to value, in name order.
+using ReportHeaders = std::map<std::string, std::string>;
+
 // Where accepted reports go. Called on the thread that scheduled the report.
 class ReportTransport {
 public:
   virtual ~ReportTransport() = default;
-  virtual void post(const ReportId& id, const Poco::JSON::Object& body) = 0;
+  virtual void post(const ReportId& id, const Poco::JSON::Object& body, const ReportHeaders& headers) = 0;
 };
 
-// Writes each report's body to the log at information level.
+// Writes each report's body and headers to the log at information level, credentials masked.
 class LoggingReportTransport : public ReportTransport {
 public:
-  void post(const ReportId& id, const Poco::JSON::Object& body) override;
+  void post(const ReportId& id, const Poco::JSON::Object& body, const ReportHeaders& headers) override;
 };
 
 class ProblemReportSender {
@@ -60,6 +71,13 @@ public:
   // Applies to reports scheduled from now on; forgets when each kind was last sent.
   void setMinimumInterval(std::chrono::seconds interval);
 
+  using ValueProvider = std::function<fundamentals::Optional<std::string>()>;
+  // Every later report carries the header `key` with the provider's value, when it gives one.
+  // Throws `TracedError` when the key already has a provider.
+  void registerProviderForKey(const std::string& key, ValueProvider provider);
+  // Throws `TracedError` when the key has no provider.
+  void unregisterProviderForKey(const std::string& key);
+
 private:
   ProblemReportSender();
 
@@ -68,6 +86,7 @@ private:
   std::chrono::seconds minimumInterval_ = defaultMinimumInterval;
   std::map<ReportId, std::chrono::steady_clock::time_point> lastSent_;
   std::shared_ptr<ReportTransport> transport_;
+  std::map<std::string, ValueProvider> valueProviders_;
 };
 
 }  // namespace tavrel::problem_reports

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -46,6 +47,11 @@ public:
   bool empty() const {
     std::lock_guard lock(mutex_);
     return elements_.empty();
+  }
+
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return elements_.size();
   }
 
 private:

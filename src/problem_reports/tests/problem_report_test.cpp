@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <Poco/JSON/Object.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "error_handling/traced_error.h"
@@ -11,6 +12,7 @@
 #include "problem_reports/client_self_update_failed_type.h"
 #include "problem_reports/problem_report.h"
 #include "problem_reports/problem_report_sender.h"
+#include "tests/support/log_capture.h"
 
 namespace tavrel::problem_reports {
 namespace {
@@ -29,14 +31,15 @@ private:
 struct Recorded {
   ReportId id;
   std::string body;
+  ReportHeaders headers;
 };
 
 class RecordingTransport : public ReportTransport {
 public:
-  void post(const ReportId& id, const Poco::JSON::Object& body) override {
+  void post(const ReportId& id, const Poco::JSON::Object& body, const ReportHeaders& headers) override {
     std::ostringstream text;
     body.stringify(text);
-    reports.push_back({id, text.str()});
+    reports.push_back({id, text.str(), headers});
   }
   std::vector<Recorded> reports;
 };
@@ -157,6 +160,30 @@ TEST_F(Sender, DisabledSendingAndVetoedReportsStartNoInterval) {
   EXPECT_TRUE(sender().send<PlainReport>("client_application_failed", "off"));
   EXPECT_TRUE(sender().send<PlainReport>("client_application_failed", "veto"));
   EXPECT_EQ(transport_->reports.size(), 2u);
+}
+
+TEST_F(Sender, ValueProvidersGiveHeadersOfTheReportNeverItsBody) {
+  sender().registerProviderForKey("Authorization",
+                                  [] { return fundamentals::Optional<std::string>("Bearer qwertyuiop1234"); });
+  sender().registerProviderForKey("X-Absent", [] { return fundamentals::Optional<std::string>(); });
+  EXPECT_THROW(sender().registerProviderForKey("Authorization", [] { return fundamentals::Optional<std::string>(); }),
+               error_handling::TracedError);
+  EXPECT_TRUE(sender().send<PlainReport>("client_application_failed", "with headers"));
+  sender().unregisterProviderForKey("Authorization");
+  sender().unregisterProviderForKey("X-Absent");
+  EXPECT_THROW(sender().unregisterProviderForKey("X-Absent"), error_handling::TracedError);
+
+  ASSERT_EQ(transport_->reports.size(), 1u);
+  EXPECT_EQ(transport_->reports[0].headers, (ReportHeaders{{"Authorization", "Bearer qwertyuiop1234"}}));
+  EXPECT_EQ(transport_->reports[0].body.find("qwertyuiop1234"), std::string::npos);
+
+  // The transport that keeps reports in the log masks the credential.
+  LoggingReportTransport logging;
+  test_support::LogCapture log;
+  logging.post(ReportId{"client_application_failed", "logged"}, Poco::JSON::Object(),
+               {{"Authorization", "Bearer qwertyuiop1234"}});
+  EXPECT_THAT(log.lines(), testing::HasSubstr("logged"));
+  EXPECT_THAT(log.lines(), testing::Not(testing::HasSubstr("qwertyuiop1234")));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 const std::string marker = "--- scheduling test starts ---";
 }
 
-void RecordingTypedTransport::post(const problem_reports::ReportId& id, const Poco::JSON::Object& body) {
+void RecordingTypedTransport::post(const problem_reports::ReportId& id, const Poco::JSON::Object& body,
+                                   const problem_reports::ReportHeaders&) {
   std::ostringstream text;
   body.stringify(text);
   std::lock_guard lock(mutex_);

@@ -22,7 +22,8 @@ struct TypedReport {
 
 class RecordingTypedTransport : public problem_reports::ReportTransport {
 public:
-  void post(const problem_reports::ReportId& id, const Poco::JSON::Object& body) override;
+  void post(const problem_reports::ReportId& id, const Poco::JSON::Object& body,
+            const problem_reports::ReportHeaders& headers) override;
   std::vector<TypedReport> reports() const;
 
 private:

@@ -1,0 +1,58 @@
+#pragma once
+// What the HTTP stack's tests share: a Qt application for the test process (the stack's clocks tick
+// in the main thread's event loop), trust in the test backend's certificate authority only, a
+// listener that records what it heard, and requests aimed at the test backend.
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "http/http_request.h"
+#include "http/http_response.h"
+#include "http/request_sender.h"
+#include "tests/support/test_backend.h"
+
+namespace tavrel::http::testing_support {
+
+// Created once, before the first test, on the main thread.
+bool startQtApplicationBeforeTests();
+
+// Runs the main thread's event loop until `done` holds or the time is up; returns `done()`.
+bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+HttpRequest requestTo(
+    const test_support::TestBackend& backend, const std::string& pathAndQuery, HttpMethod method = HttpMethod::Get,
+    HttpRequest::AuthenticationMethod authentication = HttpRequest::AuthenticationMethod::NoAuthentication,
+    HttpRequest::Type type = HttpRequest::Type::Normal);
+
+class RecordingListener : public ResponseListener {
+public:
+  struct Outcome {
+    HttpRequest request;
+    fundamentals::Optional<HttpResponse> response;
+    fundamentals::Optional<ErrorType> error;
+    std::chrono::steady_clock::time_point at;
+  };
+
+  void onStarted(const HttpRequest& request) override;
+  void onResponse(const HttpRequest& request, const HttpResponse& response) override;
+  void onError(const HttpRequest& request, const ErrorType& error,
+               const fundamentals::Optional<HttpResponse>& response) override;
+
+  // Waits for the outcome, running the main thread's event loop meanwhile.
+  bool waitForOutcome(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  bool hasOutcome() const;
+  Outcome outcome() const;
+  int startedCount() const;
+  // The status of the response, or -1.
+  int status() const;
+
+private:
+  mutable std::mutex mutex_;
+  std::vector<Outcome> outcomes_;
+  int started_ = 0;
+};
+
+}  // namespace tavrel::http::testing_support
