@@ -1,5 +1,7 @@
 #include "communication_service/zarn_utils/logging/outputs/caching_logger_output.h"
 
+#include <algorithm>
+
 #include "communication_service/zarn_utils/string.h"
 #include "communication_service/zarn_utils/threading/thread.h"
 
@@ -79,7 +81,9 @@ void CachingLoggerOutput::RunWorker() {
     std::uint64_t dropped = 0;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopRequested_ || !queue_.empty(); });
+      // Entries wait until there are as many as the threshold asks for.
+      wake_.wait(lock,
+                 [this] { return stopRequested_ || queue_.size() >= std::max<std::uint64_t>(wakeThreshold_, 1); });
       if (stopRequested_) break;
       dropped = queue_.TakeAll(batch);
     }
