@@ -265,7 +265,8 @@ TEST_F(DatabaseUpgradeTest, LegacyVersionsLiveInDbInfo) {
 
 class RecordingReports : public problem_reports::ReportTransport {
 public:
-  void post(const problem_reports::ReportId& id, const Poco::JSON::Object& body) override {
+  void post(const problem_reports::ReportId& id, const Poco::JSON::Object& body,
+            const problem_reports::ReportHeaders&) override {
     ids.push_back(id);
     bodies.push_back(body);
   }
