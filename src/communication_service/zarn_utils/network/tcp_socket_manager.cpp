@@ -193,7 +193,8 @@ void TcpSocketManager::Connect(const ServiceEndpoint& endpoint, std::shared_ptr<
         } else {
           connector->socket = TcpSocket::Create(loggerRoot_, address, ioContext_, scheduler_);
         }
-        ConnectResolved(connector, String::Join(addresses, ", "));
+        logger_.Debug("Resolved address %s to following ips %s", connector->endpoint.ToString().c_str(),
+                      String::Join(addresses, ", ").c_str());
         boost::asio::async_connect(*connector->socket->GetSocket(), results,
                                    [this, connector](const boost::system::error_code& connectError,
                                                      const boost::asio::ip::tcp::endpoint& connectedTo) {
@@ -207,10 +208,6 @@ void TcpSocketManager::Connect(const ServiceEndpoint& endpoint, std::shared_ptr<
                                      ConnectHandler(connector);
                                    });
       });
-}
-
-void TcpSocketManager::ConnectResolved(const std::shared_ptr<Connector>& connector, const std::string& addresses) {
-  logger_.Debug("Resolved address %s to following ips %s", connector->endpoint.ToString().c_str(), addresses.c_str());
 }
 
 void TcpSocketManager::ConnectHandler(const std::shared_ptr<Connector>& connector) {

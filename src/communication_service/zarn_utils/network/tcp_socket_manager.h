@@ -72,7 +72,6 @@ private:
 
   void AcceptNext(const std::shared_ptr<Acceptor>& acceptor);
   void AcceptHandlerImpl(const std::shared_ptr<Acceptor>& acceptor, const std::shared_ptr<TcpSocket>& socket);
-  void ConnectResolved(const std::shared_ptr<Connector>& connector, const std::string& addresses);
   void ConnectHandler(const std::shared_ptr<Connector>& connector);
   void ContinueTlsHandshake(const std::shared_ptr<Connector>& connector);
   void FinishConnection(const std::shared_ptr<Connector>& connector);
