@@ -28,6 +28,8 @@
 
 namespace zarn_1_92_2 {
 
+class Path;
+
 using zarn::IStringProvider;
 using zarn::NativePath;
 using zarn::Utf8;
@@ -40,6 +42,8 @@ public:
   static bool Parse(const std::string& text, std::uint8_t& output);
   // Decimal or exponent notation, "nan", "inf" and "infinity" in any case with an optional sign.
   static bool Parse(const std::string& text, float& output);
+  // Never fails: bytes that are not UTF-8 are left out of the path.
+  static bool Parse(const std::string& text, Path& output);
 
   // Inserts every non-empty trimmed token through `output`.
   template <typename OutputIterator>

@@ -1,0 +1,17 @@
+#pragma once
+// The byte streams that request bodies and compressed data move through: the communication
+// service's in-memory stream and the interface that files and filters share.
+//
+//   zarn_1_92_2::StringStream body("{}");
+//   char buffer[4096];
+//   while (std::size_t count = body.Read(buffer, sizeof buffer)) Send(buffer, count);
+
+#include "communication_service/zarn_utils/streaming/string_stream.h"
+
+namespace zarn_1_92_2 {
+
+using zarn::IStringStream;
+using zarn::StreamUtils;
+using zarn::StringStream;
+
+}  // namespace zarn_1_92_2
