@@ -151,7 +151,9 @@ struct fmt::formatter<E> {
     return it;
   }
 
-  auto format(const E& value, format_context& context) const {
+  // Any context, so that formatters built on this one (optionals of an enumeration) work too.
+  template <typename FormatContext>
+  auto format(const E& value, FormatContext& context) const {
     namespace traits = tavrel::fundamentals::enum_traits;
     std::string text;
     switch (mode) {

@@ -10,6 +10,7 @@
 #include "error_handling/traced_error.h"
 #include "problem_reports/client_application_failed_type.h"
 #include "problem_reports/client_self_update_failed_type.h"
+#include "problem_reports/external_integrations_failed_type.h"
 #include "problem_reports/problem_report.h"
 #include "problem_reports/problem_report_sender.h"
 #include "tests/support/log_capture.h"
@@ -120,6 +121,20 @@ TEST(ProblemReport, SelfUpdateValuesGoUnderTheirKeysInConstructorOrder) {
 
   const ClientSelfUpdateFailedType bare("migration_failed");
   EXPECT_EQ(bare.generateData().getObject("data")->size(), 1u);
+}
+
+TEST(ProblemReport, IntegrationValuesGoUnderTheirKeysInConstructorOrder) {
+  const ExternalIntegrationsFailedType report("unknown_platform", std::string("p"), std::string("m"), std::string("i"),
+                                              std::string("v"), std::string("t"), std::string("e"), std::string("k"));
+  EXPECT_EQ(report.generateData().getValue<std::string>("type"), "external_integrations_failed");
+  const auto data = report.generateData().getObject("data");
+  ASSERT_TRUE(data);
+  const std::pair<const char*, const char*> expected[] = {
+      {"platform", "p"},          {"cpp_error_message", "m"},    {"plugin_id", "i"},  {"plugin_version", "v"},
+      {"plugin_error_type", "t"}, {"plugin_error_message", "e"}, {"release_key", "k"}};
+  for (const auto& [key, value] : expected) EXPECT_EQ(data->getValue<std::string>(key), value) << key;
+  EXPECT_EQ(data->size(), 8u);
+  EXPECT_EQ(ExternalIntegrationsFailedType("unknown_platform").generateData().getObject("data")->size(), 1u);
 }
 
 class Sender : public testing::Test {
