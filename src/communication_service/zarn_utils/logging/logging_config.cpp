@@ -85,7 +85,7 @@ private:
 // The output of one appender type from its keys; null for a type that has none.
 template <typename Keys>
 std::shared_ptr<ILoggerOutput> BuildTypedOutput(std::string type, LogLevel level, Keys& keys, bool& flushOnStop,
-                                                const threading::IThreadFactory& threadFactory,
+                                                const LoggingConfig& config,
                                                 const SpecialTokenExpander& tokenExpander) {
   if (type == "console") type = "stdout";
   if (type == "stdout" || type == "stderr") {
@@ -95,7 +95,7 @@ std::shared_ptr<ILoggerOutput> BuildTypedOutput(std::string type, LogLevel level
         !keys.Truth({"allow_raw_data", "allowRawData"}, allowRawData, false)) {
       return nullptr;
     }
-    return std::make_shared<ConsoleLoggerOutput>(level, colors, type == "stderr", allowRawData);
+    return config.CreateConsoleOutput(level, colors, type == "stderr", allowRawData);
   }
   if (type == "file") {
     std::string filename;
@@ -120,7 +120,7 @@ std::shared_ptr<ILoggerOutput> BuildTypedOutput(std::string type, LogLevel level
     std::string address;
     std::uint16_t port = 0;
     if (!keys.Text({"address", "address"}, address) || !keys.Number(KeyName{"port", "port"}, port)) return nullptr;
-    if (type == "syslog") return std::make_shared<RaknetSyslogLoggerOutput>(threadFactory, level, address, port);
+    if (type == "syslog") return config.CreateUdpSyslogOutput(level, address, port);
     // The connection's own messages must never reach an output, or they would loop back to it.
     auto connection = TlsSocket::Create(std::make_shared<FakeLoggerRoot>(), SocketAddress(address, port),
                                         std::make_shared<boost::asio::io_context>(), nullptr);
@@ -327,7 +327,17 @@ std::shared_ptr<ILoggerOutput> LoggingConfig::ReadSpecificAppender(JsonObject& a
   };
   if (!appender.Get("level", level, lowerCaseLevel, true) || !appender.Get("type", type, true)) return nullptr;
   JsonAppenderKeys keys(appender);
-  return BuildTypedOutput(type, level, keys, flushOnStop, threadFactory_, tokenExpander_);
+  return BuildTypedOutput(type, level, keys, flushOnStop, *this, tokenExpander_);
+}
+
+std::shared_ptr<ILoggerOutput> LoggingConfig::CreateConsoleOutput(LogLevel level, bool colors, bool useStdErr,
+                                                                  bool allowRawData) const {
+  return std::make_shared<ConsoleLoggerOutput>(level, colors, useStdErr, allowRawData);
+}
+
+std::shared_ptr<ILoggerOutput> LoggingConfig::CreateUdpSyslogOutput(LogLevel level, const std::string& host,
+                                                                    std::uint16_t port) const {
+  return std::make_shared<RaknetSyslogLoggerOutput>(threadFactory_, level, host, port);
 }
 
 bool LoggingConfig::ReadFromConfig(const ConfigReader& reader) {
@@ -360,7 +370,7 @@ bool LoggingConfig::ReadAppender(const ConfigReader& reader, AppenderInfo& outpu
   }
   bool flushOnStop = true;
   IniAppenderKeys keys(reader);
-  auto built = BuildTypedOutput(type, level, keys, flushOnStop, threadFactory_, tokenExpander_);
+  auto built = BuildTypedOutput(type, level, keys, flushOnStop, *this, tokenExpander_);
   if (!built) return false;
   output = AppenderInfo{std::move(built), cache, flushOnStop, nullptr, nullptr};
   return true;

@@ -76,6 +76,12 @@ public:
   // Builds the output for the object's "level" and "type", or null when the object is invalid.
   // Derived configurations add appender types by overriding it.
   virtual std::shared_ptr<ILoggerOutput> ReadSpecificAppender(JsonObject& appender, bool& flushOnStop) const;
+  // The outputs of the "stdout" and "stderr" types and of the "syslog" type, from their read
+  // settings. Derived configurations may build their own kinds of these outputs.
+  virtual std::shared_ptr<ILoggerOutput> CreateConsoleOutput(LogLevel level, bool colors, bool useStdErr,
+                                                             bool allowRawData) const;
+  virtual std::shared_ptr<ILoggerOutput> CreateUdpSyslogOutput(LogLevel level, const std::string& host,
+                                                               std::uint16_t port) const;
 
   // INI, below the sub-reader "Logging" of `reader`. Replaces the default appenders; errors are
   // logged by the reader.

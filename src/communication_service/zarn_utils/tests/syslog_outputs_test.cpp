@@ -22,6 +22,7 @@
 #include "communication_service/zarn_utils/network/socket_address.h"
 #include "communication_service/zarn_utils/network/tls_socket.h"
 #include "communication_service/zarn_utils/tests/loopback_peer.h"
+#include "communication_service/zarn_utils/tests/udp_receiver.h"
 #include "communication_service/zarn_utils/threading/thread.h"
 #include "tests/support/test_certificate_authority.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 using zarn::LogEntry;
 using zarn::LogLevel;
+using zarn::testing::UdpReceiver;
 
 const zarn::LoggingCoreDefinition kDefinition{"a", "1.0", "h", "0a1b2c3d"};
 constexpr std::uint64_t kMay1st = 1714558830ull * 1000000ull;
@@ -36,35 +38,6 @@ constexpr std::uint64_t kMay1st = 1714558830ull * 1000000ull;
 std::shared_ptr<const LogEntry> Entry(LogLevel level, const std::string& message, bool raw = false) {
   return std::make_shared<const LogEntry>(level, zarn::Time(kMay1st + 500000), "r", "Scheduler", message, raw);
 }
-
-// A syslog collector on 127.0.0.1 with a port of its own.
-class UdpReceiver {
-public:
-  UdpReceiver() : descriptor_(socket(AF_INET, SOCK_DGRAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~UdpReceiver() { close(descriptor_); }
-
-  std::uint16_t port() const { return port_; }
-  // The next datagram, or nothing when none arrives within `milliseconds`.
-  std::string Receive(int milliseconds = 5000) {
-    pollfd ready{descriptor_, POLLIN, 0};
-    if (poll(&ready, 1, milliseconds) != 1) return {};
-    char buffer[65536];
-    const auto received = recv(descriptor_, buffer, sizeof buffer, 0);
-    return received > 0 ? std::string(buffer, static_cast<std::size_t>(received)) : std::string();
-  }
-
-private:
-  int descriptor_;
-  std::uint16_t port_ = 0;
-};
 
 TEST(ZarnSyslog, PrioritiesAreLocal0WithTheLevelsSeverity) {
   EXPECT_EQ(zarn::SyslogPriority(LogLevel::TRACE), 135u);

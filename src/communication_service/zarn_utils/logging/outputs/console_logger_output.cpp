@@ -27,6 +27,10 @@ bool ConsoleLoggerOutput::Initialize() {
   return true;
 }
 
+std::string ConsoleLoggerOutput::LevelText(LogLevel level) const {
+  return std::to_string(static_cast<std::int32_t>(level));
+}
+
 void ConsoleLoggerOutput::SetLevelColour(LogLevel level) {
   switch (level) {
     case LogLevel::TRACE:
@@ -62,7 +66,7 @@ void ConsoleLoggerOutput::Log(const std::shared_ptr<const LogEntry>& entry, cons
   test ? writer.SetStrong() : writer.SetDimmed();
   writer.Write(entry->timeText + " " + definition.hostname + " " + definition.appName + ": ");
   SetLevelColour(entry->level);
-  writer.Write(std::to_string(static_cast<std::int32_t>(entry->level)));
+  writer.Write(LevelText(entry->level));
   test ? writer.SetStrong() : writer.SetDimmed();
   writer.Write(" [");
   test ? writer.SetSuperStrong() : writer.SetStrong();

@@ -65,6 +65,10 @@ public:
   bool Initialize() override;
   void Log(const std::shared_ptr<const LogEntry>& entry, const LoggingCoreDefinition& definition) override;
 
+protected:
+  // How the level shows in a line: its number here.
+  virtual std::string LevelText(LogLevel level) const;
+
 private:
   void SetLevelColour(LogLevel level);
 

@@ -4,7 +4,7 @@
 
 namespace zarn_1_92_2 {
 
-CachingLoggerOutput::CachingLoggerOutput(std::shared_ptr<zarn::ILoggerOutput> inner, bool flushAtClose,
+CachingLoggerOutput::CachingLoggerOutput(std::shared_ptr<ILoggerOutput> inner, bool flushAtClose,
                                          std::uint64_t maxCached, std::uint64_t wakeThreshold)
     : zarn::CachingLoggerOutput(internals::PeerThreadFactory(), std::move(inner), flushAtClose, maxCached,
                                 wakeThreshold) {}

@@ -13,12 +13,13 @@
 #include <memory>
 
 #include "communication_service/zarn_utils/logging/outputs/caching_logger_output.h"
+#include "peer/zarn_utils/logging/logger_output.h"
 
 namespace zarn_1_92_2 {
 
 class CachingLoggerOutput : public zarn::CachingLoggerOutput {
 public:
-  CachingLoggerOutput(std::shared_ptr<zarn::ILoggerOutput> inner, bool flushAtClose, std::uint64_t maxCached,
+  CachingLoggerOutput(std::shared_ptr<ILoggerOutput> inner, bool flushAtClose, std::uint64_t maxCached,
                       std::uint64_t wakeThreshold);
 };
 
