@@ -5,6 +5,7 @@
 #include <sstream>
 #include <thread>
 
+#include <Poco/Buffer.h>
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
@@ -13,14 +14,17 @@
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Net/SecureServerSocket.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
+#include <Poco/Net/WebSocket.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/String.h>
 #include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
+#include <sys/socket.h>
 
 #include "tests/support/test_certificate_authority.h"
 
@@ -44,6 +48,66 @@ RecordedRequest readRequest(Poco::Net::HTTPServerRequest& request) {
 }
 
 }  // namespace
+
+class WebSocketPeer::Connection {
+public:
+  // Throws Poco::Net::WebSocketException when the request is no proper upgrade request.
+  Connection(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response, RecordedRequest recorded,
+             bool plain)
+      : socket(request, response), recorded(std::move(recorded)), plain(plain) {}
+
+  Poco::Net::WebSocket socket;
+  RecordedRequest recorded;
+  bool plain;
+  std::atomic<bool> finished{false};
+};
+
+WebSocketPeer::WebSocketPeer(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+WebSocketPeer::~WebSocketPeer() { connection_->finished = true; }
+
+const RecordedRequest& WebSocketPeer::request() const { return connection_->recorded; }
+
+std::optional<WebSocketFrame> WebSocketPeer::receive(std::chrono::milliseconds timeout) {
+  try {
+    connection_->socket.setReceiveTimeout(
+        Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(timeout.count()) * 1000));
+    Poco::Buffer<char> buffer(0);
+    int flags = 0;
+    const int received = connection_->socket.receiveFrame(buffer, flags);
+    if (received == 0 && flags == 0) return std::nullopt;
+    const std::size_t start = buffer.size() - static_cast<std::size_t>(received);
+    return WebSocketFrame{.opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK,
+                          .final = (flags & Poco::Net::WebSocket::FRAME_FLAG_FIN) != 0,
+                          .payload = std::string(buffer.begin() + start, static_cast<std::size_t>(received))};
+  } catch (const Poco::Exception&) {
+    return std::nullopt;
+  }
+}
+
+void WebSocketPeer::send(const std::string& payload, int opcode) {
+  connection_->socket.sendFrame(payload.data(), static_cast<int>(payload.size()),
+                                Poco::Net::WebSocket::FRAME_FLAG_FIN | opcode);
+}
+
+void WebSocketPeer::sendRaw(const std::string& bytes) {
+  if (!connection_->plain) throw std::logic_error("raw WebSocket bytes need a plain HTTP backend");
+  const int descriptor = connection_->socket.impl()->sockfd();
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t result = ::send(descriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (result <= 0) return;
+    sent += static_cast<std::size_t>(result);
+  }
+}
+
+void WebSocketPeer::cutOff() {
+  try {
+    connection_->socket.close();
+  } catch (const Poco::Exception&) {
+    // Already gone.
+  }
+}
 
 std::optional<std::string> RecordedRequest::header(const std::string& name) const {
   for (const auto& [headerName, value] : headers) {
@@ -98,6 +162,7 @@ private:
     void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override {
       const RecordedRequest recorded = readRequest(request);
       backend_.record(recorded);
+      if (backend_.isWebSocketRoute(recorded)) return upgrade(request, response, recorded);
       const CannedResponse canned = backend_.answer(recorded);
       if (!backend_.pause(canned.delay)) return cutOff(request);
 
@@ -121,6 +186,21 @@ private:
     }
 
   private:
+    void upgrade(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
+                 const RecordedRequest& recorded) {
+      std::shared_ptr<WebSocketPeer::Connection> connection;
+      try {
+        connection =
+            std::make_shared<WebSocketPeer::Connection>(request, response, recorded, backend_.scheme() == Scheme::Http);
+      } catch (const Poco::Net::WebSocketException&) {
+        response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
+        response.setContentLength(0);
+        response.send();
+        return;
+      }
+      backend_.serveWebSocket(connection);
+    }
+
     // Twenty pieces a second at the given rate.
     void trickle(Poco::Net::HTTPServerRequest& request, std::ostream& out, const std::string& body,
                  std::size_t bytesPerSecond) {
@@ -199,6 +279,35 @@ void TestBackend::route(const std::string& method, const std::string& path, std:
     const std::size_t index = next->fetch_add(1);
     return responses[std::min(index, responses.size() - 1)];
   });
+}
+
+void TestBackend::webSocketRoute(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(routes_, [&](const Route& route) { return route.method == "GET" && route.path == path; });
+  routes_.push_back({"GET", path, nullptr, true});
+}
+
+bool TestBackend::isWebSocketRoute(const RecordedRequest& request) const {
+  std::lock_guard lock(mutex_);
+  const auto route = std::find_if(routes_.rbegin(), routes_.rend(), [&request](const Route& candidate) {
+    return (candidate.method == "*" || candidate.method == request.method) && candidate.path == request.path;
+  });
+  return route != routes_.rend() && route->webSocket;
+}
+
+void TestBackend::serveWebSocket(const std::shared_ptr<WebSocketPeer::Connection>& connection) {
+  std::unique_lock lock(mutex_);
+  webSockets_.push_back(connection);
+  changed_.notify_all();
+  while (!connection->finished && !stopping_) changed_.wait_for(lock, std::chrono::milliseconds(20));
+}
+
+std::unique_ptr<WebSocketPeer> TestBackend::acceptWebSocket(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, timeout, [this] { return !webSockets_.empty(); })) return nullptr;
+  auto connection = std::move(webSockets_.front());
+  webSockets_.pop_front();
+  return std::make_unique<WebSocketPeer>(std::move(connection));
 }
 
 std::vector<RecordedRequest> TestBackend::requests() const {

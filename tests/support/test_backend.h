@@ -18,10 +18,21 @@
 // overrides of the settings (host "127.0.0.1", the backend's port). A path without a route is
 // answered 404. Routes match the method ("*" matches any) and the path without its query.
 // Handlers run on the server's threads, several at a time.
+//
+// WebSocket endpoints (RFC 6455, server side): the upgrade is answered by a real server
+// handshake, and the test scripts each connection from its own thread:
+//
+//   backend.webSocketRoute("/clients/1/users/2/push");
+//   ... the client connects ...
+//   auto peer = backend.acceptWebSocket();                    // null when none came in time
+//   std::optional<test_support::WebSocketFrame> frame = peer->receive();   // unmasked payload
+//   peer->send(bytes);                                        // one final binary frame
+//   peer.reset();                                             // the connection ends
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -67,6 +78,37 @@ struct CannedResponse {
   Failure failure = Failure::None;
 };
 
+struct WebSocketFrame {
+  enum Opcode { Continuation = 0, Text = 1, Binary = 2, Close = 8, Ping = 9, Pong = 10 };
+  int opcode = Binary;
+  bool final = true;
+  std::string payload;
+};
+
+// The server's end of one upgraded connection; destroying it ends the connection.
+class WebSocketPeer {
+public:
+  class Connection;
+  explicit WebSocketPeer(std::shared_ptr<Connection> connection);
+  WebSocketPeer(const WebSocketPeer&) = delete;
+  WebSocketPeer& operator=(const WebSocketPeer&) = delete;
+  ~WebSocketPeer();
+
+  // The request that was upgraded.
+  const RecordedRequest& request() const;
+  // The next frame, unmasked; nothing when the connection ended or no frame came in time.
+  std::optional<WebSocketFrame> receive(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // One final frame, unmasked as a server sends it.
+  void send(const std::string& payload, int opcode = WebSocketFrame::Binary);
+  // Exactly these bytes, for frames no well-behaved server sends. Plain HTTP backends only.
+  void sendRaw(const std::string& bytes);
+  // Ends the connection without a closing frame.
+  void cutOff();
+
+private:
+  std::shared_ptr<Connection> connection_;
+};
+
 class TestBackend {
 public:
   enum class Scheme { Http, Https };
@@ -92,6 +134,11 @@ public:
   // Answers in order, then keeps giving the last one.
   void route(const std::string& method, const std::string& path, std::vector<CannedResponse> responses);
 
+  // Requests for `path` that ask for a WebSocket upgrade become connections for `acceptWebSocket`.
+  void webSocketRoute(const std::string& path);
+  // The next upgraded connection, in arrival order; null when none arrived within `timeout`.
+  std::unique_ptr<WebSocketPeer> acceptWebSocket(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
   std::vector<RecordedRequest> requests() const;
   // The requests received for one path, in order.
   std::vector<RecordedRequest> requests(const std::string& path) const;
@@ -106,9 +153,13 @@ private:
     std::string method;
     std::string path;
     Handler handler;
+    bool webSocket = false;
   };
 
   CannedResponse answer(const RecordedRequest& request);
+  bool isWebSocketRoute(const RecordedRequest& request) const;
+  // Hands the connection to the test and waits until the test is done with it.
+  void serveWebSocket(const std::shared_ptr<WebSocketPeer::Connection>& connection);
   void record(const RecordedRequest& request);
   // Waits `duration` unless the backend is being destroyed; false when it is.
   bool pause(std::chrono::milliseconds duration);
@@ -122,6 +173,7 @@ private:
   bool stopping_ = false;
   std::vector<Route> routes_;
   std::vector<RecordedRequest> requests_;
+  std::deque<std::shared_ptr<WebSocketPeer::Connection>> webSockets_;
 
   std::unique_ptr<Server> server_;
 };

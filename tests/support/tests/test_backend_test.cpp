@@ -8,6 +8,7 @@
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/NetException.h>
+#include <Poco/Net/WebSocket.h>
 #include <Poco/StreamCopier.h>
 #include <gtest/gtest.h>
 
@@ -77,6 +78,35 @@ TEST_P(TestBackendTest, SlowAndCutOffAnswers) {
   EXPECT_EQ(800u, call(backend, "GET", "/slow").body.size());
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
   EXPECT_LT(call(backend, "GET", "/cut").body.size(), 1000u);
+}
+
+TEST_P(TestBackendTest, WebSocketRoutesHandConnectionsToTheTest) {
+  TestBackend backend(GetParam());
+  backend.webSocketRoute("/push");
+  auto session = sessionFor(backend);
+  Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/push?capabilities=ack-n",
+                                 Poco::Net::HTTPMessage::HTTP_1_1);
+  Poco::Net::HTTPResponse response;
+  Poco::Net::WebSocket client(*session, request, response);
+  auto peer = backend.acceptWebSocket();
+  ASSERT_NE(peer, nullptr);
+  EXPECT_EQ(peer->request().query, "capabilities=ack-n");
+
+  client.sendFrame("hello", 5, Poco::Net::WebSocket::FRAME_BINARY);
+  const auto frame = peer->receive();
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(frame->opcode, WebSocketFrame::Binary);
+  EXPECT_EQ(frame->payload, "hello");
+
+  peer->send("back");
+  char buffer[16];
+  int flags = 0;
+  EXPECT_EQ(client.receiveFrame(buffer, sizeof buffer, flags), 4);
+  EXPECT_EQ(std::string(buffer, 4), "back");
+  peer.reset();
+  EXPECT_EQ(backend.acceptWebSocket(std::chrono::milliseconds(10)), nullptr);
+  // A plain GET of the path is no upgrade.
+  EXPECT_EQ(call(backend, "GET", "/push").status, 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, TestBackendTest,

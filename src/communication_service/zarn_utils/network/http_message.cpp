@@ -1,6 +1,8 @@
 #include "communication_service/zarn_utils/network/http_message.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "communication_service/zarn_utils/network/request_controller.h"
 #include "communication_service/zarn_utils/streaming/string_stream.h"
@@ -18,7 +20,23 @@ bool SameContent(IStringStream& first, IStringStream& second) {
   return same;
 }
 
+bool IsHeaderTokenCharacter(unsigned char character) {
+  static constexpr std::string_view kTokenSymbols = "!#$%&'*+-.^_`|~";
+  return std::isalnum(character) != 0 || kTokenSymbols.find(static_cast<char>(character)) != std::string_view::npos;
+}
+
 }  // namespace
+
+bool HttpMessage::IsSendableHeader(const std::string& name, const std::string& value) {
+  if (name.empty() || !std::all_of(name.begin(), name.end(),
+                                   [](char c) { return IsHeaderTokenCharacter(static_cast<unsigned char>(c)); })) {
+    return false;
+  }
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+  });
+}
 
 HttpMessage::HttpMessage(std::shared_ptr<IStringStream> content)
     : content_(content ? std::move(content) : std::make_shared<StringStream>()) {}

@@ -49,6 +49,11 @@ public:
 
   bool operator==(const HttpMessage& other) const;
 
+  // Whether a header goes on the wire as written: a name made of token characters only (no
+  // ":", blank or control character) and a value without control characters but the tab. A
+  // name or value built from outside data that fails would add headers or end the header block.
+  static bool IsSendableHeader(const std::string& name, const std::string& value);
+
 private:
   HttpVersion version_ = HttpVersion::HTTP_1_1;
   HttpHeaders headers_;

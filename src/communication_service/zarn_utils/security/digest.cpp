@@ -22,6 +22,8 @@ bool internals::DigestContext::Finish(std::uint8_t* output, std::size_t size) {
 
 Md5::Md5() : context_(EVP_md5()) {}
 
+Sha1::Sha1() : context_(EVP_sha1()) {}
+
 Sha256::Sha256() : context_(EVP_sha256()) {}
 
 }  // namespace zarn::security::openssl

@@ -1,5 +1,5 @@
 #pragma once
-// Incremental MD5 and SHA-256 digests over OpenSSL.
+// Incremental MD5, SHA-1 and SHA-256 digests over OpenSSL.
 //
 //   zarn::security::openssl::Md5 md5;
 //   md5.Update(data.data(), data.size());
@@ -66,6 +66,17 @@ public:
   Md5();
   bool Update(const void* data, std::size_t length) override { return context_.Update(data, length); }
   bool Finish(Hash<16>& hash) override { return context_.Finish(hash.bytes.data(), hash.bytes.size()); }
+
+private:
+  internals::DigestContext context_;
+};
+
+// Only where a protocol fixes it (the WebSocket accept key); never for integrity.
+class Sha1 {
+public:
+  Sha1();
+  bool Update(const void* data, std::size_t length) { return context_.Update(data, length); }
+  bool Finish(Hash<20>& hash) { return context_.Finish(hash.bytes.data(), hash.bytes.size()); }
 
 private:
   internals::DigestContext context_;
