@@ -230,6 +230,65 @@ TEST_F(ThreadedHttpClientTest, RequestsDroppedAtShutdownHearThatTheyWereCancelle
   EXPECT_TRUE(backend_.requests().empty());
 }
 
+TEST_F(ThreadedHttpClientTest, ARateLimitedEndpointWaitsForItsRetryAfterAndThenGoesOneAtATime) {
+  backend_.route("GET", "/limited",
+                 std::vector<CannedResponse>{{.status = 429, .headers = {{"Retry-After", "1"}}}, {.body = "fine"}});
+  backend_.route("GET", "/free", CannedResponse{.body = "free"});
+  auto client = makeClient();
+  const auto first = send(*client, requestTo(backend_, "/limited"));
+  ASSERT_TRUE(first->waitForOutcome());
+  EXPECT_EQ(429, first->status());
+  const auto throttledAt = std::chrono::steady_clock::now();
+
+  const auto control = send(*client, requestTo(backend_, "/limited"));
+  const auto next = send(*client, requestTo(backend_, "/limited"));
+  const auto other = send(*client, requestTo(backend_, "/free"));
+  ASSERT_TRUE(other->waitForOutcome());
+  EXPECT_EQ(200, other->status());
+  ASSERT_TRUE(control->waitForOutcome());
+  ASSERT_TRUE(next->waitForOutcome());
+  EXPECT_EQ(200, control->status());
+  EXPECT_EQ(200, next->status());
+  // Two workers may take them in either order: whichever is held first is the control request.
+  const auto controlAt = control->outcome().at;
+  const auto nextAt = next->outcome().at;
+  const auto earlier = std::min(controlAt, nextAt);
+  const auto later = std::max(controlAt, nextAt);
+  EXPECT_GT(earlier, throttledAt);
+  EXPECT_LT(other->outcome().at, earlier);
+  EXPECT_GE(later - earlier, std::chrono::milliseconds(250));
+  EXPECT_EQ(3u, backend_.requests("/limited").size());
+}
+
+TEST_F(ThreadedHttpClientTest, AnOverloadedHostHoldsEveryPathUntilItAnswersAgain) {
+  backend_.route("GET", "/busy",
+                 std::vector<CannedResponse>{{.status = 529, .headers = {{"Retry-After", "1"}}},
+                                             {.status = 503, .headers = {{"Retry-After", "1"}}},
+                                             {.body = "done"}});
+  backend_.route("GET", "/elsewhere", CannedResponse{.body = "elsewhere"});
+  auto client = makeClient();
+  const auto overloaded = send(*client, requestTo(backend_, "/busy"));
+  ASSERT_TRUE(overloaded->waitForOutcome());
+  EXPECT_EQ(529, overloaded->status());
+
+  const auto held = send(*client, requestTo(backend_, "/elsewhere"));
+  EXPECT_FALSE(held->waitForOutcome(std::chrono::milliseconds(300)));
+  EXPECT_TRUE(backend_.requests("/elsewhere").empty());
+  ASSERT_TRUE(held->waitForOutcome(std::chrono::seconds(5)));
+  EXPECT_EQ(200, held->status());
+
+  // A 503 throttles its endpoint only.
+  const auto unavailable = send(*client, requestTo(backend_, "/busy"));
+  ASSERT_TRUE(unavailable->waitForOutcome());
+  EXPECT_EQ(503, unavailable->status());
+  const auto sameEndpoint = send(*client, requestTo(backend_, "/busy"));
+  const auto otherPath = send(*client, requestTo(backend_, "/elsewhere"));
+  ASSERT_TRUE(otherPath->waitForOutcome());
+  EXPECT_FALSE(sameEndpoint->hasOutcome());
+  ASSERT_TRUE(sameEndpoint->waitForOutcome(std::chrono::seconds(5)));
+  EXPECT_EQ("done", sameEndpoint->outcome().response->content.toStdString());
+}
+
 TEST_F(ThreadedHttpClientTest, ProcessorCountsChangeAtRunTime) {
   auto client = makeClient(0);
   test_support::LogCapture log;
