@@ -244,6 +244,8 @@ TEST_F(AuthenticatedClientTest, ADeniedRefreshFailsTheParkedRequests) {
   EXPECT_EQ(ErrorType::Other, listener->outcome().error);
   EXPECT_FALSE(listener->outcome().response);
   EXPECT_EQ(TokenState::Invalid, manager->accessTokenState());
+  // The parked requests are failed before the listeners hear of the failure.
+  testing_support::processEventsUntil([&] { return !events_->events().empty(); }, 2s);
   EXPECT_THAT(events_->events(), testing::ElementsAre("refreshFailure"));
 }
 

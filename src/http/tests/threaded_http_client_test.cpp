@@ -232,7 +232,7 @@ TEST_F(ThreadedHttpClientTest, RequestsDroppedAtShutdownHearThatTheyWereCancelle
 
 TEST_F(ThreadedHttpClientTest, ARateLimitedEndpointWaitsForItsRetryAfterAndThenGoesOneAtATime) {
   backend_.route("GET", "/limited",
-                 std::vector<CannedResponse>{{.status = 429, .headers = {{"Retry-After", "1"}}}, {.body = "fine"}});
+                 std::vector<CannedResponse>{{.status = 429, .headers = {{"Retry-After", "2"}}}, {.body = "fine"}});
   backend_.route("GET", "/free", CannedResponse{.body = "free"});
   auto client = makeClient();
   const auto first = send(*client, requestTo(backend_, "/limited"));
