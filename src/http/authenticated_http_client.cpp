@@ -82,8 +82,10 @@ AuthenticatedHttpClient::~AuthenticatedHttpClient() {
       Logger::Error("Failed to unregister the authorization provider: {}", error_handling::shortErrorMessage(error));
     }
   }
-  // The threaded client goes first: its listener calls may still use this client.
+  // The threaded client goes first: its listener calls may still use this client. Its last speed
+  // report (0, as its calculators go) must not reach listeners of a client that is half gone.
   abortAllRequests();
+  threadedClient_->disconnect(this);
   threadedClient_.reset();
   failScheduledRequests(ResponseListener::ErrorType::BrokenDueToPauseOrAbort);
   Logger::Trace("Authenticated HTTP client destruction complete.");

@@ -65,6 +65,7 @@ HttpClientManager::~HttpClientManager() {
   Logger::Trace("Waiting for the listener processor to complete.");
   listenerProcessor_.join();
   Logger::Trace("Destruction of HTTP client manager completed.");
+  client_->disconnect(this);
   client_.reset();
 }
 

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "communication/action_publisher.h"
+#include "communication/client_monitor_registry.h"
 #include "http/authenticated_http_client.h"
 #include "http/http_client_manager.h"
 #include "http/tests/http_test_support.h"
@@ -313,6 +315,41 @@ TEST_F(AuthenticatedClientTest, ProblemReportsCarryTheAuthorizationOnlyWhileTheT
   EXPECT_EQ("Bearer report-token", transport->sent[0].at("Authorization"));
   EXPECT_EQ(std::string::npos, transport->bodies[0].find("report-token"));
   EXPECT_FALSE(transport->sent[1].contains("Authorization"));
+}
+
+TEST_F(AuthenticatedClientTest, TheMeasuredDownloadSpeedReachesTheBusAsAnAction) {
+  backend_.route("GET", "/chunk", CannedResponse{.body = std::string(200000, 'c')});
+  HttpClientManager manager("12345678901234567", "client-secret", 1, fundamentals::nullopt,
+                            fundamentals::PauseSignal::nonPauseable_, scheduling::SleepController::nonSleepable_, 1,
+                            fundamentals::nullopt, fundamentals::nullopt,
+                            [](RequestSender&, const std::string&, std::string_view, std::string_view,
+                               const fundamentals::Optional<std::string>&) {
+                              return AuthenticationTokens(AuthenticationTokens::Status::TimedOut);
+                            });
+  // The composition root's part: every speed update becomes an action on the bus.
+  communication::ActionPublisher publisher;
+  QObject::connect(&manager, &HttpClientManager::downloadSpeedUpdate, [&](const BytesPerSecond& speed) {
+    publisher.publishAction<DownloadSpeedChangedAction>(speed, manager.isBandwidthLimitActive());
+  });
+  class SpeedMonitor : public communication::ActionMonitor, public communication::ActionVisitor {
+  public:
+    void handleAction(const communication::Action& action) override { action.clone()->execute(*this); }
+    void visit(const DownloadSpeedChangedAction& action) override { speeds.push_back(action.speed().bytesPs()); }
+    std::vector<std::uint64_t> speeds;
+  } monitor;
+
+  manager.changeEnableDownloadSpeedCalculations(true);
+  auto request = requestTo(backend_, "/chunk", HttpMethod::Get, AuthenticationMethod::NoAuthentication,
+                           HttpRequest::Type::GameDownload);
+  const auto listener = std::make_shared<RecordingListener>();
+  manager.sendRequest(request, listener);
+  ASSERT_TRUE(listener->waitForOutcome());
+  ASSERT_TRUE(testing_support::processEventsUntil(
+      [&] {
+        communication::ClientMonitorRegistry::Instance().serviceCalls();
+        return !monitor.speeds.empty() && monitor.speeds.back() > 0;
+      },
+      5s));
 }
 
 class FakeSteadyClock : public fundamentals::SteadyClock {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QUrl>
 
+#include "http/authentication_tokens.h"
 #include "http/bytes_per_second.h"
 #include "http/cookie.h"
 #include "http/exploded_url.h"
@@ -12,6 +13,9 @@
 #include "http/http_request.h"
 #include "http/http_response.h"
 #include "http/http_status_code.h"
+#include "http/request_context.h"
+#include "http/request_queue_processor.h"
+#include "http/request_sender.h"
 
 namespace tavrel::http {
 namespace {
@@ -150,6 +154,75 @@ TEST(HttpModelTest, RatesUseIntegerArithmetic) {
   auto rate = BytesPerSecond(3) + BytesPerSecond(4) * 2;
   rate += BytesPerSecond(1);
   EXPECT_EQ("12 bytes/s", fmt::format("{}", rate));
+}
+
+TEST(HttpModelTest, TokensCompareByEveryMemberAndBuildTheBearerHeader) {
+  using Status = AuthenticationTokens::Status;
+  EXPECT_EQ(AuthenticationTokens(Status::Error), AuthenticationTokens(Status::Error));
+  EXPECT_FALSE(AuthenticationTokens(Status::Error) == AuthenticationTokens(Status::Denied));
+  const AuthenticationTokens withEmptySession("a", "r", 1, std::chrono::seconds(5), std::string(), Status::Success);
+  const AuthenticationTokens withoutSession("a", "r", 1, std::chrono::seconds(5), fundamentals::nullopt,
+                                            Status::Success);
+  EXPECT_FALSE(withEmptySession == withoutSession);
+  EXPECT_TRUE(withoutSession.isSuccess());
+  EXPECT_TRUE(AuthenticationTokens(Status::TimedOut).isTimedOut());
+  EXPECT_FALSE(AuthenticationTokens(Status::Denied).isSuccess());
+  EXPECT_EQ("Bearer abc", authorization::constructAuthorizationHeader("abc"));
+  EXPECT_EQ("Denied", fmt::format("{}", Status::Denied));
+  EXPECT_THROW((void)fmt::format("{}", static_cast<Status>(5)), std::logic_error);
+
+  EXPECT_EQ(ResponseListener::ErrorType::RetriesCountReached,
+            toResponseListenerError(HttpRequest::FillResult::RetriesCountReached));
+  EXPECT_THROW(toResponseListenerError(HttpRequest::FillResult::Success), error_handling::TracedError);
+}
+
+TEST(HttpModelTest, ContextsFollowFillersAndRedirects) {
+  auto request = requestFor("https://host/a?token=abcdefghijklmnop");
+  const auto listener = std::make_shared<ResponseListener>();
+  auto context = internals::RequestContext::create(request, listener);
+  EXPECT_EQ("https://host/a?token=abcdefghijklmnop", context.url());
+  EXPECT_THAT(context.urlForLogs(), Not(HasSubstr("abcdefghijklmnop")));
+  EXPECT_EQ(request.requestId(), context.response().requestId);
+  EXPECT_EQ(context, internals::RequestContext::create(request, listener));
+  EXPECT_FALSE(context == internals::RequestContext::create(request, std::make_shared<ResponseListener>()));
+
+  EXPECT_EQ(HttpRequest::FillResult::NoFiller, context.fillRequest());
+  context.request().setRequestFiller([](HttpRequest& filled) {
+    filled.path = "filled";
+    return HttpRequest::FillResult::Success;
+  });
+  EXPECT_EQ(HttpRequest::FillResult::Success, context.fillRequest());
+  EXPECT_EQ("https://host/filled?token=abcdefghijklmnop", context.url());
+
+  context.redirected(QUrl("http://other:8080/b?x=1"));
+  EXPECT_EQ("http://other:8080/b?x=1", context.url());
+  EXPECT_EQ("http://other:8080/b?x=1", context.urlForLogs());
+}
+
+TEST(HttpModelTest, ExceptionsAreClassifiedByKindAndTheFirstErrorStays) {
+  const auto classify = [](const auto& error, bool processingEnabled, internals::RequestContext& context) {
+    try {
+      throw error;
+    } catch (const std::exception& caught) {
+      internals::handleResponseException(context, caught, processingEnabled);
+    }
+    return *context.errorType();
+  };
+  using ErrorType = ResponseListener::ErrorType;
+  const auto fresh = [] { return internals::RequestContext::create(requestFor("https://host/a"), nullptr); };
+  {
+    auto context = fresh();
+    EXPECT_EQ(ErrorType::BrokenDueToPauseOrAbort, classify(HttpResponseError("reply"), true, context));
+  }
+  {
+    auto context = fresh();
+    EXPECT_EQ(ErrorType::Other, classify(std::runtime_error("broken"), true, context));
+  }
+  {
+    auto context = fresh();
+    EXPECT_EQ(ErrorType::BrokenDueToPauseOrAbort, classify(std::runtime_error("stopping"), false, context));
+    EXPECT_EQ(ErrorType::BrokenDueToPauseOrAbort, classify(std::runtime_error("second"), true, context));
+  }
 }
 
 }  // namespace

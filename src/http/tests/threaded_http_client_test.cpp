@@ -31,9 +31,9 @@ protected:
 
   std::unique_ptr<ThreadedHttpClient> makeClient(std::uint32_t gameDownloadThreads = 2,
                                                  fundamentals::Optional<BytesPerSecond> limit = fundamentals::nullopt,
-                                                 fundamentals::Optional<std::string> userAgent = "TavrelTests/1.0") {
-    return std::make_unique<ThreadedHttpClient>(steadyClock, userAgent, gameDownloadThreads, limit, pause_,
-                                                std::string(eTagSuffix), 2);
+                                                 std::uint32_t normalThreads = 2) {
+    return std::make_unique<ThreadedHttpClient>(steadyClock, std::string("TavrelTests/1.0"), gameDownloadThreads, limit,
+                                                pause_, std::string(eTagSuffix), normalThreads);
   }
 
   std::shared_ptr<RecordingListener> send(ThreadedHttpClient& client, HttpRequest request) {
@@ -287,6 +287,42 @@ TEST_F(ThreadedHttpClientTest, AnOverloadedHostHoldsEveryPathUntilItAnswersAgain
   EXPECT_FALSE(sameEndpoint->hasOutcome());
   ASSERT_TRUE(sameEndpoint->waitForOutcome(std::chrono::seconds(5)));
   EXPECT_EQ("done", sameEndpoint->outcome().response->content.toStdString());
+}
+
+TEST_F(ThreadedHttpClientTest, RedirectsAreFollowedAndDelayedRequestsKeepTheirOrder) {
+  backend_.route("GET", "/old", CannedResponse{.status = 302, .headers = {{"Location", backend_.url("/new?x=1")}}});
+  backend_.route("GET", "/new", CannedResponse{.body = "moved"});
+  auto client = makeClient(0, fundamentals::nullopt, 1);
+  const auto redirected = send(*client, requestTo(backend_, "/old"));
+  ASSERT_TRUE(redirected->waitForOutcome());
+  EXPECT_EQ(200, redirected->status());
+  EXPECT_EQ("moved", redirected->outcome().response->content.toStdString());
+  EXPECT_EQ("new", redirected->outcome().request.path.toStdString());
+
+  backend_.clearRequests();
+  auto& sender = client->selectSender(HttpRequest::Type::Normal);
+  const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  std::vector<std::shared_ptr<RecordingListener>> listeners;
+  for (const char* name : {"/new?n=first", "/new?n=second", "/new?n=third"}) {
+    auto request = requestTo(backend_, name);
+    listeners.push_back(std::make_shared<RecordingListener>());
+    sender.sendRequestAt(at, request, listeners.back());
+  }
+  for (const auto& listener : listeners) ASSERT_TRUE(listener->waitForOutcome());
+  std::vector<std::string> order;
+  for (const auto& request : backend_.requests()) order.push_back(request.query);
+  EXPECT_EQ((std::vector<std::string>{"n=first", "n=second", "n=third"}), order);
+}
+
+TEST_F(ThreadedHttpClientTest, OnlyTheFirstShutdownVacuumsTheETagCache) {
+  auto client = makeClient(0);
+  test_support::LogCapture log;
+  client->selectSender(HttpRequest::Type::Normal).abortAllRequests();
+  client->selectSender(HttpRequest::Type::Normal).abortAllRequests();
+  const auto lines = log.lines();
+  const auto first = lines.find("Vacuuming the ETags database.");
+  ASSERT_NE(std::string::npos, first);
+  EXPECT_EQ(std::string::npos, lines.find("Vacuuming the ETags database.", first + 1));
 }
 
 TEST_F(ThreadedHttpClientTest, ProcessorCountsChangeAtRunTime) {
