@@ -60,12 +60,7 @@ protected:
     pipe->SetListener(closedRecorder);
     return pipe;
   }
-  bool Logged(const std::string& text) const {
-    for (const auto& line : root->lines) {
-      if (line.message.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool Logged(const std::string& text) const { return root->Logged(text); }
   static bool IsFifo(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);

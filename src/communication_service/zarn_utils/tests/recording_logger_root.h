@@ -38,6 +38,14 @@ public:
   }
   void SetScopeName(const std::string&) override {}
 
+  // Whether some line's message holds `text`.
+  bool Logged(const std::string& text) const {
+    for (const auto& line : lines) {
+      if (line.message.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
   std::vector<Line> lines;
   int registrations = 0;
   int unregistrations = 0;

@@ -18,6 +18,7 @@
 #include "communication_service/zarn_utils/scheduling/scheduler.h"
 #include "communication_service/zarn_utils/tests/fake_time_provider.h"
 #include "communication_service/zarn_utils/tests/loopback_peer.h"
+#include "communication_service/zarn_utils/tests/memory_transport.h"
 #include "communication_service/zarn_utils/tests/recording_logger_root.h"
 #include "communication_service/zarn_utils/threading/thread.h"
 #include "communication_service/zarn_utils/time/time_provider.h"
@@ -33,35 +34,10 @@ using tavrel::test_support::RecordedRequest;
 using tavrel::test_support::TestBackend;
 using tavrel::test_support::WebSocketFrame;
 using testing::FakeTimeProvider;
+using testing::MemoryTransport;
 using testing::RecordingLoggerRoot;
 
 constexpr std::uint64_t kSecond = 1000 * 1000;
-
-// The inner transport of the frame tests: what the WebSocket sends is kept, what the test
-// delivers is what the server sent.
-class MemoryTransport : public AbstractTransport {
-public:
-  explicit MemoryTransport(std::shared_ptr<ILoggerRoot> root) : AbstractTransport("MemoryTransport", std::move(root)) {}
-  void Deliver(const std::string& bytes) {
-    incoming_.Append(bytes.data(), bytes.size());
-    if (listener_) listener_->OnDataReceived();
-  }
-  std::string sent;
-  bool closed = false;
-
-protected:
-  std::size_t SendImpl(const void* data, std::size_t length) override {
-    if (closed) return 0;
-    sent.append(static_cast<const char*>(data), length);
-    return length;
-  }
-  bool CloseImpl(bool) override {
-    if (closed) return false;
-    closed = true;
-    if (listener_) listener_->OnClosed();
-    return true;
-  }
-};
 
 class TransportRecorder : public ITransportListener {
 public:
@@ -298,12 +274,7 @@ protected:
   bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     return testing::PumpUntil(processors, done, timeout);
   }
-  bool Logged(const std::string& text) const {
-    for (const auto& line : root->lines) {
-      if (line.message.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool Logged(const std::string& text) const { return root->Logged(text); }
 
   std::shared_ptr<RecordingLoggerRoot> root = std::make_shared<RecordingLoggerRoot>();
   DataProcessorManager processors;
