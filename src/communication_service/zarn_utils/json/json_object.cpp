@@ -80,6 +80,8 @@ JsonRootContext::JsonRootContext(RootType type) : root_(std::make_unique<Json::V
 
 JsonRootContext::~JsonRootContext() = default;
 
+const Json::Value JsonValueReader::NULL_VALUE;
+
 JsonValueReader::JsonValueReader(std::shared_ptr<JsonRootContext> root) : root_(std::move(root)) {}
 
 bool JsonValueReader::Fail(const char* expectedName, const Json::Value& value) {

@@ -59,6 +59,9 @@ private:
 // found value when it has a text.
 class JsonValueReader {
 public:
+  // A null value for patches: a member patched with it is removed.
+  static const Json::Value NULL_VALUE;
+
   explicit JsonValueReader(std::shared_ptr<JsonRootContext> root);
 
   bool ReadItem(Json::Value& value, JsonObject& output);
