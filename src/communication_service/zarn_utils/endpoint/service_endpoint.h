@@ -15,6 +15,8 @@ class SocketAddress;
 
 class ServiceEndpoint {
 public:
+  // Plain, no host, port 0.
+  ServiceEndpoint() : ServiceEndpoint(false, std::string(), 0) {}
   ServiceEndpoint(bool secure, const SocketAddress& address);
   ServiceEndpoint(bool secure, std::string host, std::uint16_t port);
 

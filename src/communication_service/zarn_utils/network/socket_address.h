@@ -14,6 +14,7 @@ namespace zarn {
 
 class SocketAddress : public IPrintable {
 public:
+  SocketAddress() = default;
   SocketAddress(std::string host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
 
   const std::string& GetHost() const { return host_; }
@@ -21,10 +22,14 @@ public:
   // "host:port".
   std::string ToString() const override;
   bool operator==(const SocketAddress& other) const { return host_ == other.host_ && port_ == other.port_; }
+  // By host bytes, then port, so that addresses can key ordered maps.
+  bool operator<(const SocketAddress& other) const {
+    return host_ != other.host_ ? host_ < other.host_ : port_ < other.port_;
+  }
 
 private:
   std::string host_;
-  std::uint16_t port_;
+  std::uint16_t port_ = 0;
 };
 
 }  // namespace zarn

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "communication_service/zarn_utils/network/transport.h"
+#include "communication_service/zarn_utils/network/zarn_pb_wire_header.h"
 #include "communication_service/zarn_utils/scheduling/scheduler.h"
 #include "communication_service/zarn_utils/time/time.h"
-#include "protocols/frame.h"
 
 namespace zarn {
 
@@ -42,7 +43,7 @@ public:
     if (connection) connection->HandleTransportClosed();
   }
 
-  std::optional<protocols::pb::Header> pendingHeader;
+  std::optional<internals::ZarnPbWireHeader> pendingHeader;
   const std::shared_ptr<IZarnPbMessageListener>& GetMessageListener() const { return messageListener_; }
 
 private:
@@ -175,21 +176,21 @@ void ZarnPbConnection::SetListener(std::shared_ptr<IZarnPbConnectionListener> li
 
 void ZarnPbConnection::Close() { transport_->Close(); }
 
-void ZarnPbConnection::TranslateHeader(const ZarnPbHeader& header, protocols::pb::Header& pbHeader) {
-  pbHeader.set_sort(header.GetSort());
-  pbHeader.set_type(header.GetType());
+void ZarnPbConnection::TranslateHeader(const ZarnPbHeader& header, internals::ZarnPbWireHeader& wireHeader) {
+  wireHeader.sort = header.GetSort();
+  wireHeader.type = header.GetType();
 }
 
 // A frame the format cannot carry (a header above 65535 bytes, content of 4 GiB or more) is
 // refused whole rather than sent with a cut length.
-bool ZarnPbConnection::SendFrame(const protocols::pb::Header& header, const std::string& content) {
-  logger_.Debug("Sending message: oseq=%u, sort=%u, type=%u, contentSize=%lu", header.oseq(), header.sort(),
-                header.type(), static_cast<unsigned long>(content.size()));
+bool ZarnPbConnection::SendFrame(const internals::ZarnPbWireHeader& header, const std::string& content) {
+  logger_.Debug("Sending message: oseq=%u, sort=%u, type=%u, contentSize=%lu", header.oseq.value_or(0), header.sort,
+                header.type, static_cast<unsigned long>(content.size()));
   std::string frame;
   try {
-    frame = tavrel::protocols::writeFrame(header, content);
-  } catch (const tavrel::protocols::FrameError& error) {
-    logger_.Error("Refused to send message: sort=%u, type=%u: %s", header.sort(), header.type(), error.what());
+    frame = internals::WriteZarnPbFrame(header, content);
+  } catch (const internals::ZarnPbWireError& error) {
+    logger_.Error("Refused to send message: sort=%u, type=%u: %s", header.sort, header.type, error.what());
     return false;
   }
   transport_->Send(frame.data(), frame.size());
@@ -197,16 +198,16 @@ bool ZarnPbConnection::SendFrame(const protocols::pb::Header& header, const std:
 }
 
 void ZarnPbConnection::SendAdHocMessage(std::shared_ptr<ZarnPbMessage> message) {
-  protocols::pb::Header header;
+  internals::ZarnPbWireHeader header;
   TranslateHeader(*message, header);
   SendFrame(header, message->GetContent());
 }
 
 void ZarnPbConnection::SendRequestMessage(std::shared_ptr<ZarnPbRequestMessage> request) {
   if (request->GetMessageID() == 0) request->SetMessageID(++requestCounter_);
-  protocols::pb::Header header;
+  internals::ZarnPbWireHeader header;
   TranslateHeader(*request, header);
-  header.set_oseq(request->GetMessageID());
+  header.oseq = request->GetMessageID();
   SendFrame(header, request->GetContent());
 }
 
@@ -219,12 +220,12 @@ void ZarnPbConnection::SendRequestMessage(std::shared_ptr<ZarnPbRequestMessage> 
 }
 
 void ZarnPbConnection::SendResponseMessage(std::shared_ptr<ZarnPbResponseMessage> response) {
-  protocols::pb::Header header;
+  internals::ZarnPbWireHeader header;
   TranslateHeader(*response, header);
-  header.set_rseq(response->GetReferenceMessageID());
-  if (response->GetCode() != ZarnPbResponseCode::OK) header.set_code(response->GetCodeAsPb());
-  if (response->HasDescription()) header.set_description(response->GetDescription());
-  if (response->HasRetryAfter()) header.set_retry_after(response->GetRetryAfter());
+  header.rseq = response->GetReferenceMessageID();
+  if (response->GetCode() != ZarnPbResponseCode::OK) header.code = static_cast<std::uint32_t>(response->GetCode());
+  if (response->HasDescription()) header.description = response->GetDescription();
+  if (response->HasRetryAfter()) header.retryAfter = response->GetRetryAfter();
   SendFrame(header, response->GetContent());
 }
 
@@ -232,49 +233,56 @@ bool ZarnPbConnection::ReadFrame(TransportListener& reader) {
   if (!reader.pendingHeader) {
     std::uint8_t length[kFrameLengthBytes];
     if (transport_->PeekData(length, kFrameLengthBytes) < kFrameLengthBytes) return false;
-    const std::size_t headerSize = kFrameLengthBytes + ((static_cast<std::size_t>(length[0]) << 8) | length[1]);
+    const std::size_t headerSize = (static_cast<std::size_t>(length[0]) << 8) | length[1];
     std::string bytes;
-    if (!transport_->ReadData(bytes, headerSize)) return false;
+    if (!transport_->ReadData(bytes, kFrameLengthBytes + headerSize)) return false;
     try {
-      reader.pendingHeader = tavrel::protocols::tryReadFrameHeader(bytes, MAX_CONTENT_SIZE)->header;
-    } catch (const tavrel::protocols::FrameError& error) {
-      // A header that does not parse is the peer's fault and ends the connection quietly; one
-      // that announces too much content would make the connection buffer without bound.
-      if (error.kind() == tavrel::protocols::FrameError::Kind::ContentTooLarge) {
-        logger_.Error("Incoming message refused, closing the connection: %s", error.what());
-      }
+      reader.pendingHeader = internals::ParseZarnPbWireHeader(std::string_view(bytes).substr(kFrameLengthBytes));
+    } catch (const internals::ZarnPbWireError&) {
+      // A header that does not parse is the peer's fault and ends the connection quietly.
       transport_->Close();
       return false;
     }
     const auto& header = *reader.pendingHeader;
-    logger_.Debug("Incoming header: oseq=%u, sort=%u, type=%u, size=%u", header.oseq(), header.sort(), header.type(),
-                  header.size());
+    logger_.Debug("Incoming header: oseq=%u, sort=%u, type=%u, size=%u", header.oseq.value_or(0), header.sort,
+                  header.type, header.size.value_or(0));
+    // Content above the limit would make the connection buffer without bound.
+    if (header.size.value_or(0) > MAX_CONTENT_SIZE) {
+      logger_.Error(
+          "Incoming message refused, closing the connection: frame announces %u content bytes, more than "
+          "the limit of %zu",
+          *header.size, MAX_CONTENT_SIZE);
+      reader.pendingHeader.reset();
+      transport_->Close();
+      return false;
+    }
   }
-  const protocols::pb::Header header = *reader.pendingHeader;
-  if (transport_->GetDataSize() < header.size()) {
+  const internals::ZarnPbWireHeader header = *reader.pendingHeader;
+  const std::uint32_t contentSize = header.size.value_or(0);
+  if (transport_->GetDataSize() < contentSize) {
     logger_.Debug("Incoming data size is %u while expecting %u bytes of content; waiting for more data to come",
-                  static_cast<unsigned>(transport_->GetDataSize()), header.size());
+                  static_cast<unsigned>(transport_->GetDataSize()), contentSize);
     return false;
   }
   reader.pendingHeader.reset();
-  if (header.has_rseq()) {
-    logger_.Debug("Identified Incoming message as a response: rseq=%u", header.rseq());
+  if (header.rseq) {
+    logger_.Debug("Identified Incoming message as a response: rseq=%u", *header.rseq);
     auto response = std::make_shared<ZarnPbResponseMessage>();
-    response->SetSort(header.sort());
-    response->SetType(header.type());
-    response->SetReferenceMessageID(header.rseq());
-    response->SetCode(static_cast<ZarnPbResponseCode>(tavrel::protocols::resultCode(header)));
-    if (header.has_description()) response->SetDescription(header.description());
-    if (header.has_retry_after()) response->SetRetryAfter(header.retry_after());
-    transport_->ReadData(response->GetContent(), header.size());
+    response->SetSort(header.sort);
+    response->SetType(header.type);
+    response->SetReferenceMessageID(*header.rseq);
+    response->SetCode(static_cast<ZarnPbResponseCode>(header.code.value_or(200)));
+    if (header.description) response->SetDescription(*header.description);
+    if (header.retryAfter) response->SetRetryAfter(*header.retryAfter);
+    transport_->ReadData(response->GetContent(), contentSize);
     HandleResponse(std::move(response));
   } else {
     logger_.Debug("Identified incoming message as either a request or an ad-hoc message");
     auto message = std::make_shared<ZarnPbMessage>();
-    message->SetSort(header.sort());
-    message->SetType(header.type());
-    if (header.has_oseq() && header.oseq() != 0) message->SetMessageID(header.oseq());
-    transport_->ReadData(message->GetContent(), header.size());
+    message->SetSort(header.sort);
+    message->SetType(header.type);
+    if (header.oseq.value_or(0) != 0) message->SetMessageID(*header.oseq);
+    transport_->ReadData(message->GetContent(), contentSize);
     if (reader.GetMessageListener()) reader.GetMessageListener()->OnMessage(std::move(message));
   }
   return true;

@@ -1,6 +1,6 @@
 #pragma once
 // `ZarnPbConnection`: protocol-buffer messages over one byte transport. Each frame is a 2-byte
-// big-endian header length, the `zarn::protocols::pb::Header`, then the content. Requests are
+// big-endian header length, the "zarn.protocols.pb.Header", then the content. Requests are
 // numbered 1, 2, 3... per connection, wait for their response (matched by sort and number),
 // time out and are resent while their retry budget lasts; server errors are resent after
 // their retry-after time. Responses and ad-hoc messages are sent once.
@@ -21,11 +21,11 @@
 #include "communication_service/zarn_utils/network/lifetime_extender.h"
 #include "communication_service/zarn_utils/network/zarn_pb_message.h"
 
-namespace zarn::protocols::pb {
-class Header;
-}
-
 namespace zarn {
+
+namespace internals {
+struct ZarnPbWireHeader;
+}
 
 class ITransport;
 class Scheduler;
@@ -86,7 +86,7 @@ public:
   void SendResponseMessage(std::shared_ptr<ZarnPbResponseMessage> response) override;
   void Close() override;
 
-  static void TranslateHeader(const ZarnPbHeader& header, protocols::pb::Header& pbHeader);
+  static void TranslateHeader(const ZarnPbHeader& header, internals::ZarnPbWireHeader& wireHeader);
 
 private:
   class TransportListener;
@@ -95,7 +95,7 @@ private:
   ZarnPbConnection(const std::string& name, std::shared_ptr<ILoggerRoot> loggerRoot, Scheduler* scheduler,
                    std::shared_ptr<ITransport> transport, std::shared_ptr<IZarnPbConnectionListener> listener);
 
-  bool SendFrame(const protocols::pb::Header& header, const std::string& content);
+  bool SendFrame(const internals::ZarnPbWireHeader& header, const std::string& content);
   // One frame at most; false when no frame could be completed.
   bool ReadFrame(TransportListener& reader);
   void HandleResponse(std::shared_ptr<const ZarnPbResponseMessage> response);

@@ -4,7 +4,6 @@
 
 #include "communication_service/zarn_utils/error.h"
 #include "communication_service/zarn_utils/string.h"
-#include "protocols/header.pb.h"
 
 namespace zarn {
 
@@ -45,14 +44,6 @@ std::string ZarnPbResponseHeader::ToString() const {
   const std::string retryAfter = hasRetryAfter_ ? String::Format(", retryAfter=%u", retryAfter_) : std::string();
   return String::Format("(sort=%u, type=%u, requestId=%u, code=%u%s)", GetSort(), GetType(), referenceMessageId_,
                         static_cast<std::uint32_t>(code_), retryAfter.c_str());
-}
-
-protocols::pb::Header_Code ZarnPbResponseHeader::GetCodeAsPb() const {
-  return static_cast<protocols::pb::Header_Code>(code_);
-}
-
-void ZarnPbResponseHeader::SetCodeFromPb(protocols::pb::Header_Code code) {
-  code_ = static_cast<ZarnPbResponseCode>(code);
 }
 
 std::uint32_t ZarnPbResponseHeader::GetRetryAfter() const {

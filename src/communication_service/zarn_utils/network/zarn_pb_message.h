@@ -59,7 +59,8 @@ private:
 
 class ZarnPbRequestHeader : public ZarnPbHeader {
 public:
-  enum RetryMode { NO_RETRY = 0, LIMITED_RETRY = 1, UNLIMITED_RETRY = 2 };
+  // RETRY is the older name of LIMITED_RETRY.
+  enum RetryMode { NO_RETRY = 0, LIMITED_RETRY = 1, RETRY = LIMITED_RETRY, UNLIMITED_RETRY = 2 };
 
   // "(sort=%u, type=%u, id=%u, timeout=%u, retriesLeft=%u)".
   std::string ToString() const override;
@@ -87,8 +88,9 @@ public:
   void SetReferenceMessageID(std::uint32_t id) { referenceMessageId_ = id; }
   ZarnPbResponseCode GetCode() const { return code_; }
   void SetCode(ZarnPbResponseCode code) { code_ = code; }
-  protocols::pb::Header_Code GetCodeAsPb() const;
-  void SetCodeFromPb(protocols::pb::Header_Code code);
+  // The code as the generated header's enumeration; the numbers are the same.
+  protocols::pb::Header_Code GetCodeAsPb() const { return static_cast<protocols::pb::Header_Code>(code_); }
+  void SetCodeFromPb(protocols::pb::Header_Code code) { code_ = static_cast<ZarnPbResponseCode>(code); }
   bool HasDescription() const { return !description_.empty(); }
   const std::string& GetDescription() const { return description_; }
   void SetDescription(const std::string& description) { description_ = description; }

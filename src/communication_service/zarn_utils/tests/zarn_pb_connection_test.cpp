@@ -8,6 +8,7 @@
 #include "communication_service/zarn_utils/network/tcp_socket_manager.h"
 #include "communication_service/zarn_utils/network/zarn_pb_connection.h"
 #include "communication_service/zarn_utils/network/zarn_pb_connection_manager.h"
+#include "communication_service/zarn_utils/network/zarn_pb_wire_header.h"
 #include "communication_service/zarn_utils/scheduling/scheduler.h"
 #include "communication_service/zarn_utils/tests/fake_time_provider.h"
 #include "communication_service/zarn_utils/tests/loopback_peer.h"
@@ -180,6 +181,57 @@ TEST_F(ZarnPbConnectionTest, NumbersRequestsAndWritesOnlyTheFieldsOfEachKind) {
   EXPECT_EQ(tavrel::protocols::resultCode(unknownFrame.header), 0u);
   EXPECT_EQ(unknownFrame.header.description(), "why");
   EXPECT_EQ(unknownFrame.header.retry_after(), 5u);
+}
+
+// The wire header is written without the generated class: it must give the generated class's
+// bytes, and read what the generated class writes, unknown fields included.
+TEST(ZarnPbWireHeaderTest, MatchesTheGeneratedHeaderByteForByte) {
+  internals::ZarnPbWireHeader wire;
+  wire.sort = 2;
+  wire.type = 300;
+  wire.size = 70000;
+  wire.oseq = 0;
+  wire.rseq = 9;
+  wire.code = 502;
+  wire.description = "busy";
+  wire.retryAfter = 4;
+  Header generated;
+  generated.set_sort(2);
+  generated.set_type(300);
+  generated.set_size(70000);
+  generated.set_oseq(0);
+  generated.set_rseq(9);
+  generated.set_code(Header::UNAVAILABLE);
+  generated.set_description("busy");
+  generated.set_retry_after(4);
+  std::string expected = generated.SerializeAsString();
+  // 502 has no name in the enumeration: write it as the varint the wire carries.
+  expected.replace(expected.find(std::string("\xA8\x06\xF7\x03", 4)), 4, "\xA8\x06\xF6\x03");
+  EXPECT_EQ(internals::SerializeZarnPbWireHeader(wire), expected);
+
+  Header withAuthentication = generated;
+  withAuthentication.mutable_authentication_code()->set_hmac("ab");
+  const internals::ZarnPbWireHeader read = internals::ParseZarnPbWireHeader(withAuthentication.SerializeAsString());
+  EXPECT_EQ(read.sort, 2u);
+  EXPECT_EQ(read.type, 300u);
+  EXPECT_EQ(read.size, 70000u);
+  EXPECT_EQ(read.oseq, 0u);
+  EXPECT_EQ(read.rseq, 9u);
+  EXPECT_EQ(read.code, 503u);
+  EXPECT_EQ(read.description, "busy");
+  EXPECT_EQ(read.retryAfter, 4u);
+  const internals::ZarnPbWireHeader unknown = internals::ParseZarnPbWireHeader(expected);
+  EXPECT_EQ(unknown.code, 502u);
+  Header reparsed;
+  ASSERT_TRUE(reparsed.ParseFromString(expected));
+  EXPECT_EQ(tavrel::protocols::resultCode(reparsed), 502u);
+
+  for (const std::string& bad : {std::string("\x08\x01"), std::string("\x10\x01"), std::string("\x08\x01\x10"),
+                                 std::string("\x08\x01\x10\x01\x00", 5), std::string()}) {
+    EXPECT_THROW(internals::ParseZarnPbWireHeader(bad), internals::ZarnPbWireError) << ::testing::PrintToString(bad);
+  }
+  // A known field number with another wire type is skipped, as the generated class skips it.
+  EXPECT_FALSE(internals::ParseZarnPbWireHeader(std::string("\x08\x01\x10\x02\x22\x01x", 7)).oseq);
 }
 
 TEST_F(ZarnPbConnectionTest, ReadsFramesSplitAtAnyByteAndSeveralFramesInOneRead) {
