@@ -53,6 +53,27 @@ bool HttpMessage::operator==(const HttpMessage& other) const {
          (content_ == other.content_ || SameContent(*content_, *other.content_));
 }
 
+void HttpRequest::SetResource(const ResourceStringBuilder& resource) {
+  url_.SetResource(resource.Build());
+  resourceRefused_ = !resource.IsValid();
+}
+
+std::string HttpRequest::FindSendingProblem() const {
+  if (resourceRefused_) return "a part of the resource would change the path";
+  const std::string& resource = GetResource();
+  for (std::size_t start = 0; start < resource.size();) {
+    std::size_t end = resource.find('/', start);
+    if (end == std::string::npos) end = resource.size();
+    const std::string_view segment(resource.data() + start, end - start);
+    if (segment == "." || segment == "..") return "the resource has a dot segment";
+    start = end + 1;
+  }
+  for (const auto& [name, value] : GetHeaders()) {
+    if (!IsSendableHeader(name, value)) return "a header cannot be sent as written";
+  }
+  return {};
+}
+
 HttpRequest::HttpRequest(std::shared_ptr<IStringStream> content)
     : HttpMessage(std::move(content)), controller_(std::make_shared<RequestController>()) {}
 

@@ -85,6 +85,11 @@ public:
   void SetUrl(const Url& url) { url_ = url; }
   const std::string& GetResource() const { return url_.GetResource(); }
   void SetResource(const std::string& resource) { url_.SetResource(resource); }
+  // A builder that refused one of its parts leaves the request refused.
+  void SetResource(const ResourceStringBuilder& resource);
+  // Why the HTTP client must not send the request (a refused resource, a header that cannot
+  // be sent as written, a "." or ".." path segment); empty when it may.
+  std::string FindSendingProblem() const;
   const QueryParameters& GetParams() const { return url_.GetQueryParameters(); }
   QueryParameters& GetParams() { return url_.GetQueryParameters(); }
   const ServiceEndpoint& GetEndpoint() const { return url_.GetEndpoint(); }
@@ -134,6 +139,7 @@ private:
   Priority priority_ = DEFAULT_PRIORITY;
   bool sensitiveDataInParams_ = false;
   bool sensitiveDataInResponse_ = false;
+  bool resourceRefused_ = false;
 };
 
 class HttpResponse : public HttpMessage {

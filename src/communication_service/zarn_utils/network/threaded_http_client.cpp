@@ -85,10 +85,18 @@ std::shared_ptr<RequestController> AbstractHttpClient<Context>::SendRequest(
   auto context =
       std::make_shared<Context>(request, std::move(listener), std::move(streamFactory), configuration_, random_);
   context->Reset();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ScheduleRequest(context);
+  const std::string problem = request.FindSendingProblem();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!problem.empty()) {
+    // Answered with an error at the next processing step, like any request that failed.
+    logger_.Error("Refused to send a request: %s; address '%s'", problem.c_str(),
+                  request.GetLoggingSafeUrl().ToString().c_str());
+    context->GetRequest().SetRetryMode(HttpRequest::RetryMode::NO_RESEND);
+    context->Cancel();
+    finished_.push_back(std::make_shared<ScheduledRequest>(logger_.GetLoggerRoot(), context));
+    return request.GetController();
   }
+  ScheduleRequest(context);
   condition_.notify_one();
   return request.GetController();
 }

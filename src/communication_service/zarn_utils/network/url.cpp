@@ -211,9 +211,24 @@ bool UrlEncoder::Decode(const std::string& text, std::string& output) {
   return true;
 }
 
+bool ResourceStringBuilder::IsSafePart(const std::string& part) {
+  return !part.empty() && part != "." && part != ".." && part.find('/') == std::string::npos;
+}
+
 ResourceStringBuilder& ResourceStringBuilder::AddPart(const std::string& part) {
+  valid_ = valid_ && IsSafePart(part);
   resource_ += "/" + part;
   return *this;
+}
+
+ResourceStringBuilder& ResourceStringBuilder::AddPath(const std::string& path) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    AddPart(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) return *this;
+    start = slash + 1;
+  }
 }
 
 }  // namespace zarn

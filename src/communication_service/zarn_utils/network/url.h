@@ -71,14 +71,25 @@ public:
   static bool Decode(const std::string& text, std::string& output);
 };
 
-// Parts are appended as they are, each after a "/": callers pass single path segments.
+// Parts are appended as they are, each after a "/" (the URL percent-encodes them when it is
+// written). A part comes from outside data (a client id, a storage name, a file path) and must
+// stay within its place in the path: one that is empty, "." or "..", or holds a "/", would
+// change which resource is meant and makes the builder invalid; requests built from an invalid
+// builder are refused by the HTTP client (`HttpRequest::SetResource`).
 class ResourceStringBuilder {
 public:
+  // One path segment.
   ResourceStringBuilder& AddPart(const std::string& part);
+  // Several segments separated by "/", each checked as a part.
+  ResourceStringBuilder& AddPath(const std::string& path);
   const std::string& Build() const { return resource_; }
+  bool IsValid() const { return valid_; }
+
+  static bool IsSafePart(const std::string& part);
 
 private:
   std::string resource_;
+  bool valid_ = true;
 };
 
 }  // namespace zarn

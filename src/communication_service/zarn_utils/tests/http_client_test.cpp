@@ -169,6 +169,22 @@ TEST_F(HttpClientTest, CanceledRequestReachesOnErrorWithoutBeingSent) {
   EXPECT_EQ(backend.requestCount(), 1u);
 }
 
+TEST_F(HttpClientTest, RequestsThatWouldNotSayWhatTheyMeanAreRefusedWithAnError) {
+  MakeClient();
+  HttpRequest injected = Get("/headers", backend);
+  injected.GetHeaders().add("X-Object-Meta-User-Field-slot:evil", "1");
+  HttpRequest split = Get("/values", backend);
+  split.GetHeaders().add("X-Session", "1\r\nAuthorization: Bearer stolen");
+  HttpRequest climbing = Get("/v1/7/../../admin", backend);
+  HttpRequest built = Get("/", backend);
+  built.SetResource(ResourceStringBuilder().AddPart("v1").AddPart("client/other").AddPath("saves/slot"));
+  for (auto& request : {injected, split, climbing, built}) Send(request);
+  ASSERT_TRUE(WaitForEvents(4));
+  for (const auto& event : listener->events) EXPECT_NE(event.find(":error"), std::string::npos) << event;
+  EXPECT_EQ(backend.requestCount(), 0u);
+  EXPECT_TRUE(root->Logged("Refused to send a request: "));
+}
+
 TEST_F(HttpClientTest, UploadsGzipAndAsksOldServersToKeepTheConnection) {
   backend.route("POST", "/upload", [](const tavrel::test_support::RecordedRequest& request) {
     return CannedResponse{.status = 201, .body = request.body};

@@ -86,6 +86,21 @@ TEST(UrlEncoder, DecodesEscapesAndPlusAndRefusesBrokenEscapes) {
 TEST(ResourceStringBuilder, JoinsPartsUnchanged) {
   EXPECT_EQ(ResourceStringBuilder().Build(), "");
   EXPECT_EQ(ResourceStringBuilder().AddPart("a").AddPart("b c").Build(), "/a/b c");
+  const auto path = ResourceStringBuilder().AddPart("v1").AddPath("saves/dir/a?b#c.sav");
+  EXPECT_TRUE(path.IsValid());
+  Url url;
+  url.SetResource(path.Build());
+  EXPECT_EQ(url.GetResourceAndQuery(), "/v1/saves/dir/a%3Fb%23c.sav");
+}
+
+TEST(ResourceStringBuilder, PartsThatWouldChangeThePathMakeItInvalid) {
+  for (const char* part : {"", ".", "..", "client/other", "/"}) {
+    EXPECT_FALSE(ResourceStringBuilder().AddPart("v1").AddPart(part).IsValid()) << part;
+  }
+  for (const char* path : {"a/../b", "a//b", "a/", "./a", ".."}) {
+    EXPECT_FALSE(ResourceStringBuilder().AddPath(path).IsValid()) << path;
+  }
+  EXPECT_TRUE(ResourceStringBuilder().AddPart("a.b").AddPart("...").AddPath("x/y.z").IsValid());
 }
 
 TEST(HttpResponse, ClassifiesCodes) {
