@@ -53,6 +53,9 @@ public:
   static constexpr std::int32_t MODE_ON_DEMAND = 1;
   // Set: connect again after an established connection was lost. Clear: never again.
   static constexpr std::int32_t MODE_RECONNECT = 2;
+  // The older names of the two flags.
+  static constexpr std::int32_t CONNECT_ON_DEMAND = MODE_ON_DEMAND;
+  static constexpr std::int32_t ALLOW_RECONNECT = MODE_RECONNECT;
   static constexpr std::uint64_t CONNECTION_RENEWAL_DELAY_DEFAULT = 100 * 1000;
   static constexpr std::uint64_t CONNECTION_RENEWAL_DELAY_MAX = 800 * 1000;
 

@@ -23,7 +23,8 @@ using QueryParameters = SuperMap<>;
 
 class Url {
 public:
-  enum class Protocol : std::int32_t { NONE = 0, HTTP = 1, WEB_SOCKET = 2 };
+  // WS is the older name of WEB_SOCKET.
+  enum class Protocol : std::int32_t { NONE = 0, HTTP = 1, WEB_SOCKET = 2, WS = WEB_SOCKET };
 
   Url();
   virtual ~Url() = default;
