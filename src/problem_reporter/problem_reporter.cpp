@@ -75,6 +75,10 @@ void ProblemReporter::criticalErrorDuringClientTask(const Poco::Exception& error
                     fmt::format("{} ({} ({}))", error.what(), error.message(), error.code()));
 }
 
+void ProblemReporter::pageTokenLoopDetected(const std::string& context) {
+  sendProblemReport("Page-Token-Loop-Detected", {{"context", context}}, {}, {});
+}
+
 void ProblemReporter::unhandledQueueThreadException(const std::string& threadName, const std::string& preface) {
   sendProblemReport("Unhandled-Queue-Thread-Exception", {{"threadName", threadName}}, {}, preface);
 }

@@ -80,6 +80,8 @@ public:
   void databaseSessionFinalisationFailed(const std::string& sessionName, const std::string& error);
   // "Unknown-Platform": a backend answer named a platform the client cannot build a release for.
   void unknownPlatform(const std::string& platform, const std::string& context);
+  // "Page-Token-Loop-Detected": a paged listing named a page it had already given.
+  void pageTokenLoopDetected(const std::string& context);
 
 private:
   ProblemReporter();

@@ -8,9 +8,12 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+#include "fundamentals/pause_signal.h"
 #include "fundamentals/qt_meta_types.h"
 #include "http/exploded_url.h"
+#include "http/http_client_manager.h"
 #include "http/qt_meta_types.h"
+#include "scheduling/sleep_controller.h"
 
 namespace tavrel::http::testing_support {
 namespace {
@@ -49,6 +52,18 @@ bool processEventsUntil(const std::function<bool()>& done, std::chrono::millisec
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return done();
+}
+
+std::unique_ptr<HttpClientManager> makeTestManager(internals::AuthenticatedHttpClient::RefreshFunction refresh) {
+  if (!refresh) {
+    refresh = [](RequestSender&, const std::string&, std::string_view, std::string_view,
+                 const fundamentals::Optional<std::string>&) {
+      return AuthenticationTokens(AuthenticationTokens::Status::Denied);
+    };
+  }
+  return std::make_unique<HttpClientManager>(
+      "12345678901234567", "client-secret", 0, fundamentals::nullopt, fundamentals::PauseSignal::nonPauseable_,
+      scheduling::SleepController::nonSleepable_, 2, fundamentals::nullopt, "TavrelTests/1.0", std::move(refresh));
 }
 
 HttpRequest requestTo(const test_support::TestBackend& backend, const std::string& pathAndQuery, HttpMethod method,

@@ -5,14 +5,21 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "http/authenticated_http_client.h"
 #include "http/http_request.h"
 #include "http/http_response.h"
 #include "http/request_sender.h"
 #include "tests/support/test_backend.h"
+
+namespace tavrel::http {
+class HttpClientManager;
+}  // namespace tavrel::http
 
 namespace tavrel::http::testing_support {
 
@@ -21,6 +28,20 @@ bool startQtApplicationBeforeTests();
 
 // Runs the main thread's event loop until `done` holds or the time is up; returns `done()`.
 bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// A client manager with two normal workers and no download processor, as the client's blocking
+// callers use it. Without a refresh function every refresh is denied.
+std::unique_ptr<HttpClientManager> makeTestManager(internals::AuthenticatedHttpClient::RefreshFunction refresh = {});
+
+// Runs blocking work on its own thread while the main thread's event loop runs, as the client's
+// worker threads do; returns the work's result or rethrows its exception.
+template <typename Work>
+auto runOffMainThread(Work work) {
+  auto result = std::async(std::launch::async, std::move(work));
+  processEventsUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                     std::chrono::minutes(2));
+  return result.get();
+}
 
 HttpRequest requestTo(
     const test_support::TestBackend& backend, const std::string& pathAndQuery, HttpMethod method = HttpMethod::Get,
