@@ -21,11 +21,18 @@ struct StringCaseInsensitiveComparator {
   }
 };
 
+// Both return the map, so that calls chain.
 template <typename Compare = std::less<std::string>>
 class SuperMap : public std::multimap<std::string, std::string, Compare> {
 public:
-  void add(const std::string& key, const std::string& value) { this->emplace(key, value); }
-  void remove(const std::string& key) { this->erase(key); }
+  SuperMap& add(const std::string& key, const std::string& value) {
+    this->emplace(key, value);
+    return *this;
+  }
+  SuperMap& remove(const std::string& key) {
+    this->erase(key);
+    return *this;
+  }
 };
 
 }  // namespace zarn

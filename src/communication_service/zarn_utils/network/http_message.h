@@ -102,6 +102,7 @@ public:
   // False once no resend is left; otherwise uses one.
   bool UseRetry();
   std::int32_t GetRetriesLeft() const { return retriesLeft_; }
+  void SetRetriesLeft(std::int32_t count) { retriesLeft_ = count; }
 
   std::uint32_t GetDownloadSpeedLimit() const { return downloadSpeedLimit_; }
   void SetDownloadSpeedLimit(std::uint32_t bytesPerSecond) { downloadSpeedLimit_ = bytesPerSecond; }

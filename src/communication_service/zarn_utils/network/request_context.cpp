@@ -35,6 +35,21 @@ public:
 
 std::string FormatRequestId(std::uint64_t id) { return String::Format("%llx", static_cast<unsigned long long>(id)); }
 
+// Redirects of a request that carries credentials are followed here, not by libcurl, which
+// would pass such custom headers to whichever host a redirect names.
+constexpr int kMaxCredentialRedirects = 5;
+
+bool CarriesCredentials(const HttpHeaders& headers) {
+  return headers.count("Authorization") != 0 || headers.count("X-Session") != 0;
+}
+
+bool SameOrigin(const Url& target, const Url& origin) {
+  const ServiceEndpoint& to = target.GetEndpoint();
+  const ServiceEndpoint& from = origin.GetEndpoint();
+  return target.GetProtocol() == origin.GetProtocol() && to.IsSecure() == from.IsSecure() &&
+         String::ToLower(to.GetHost()) == String::ToLower(from.GetHost()) && to.GetPort() == from.GetPort();
+}
+
 }  // namespace
 
 void RequestStats::Read(CURL* handle) {
@@ -102,7 +117,8 @@ bool AbstractRequestContext<Stats>::HandleResult(const ContextLogger& logger) {
   }
   if (failed) {
     logger.Warning("Request stats: %s", stats_.ToString().c_str());
-    if (request_.UseRetry()) return true;
+    // A cancelled request ends here, reported as the failure it is, whatever retries it had.
+    if (!request_.GetController()->IsCanceled() && request_.UseRetry()) return true;
     logger.Trace("Not scheduling a request for resending in spite of an error: resending not desired");
   } else {
     logger.Debug("Request stats: %s", stats_.ToString().c_str());
@@ -210,6 +226,33 @@ std::string RequestContext::DescribeError() const {
   return String::Format("%d, curlResultStr '%s'", result, curl_easy_strerror(static_cast<CURLcode>(result)));
 }
 
+// A redirect to another host, port or scheme is not followed: the caller gets the redirection
+// itself. One within the origin goes on with the same headers and, as libcurl does it, with a
+// GET after a 303 and after a 301 or 302 to a POST.
+bool RequestContext::FollowSameOriginRedirect() {
+  if (transferResult_ != CURLE_OK) return false;
+  long code = 0;
+  curl_easy_getinfo(easyHandle_, CURLINFO_RESPONSE_CODE, &code);
+  char* location = nullptr;
+  if (code < 300 || code > 399 || curl_easy_getinfo(easyHandle_, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
+      location == nullptr) {
+    return false;
+  }
+  Url target;
+  if (!Url::Parse(location, target) || !SameOrigin(target, request_.GetUrl())) return false;
+  const HttpMethod method = request_.GetMethod();
+  if ((code == 303 && method != HttpMethod::HEAD) || ((code == 301 || code == 302) && method == HttpMethod::POST)) {
+    curl_easy_setopt(easyHandle_, CURLOPT_HTTPGET, 1L);
+  } else if (bodyStream_) {
+    bodyStream_->SeekFront();
+  }
+  urlText_ = location;
+  curl_easy_setopt(easyHandle_, CURLOPT_URL, urlText_.c_str());
+  std::shared_ptr<IStringStream> body = streamFactory_ ? streamFactory_->Create() : nullptr;
+  response_.SetContentStream(body ? body : std::make_shared<InvalidStringStream>());
+  return true;
+}
+
 void RequestContext::Perform() {
   CURL* handle = easyHandle_;
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -269,7 +312,8 @@ void RequestContext::Perform() {
     headerList = curl_slist_append(headerList, String::Format("%s: %s", name.c_str(), value.c_str()).c_str());
   }
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  const bool carriesCredentials = CarriesCredentials(headers);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, carriesCredentials ? 0L : 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   if (caDirectory_) curl_easy_setopt(handle, CURLOPT_CAPATH, caDirectory_->c_str());
   curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
@@ -286,6 +330,10 @@ void RequestContext::Perform() {
     transferResult_ = CURLE_READ_ERROR;
   } else {
     transferResult_ = curl_easy_perform(handle);
+    for (int redirects = 0; carriesCredentials && redirects < kMaxCredentialRedirects && FollowSameOriginRedirect();
+         ++redirects) {
+      transferResult_ = curl_easy_perform(handle);
+    }
     stats_.Read(handle);
     if (transferResult_ == CURLE_OK) {
       long code = 0;

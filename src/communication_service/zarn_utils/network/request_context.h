@@ -115,6 +115,9 @@ private:
   friend struct CurlCallbacks;
 
   void PrepareBody();
+  // True when the last transfer ended in a redirect that is to be followed and the handle
+  // now points to its target.
+  bool FollowSameOriginRedirect();
 
   std::atomic<int> transferResult_{0};
   CURL* easyHandle_ = nullptr;
