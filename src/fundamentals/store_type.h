@@ -4,8 +4,12 @@
 //
 //   StoreType chosen{storedText};
 //   if (!isKnownStoreType(chosen)) chosen = storeZarnCom;
+//   fmt::format("{}", chosen);   // its text, "zarnCom"
+
+#include <fmt/format.h>
 
 #include <string>
+#include <string_view>
 
 namespace tavrel::fundamentals {
 
@@ -22,3 +26,11 @@ inline const StoreType storeNone{"none"};
 bool isKnownStoreType(const StoreType& store);
 
 }  // namespace tavrel::fundamentals
+
+template <>
+struct fmt::formatter<tavrel::fundamentals::StoreType> : fmt::formatter<std::string_view> {
+  template <typename FormatContext>
+  auto format(const tavrel::fundamentals::StoreType& store, FormatContext& context) const {
+    return fmt::formatter<std::string_view>::format(store.value, context);
+  }
+};

@@ -155,5 +155,11 @@ TEST(StoreTypes, OnlyTheTwoConstantsAreKnown) {
   EXPECT_FALSE(isKnownStoreType(StoreType{""}));
 }
 
+TEST(StoreTypes, FormatAsTheirText) {
+  EXPECT_EQ(fmt::format("{}", storeZarnCom), "zarnCom");
+  EXPECT_EQ(fmt::format("[{:>6}]", StoreType{"none"}), "[  none]");
+  EXPECT_EQ(fmt::format("{}", StoreType{"any stored text"}), "any stored text");
+}
+
 }  // namespace
 }  // namespace tavrel::fundamentals
