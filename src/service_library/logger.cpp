@@ -22,10 +22,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -80,19 +82,23 @@ private:
   Poco::UInt64 lastSize_ = 0;
 };
 
-// A channel whose target can be swapped while other threads log through it; a POCO logger keeps
-// one of these for the whole process, so re-targeting never touches the logger itself.
-class ReplaceableChannel : public Poco::Channel {
+// The channel of one POCO logger for the whole process. It forwards the lines at or below its
+// level to the current outputs; target and level change together, so a restart never writes a
+// line to the new outputs at a level that only the old configuration allowed, and a logger that
+// the new configuration leaves out writes nowhere.
+class LoggerForwarder : public Poco::Channel {
 public:
-  void setTarget(AutoPtr<Poco::Channel> target) {
+  void setTarget(AutoPtr<Poco::Channel> target, int level) {
     const std::lock_guard lock(mutex_);
     target_ = std::move(target);
+    level_ = level;
   }
 
   void log(const Poco::Message& message) override {
     AutoPtr<Poco::Channel> target;
     {
       const std::lock_guard lock(mutex_);
+      if (message.getPriority() > level_) return;
       target = target_;
     }
     if (target) {
@@ -101,11 +107,12 @@ public:
   }
 
 protected:
-  ~ReplaceableChannel() override = default;
+  ~LoggerForwarder() override = default;
 
 private:
   std::mutex mutex_;
   AutoPtr<Poco::Channel> target_;
+  int level_ = 0;
 };
 
 using ContextTable = std::vector<Logger::LoggerContext>;
@@ -114,14 +121,14 @@ struct LoggerState {
   AutoPtr<RecentMemoryBufferChannel> recentLines{new RecentMemoryBufferChannel};
   std::string name = "Default";
   std::string filePath;
-  bool started = false;
+  bool started = false;  // the log files are open
 
   std::mutex mutex;  // guards name and contexts while the logger is re-targeted
   std::shared_ptr<const ContextTable> contexts = std::make_shared<ContextTable>();
 
-  std::recursive_mutex startMutex;
-  AutoPtr<ReplaceableChannel> rootChannel{new ReplaceableChannel};
-  std::map<std::string, AutoPtr<ReplaceableChannel>> channelForwarders;
+  std::mutex startMutex;
+  AutoPtr<LoggerForwarder> rootChannel{new LoggerForwarder};
+  std::map<std::string, AutoPtr<LoggerForwarder>> forwarders;  // by POCO logger name
 };
 
 // Never destroyed: threads may still log while static objects are torn down.
@@ -151,16 +158,19 @@ AutoPtr<Poco::PatternFormatter> defaultLogPatternFormatter() {
   return formatter;
 }
 
-AutoPtr<Poco::Channel> makeFileChannel(const std::string& path, unsigned maxFiles, unsigned maxFileSizeMb) {
+AutoPtr<Poco::Channel> formatted(AutoPtr<Poco::Channel> channel) {
+  return new Poco::FormattingChannel(defaultLogPatternFormatter(), channel);
+}
+
+// Opened at once, so that a file that cannot be written fails the start, not every line.
+AutoPtr<Poco::Channel> openFileChannel(const std::string& path, unsigned maxFiles, unsigned maxFileSizeMb) {
+  createLogFile(path);
   AutoPtr<RestrictedFileChannel> channel(new RestrictedFileChannel(path));
   channel->setProperty("flush", "false");
   channel->setProperty("rotation", std::to_string(maxFileSizeMb) + " M");
   channel->setProperty("purgeCount", std::to_string(maxFiles));
-  return channel;
-}
-
-AutoPtr<Poco::Channel> formatted(AutoPtr<Poco::Channel> channel) {
-  return new Poco::FormattingChannel(defaultLogPatternFormatter(), channel);
+  channel->open();
+  return formatted(channel);
 }
 
 std::string insertChannelName(const std::string& filePath, const std::string& channel) {
@@ -169,22 +179,29 @@ std::string insertChannelName(const std::string& filePath, const std::string& ch
   return path.toString();
 }
 
-void ensureLogFolder(const std::string& filePath) {
+// A bare file name lives in the working folder, which exists.
+void makeLogFolder(const std::string& filePath) {
+  const std::string folderPath = std::filesystem::path(filePath).parent_path().string();
+  if (folderPath.empty()) return;
+  Poco::File folder(folderPath);
+  if (!folder.exists()) {
+    folder.createDirectories();
+  } else if (!folder.isDirectory()) {
+    folder.remove(false);
+    folder.createDirectories();
+  }
+}
+
+// The exception being handled, after `context`, as start-up failures are reported.
+std::string describeCurrentFailure(const std::string& context) {
   try {
-    Poco::File folder(Poco::Path(filePath).parent());
-    if (!folder.exists()) {
-      folder.createDirectories();
-    } else if (!folder.isDirectory()) {
-      folder.remove(false);
-      folder.createDirectories();
-    }
+    throw;
   } catch (const Poco::Exception& error) {
-    std::cerr << "Could not create directory for log at " << filePath << ". " << error.what() << " " << error.message()
-              << "\n";
+    return context + ". " + error.what() + " " + error.message();
   } catch (const std::exception& error) {
-    std::cerr << "Could not create directory for log at " << filePath << ". " << error.what() << "\n";
+    return context + ". " + error.what();
   } catch (...) {
-    std::cerr << "Could not create directory for log at " << filePath << ".\n";
+    return context + ".";
   }
 }
 
@@ -206,117 +223,161 @@ void write(Poco::Logger& logger, int priority, const std::string& text) {
   }
 }
 
-void startLocked(const std::string& name, const std::string& filePath, const std::string& version,
-                 const std::string& buildDate, const Logger::ChannelLevels& channels, unsigned level, unsigned maxFiles,
-                 unsigned maxFileSizeMb, ConsoleChannelStream console, bool splitChannelFiles) {
+struct StartArguments {
+  const std::string& name;
+  const std::string& filePath;
+  const std::string& version;
+  const std::string& buildDate;
+  const Logger::ChannelLevels& channels;
+  unsigned level;
+  unsigned maxFiles;
+  unsigned maxFileSizeMb;
+  ConsoleChannelStream console;
+  bool splitChannelFiles;
+};
+
+// Where the main logger and the channel loggers write.
+struct LogOutputs {
+  AutoPtr<Poco::SplitterChannel> main{new Poco::SplitterChannel};
+  std::map<std::string, AutoPtr<Poco::SplitterChannel>> channels;  // with split channel files only
+};
+
+// The log files, or an error on standard error and none at all.
+std::optional<LogOutputs> openLogFiles(const StartArguments& arguments) {
+  try {
+    makeLogFolder(arguments.filePath);
+  } catch (...) {
+    std::cerr << describeCurrentFailure("Could not create directory for log at " + arguments.filePath) << "\n";
+    return std::nullopt;
+  }
+  try {
+    if (arguments.maxFiles == 0) throw Poco::InvalidArgumentException("The number of log files must be at least 1");
+    if (arguments.maxFileSizeMb == 0) throw Poco::InvalidArgumentException("The log file size must be at least 1 MB");
+    LogOutputs outputs;
+    outputs.main->addChannel(openFileChannel(arguments.filePath, arguments.maxFiles, arguments.maxFileSizeMb));
+    if (arguments.splitChannelFiles) {
+      for (const auto& [channel, channelLevel] : arguments.channels) {
+        AutoPtr<Poco::SplitterChannel> splitter(new Poco::SplitterChannel);
+        splitter->addChannel(openFileChannel(insertChannelName(arguments.filePath, channel), arguments.maxFiles,
+                                             arguments.maxFileSizeMb));
+        outputs.channels[channel] = splitter;
+      }
+    }
+    return outputs;
+  } catch (...) {
+    std::cerr << describeCurrentFailure("Could not open the log file at " + arguments.filePath) << "\n";
+    return std::nullopt;
+  }
+}
+
+void writeStartLine(Poco::Channel& output, const std::string& loggerName, const std::string& text) noexcept {
+  try {
+    output.log(
+        Poco::Message(loggerName, Logger::formatMessagePrefix(loggerName) + text, Poco::Message::PRIO_INFORMATION));
+  } catch (...) {
+    reportLoggerFailure();
+  }
+}
+
+void attachLogger(const std::string& loggerName, AutoPtr<Poco::Channel> target, int level) {
+  auto& forwarder = state().forwarders[loggerName];
+  if (!forwarder) {
+    forwarder = new LoggerForwarder;
+  }
+  forwarder->setTarget(std::move(target), level);
+  Poco::Logger& logger = Poco::Logger::get(loggerName);
+  if (logger.getChannel() != forwarder.get()) {
+    logger.setChannel(forwarder);
+  }
+  logger.setLevel(level);
+}
+
+// Points the loggers of the new configuration at their outputs, then detaches every other one.
+void retarget(const std::string& name, int mainLevel, const LogOutputs& outputs,
+              std::shared_ptr<const ContextTable> table) {
+  auto& s = state();
+  Poco::Logger& root = Poco::Logger::root();
+  s.rootChannel->setTarget(outputs.main, Poco::Message::PRIO_TRACE);  // the root logger's own level filters
+  if (root.getChannel() != s.rootChannel.get()) {
+    root.setChannel(s.rootChannel);
+  }
+  attachLogger(name, outputs.main, mainLevel);
+  for (const auto& context : *table) {
+    const auto split = outputs.channels.find(context.name);
+    attachLogger(context.name, split != outputs.channels.end() ? split->second : outputs.main,
+                 static_cast<int>(context.level));
+  }
+  {
+    const std::lock_guard lock(s.mutex);
+    s.name = name;
+    s.contexts = table;
+  }
+  for (auto& [loggerName, forwarder] : s.forwarders) {
+    if (loggerName != name && std::find(table->begin(), table->end(), loggerName) == table->end()) {
+      forwarder->setTarget(nullptr, 0);
+    }
+  }
+}
+
+void startLocked(const StartArguments& arguments) {
   auto& s = state();
   if (s.started) {
     return;
   }
-  s.started = true;
-  {
-    const std::lock_guard lock(s.mutex);
-    s.name = name;
-  }
-  s.filePath = filePath;
+  s.filePath = arguments.filePath;
 
-  ensureLogFolder(filePath);
-  createLogFile(filePath);
-
-  AutoPtr<Poco::Channel> mainFile = formatted(makeFileChannel(filePath, maxFiles, maxFileSizeMb));
+  // Without its files the logger still writes to the recent lines and the console.
+  auto files = openLogFiles(arguments);
+  LogOutputs outputs = files ? std::move(*files) : LogOutputs{};
   AutoPtr<Poco::Channel> recent = formatted(AutoPtr<Poco::Channel>(s.recentLines, true));
-
-  std::map<std::string, AutoPtr<Poco::SplitterChannel>> channelSplitters;
-  if (splitChannelFiles) {
-    for (const auto& [channel, channelLevel] : channels) {
-      const std::string channelPath = insertChannelName(filePath, channel);
-      createLogFile(channelPath);
-      AutoPtr<Poco::SplitterChannel> splitter(new Poco::SplitterChannel);
-      splitter->addChannel(formatted(makeFileChannel(channelPath, maxFiles, maxFileSizeMb)));
-      splitter->addChannel(recent);
-      channelSplitters[channel] = splitter;
-    }
+  outputs.main->addChannel(recent);
+  for (auto& [channel, splitter] : outputs.channels) {
+    splitter->addChannel(recent);
   }
-
-  AutoPtr<Poco::SplitterChannel> mainSplitter(new Poco::SplitterChannel);
-  mainSplitter->addChannel(mainFile);
-  mainSplitter->addChannel(recent);
-
-  if (console != ConsoleChannelStream::NoConsole) {
-    AutoPtr<Poco::Channel> consoleChannel =
-        console == ConsoleChannelStream::StandardError ? new Poco::ConsoleChannel(std::cerr) : new Poco::ConsoleChannel;
+  if (arguments.console != ConsoleChannelStream::NoConsole) {
+    AutoPtr<Poco::Channel> consoleChannel = arguments.console == ConsoleChannelStream::StandardError
+                                                ? new Poco::ConsoleChannel(std::cerr)
+                                                : new Poco::ConsoleChannel;
     AutoPtr<Poco::Channel> formattedConsole = formatted(consoleChannel);
-    mainSplitter->addChannel(formattedConsole);
-    for (auto& [channel, splitter] : channelSplitters) {
+    outputs.main->addChannel(formattedConsole);
+    for (auto& [channel, splitter] : outputs.channels) {
       splitter->addChannel(formattedConsole);
     }
   }
 
-  // Loggers start the announcement lines at the default level, as freshly created loggers would.
-  Poco::Logger& root = Poco::Logger::root();
-  const int defaultLevel = root.getLevel();
-  s.rootChannel->setTarget(mainSplitter);
-  if (root.getChannel() != s.rootChannel.get()) {
-    root.setChannel(s.rootChannel);
+  // The start lines open every output before any line of another thread reaches it.
+  const std::string startLine =
+      fmt::format("Log started. Application version: {}{} ({}).", arguments.version,
+                  EnvironmentSettings::IsProduction() ? "" : " Development", arguments.buildDate);
+  const std::string systemLine = fmt::format("Operating system: {} {} ({})", Poco::Environment::osDisplayName(),
+                                             Poco::Environment::osVersion(), Poco::Environment::osArchitecture());
+  for (const auto& line : {startLine, systemLine}) {
+    writeStartLine(*outputs.main, arguments.name, line);
   }
-  Poco::Logger& mainLogger = Poco::Logger::get(name);
-  if (mainLogger.getChannel() != s.rootChannel.get()) {
-    mainLogger.setChannel(s.rootChannel);
-  }
-  mainLogger.setLevel(defaultLevel);
-  for (const auto& [channel, channelLevel] : channels) {
-    Poco::Logger& channelLogger = Poco::Logger::get(channel);
-    AutoPtr<Poco::Channel> target(s.rootChannel.get(), true);
-    if (splitChannelFiles) {
-      auto& forwarder = s.channelForwarders[channel];
-      if (!forwarder) {
-        forwarder = new ReplaceableChannel;
-      }
-      forwarder->setTarget(channelSplitters[channel]);
-      target.assign(forwarder.get(), true);
-    }
-    if (channelLogger.getChannel() != target.get()) {
-      channelLogger.setChannel(target);
-    }
-    channelLogger.setLevel(defaultLevel);
-  }
-
-  const std::string_view development = EnvironmentSettings::IsProduction() ? "" : " Development";
-  const std::string osName = Poco::Environment::osDisplayName();
-  const std::string osVersion = Poco::Environment::osVersion();
-  const std::string architecture = Poco::Environment::osArchitecture();
-  Logger::Info("Log started. Application version: {}{} ({}).", version, development, buildDate);
-  Logger::Info("Operating system: {} {} ({})", osName, osVersion, architecture);
-
-  if (!restrictLogFilePermissions(filePath)) {
-    Logger::Warning("Unable to set permissions for file {}", filePath);
-  }
-  if (splitChannelFiles) {
-    for (const auto& [channel, channelLevel] : channels) {
-      const std::string channelPath = insertChannelName(filePath, channel);
-      if (!restrictLogFilePermissions(channelPath)) {
-        Logger::Warning("Unable to set permissions for file {}", channelPath);
-      }
+  for (auto& [channel, splitter] : outputs.channels) {
+    for (const auto& line : {startLine, systemLine}) {
+      writeStartLine(*splitter, channel, line);
     }
   }
 
   auto table = std::make_shared<ContextTable>();
-  for (const auto& [channel, channelLevel] : channels) {
+  for (const auto& [channel, channelLevel] : arguments.channels) {
     table->push_back(Logger::LoggerContext{channel, channelLevel, true});
   }
-  {
-    const std::lock_guard lock(s.mutex);
-    s.contexts = std::move(table);
+  retarget(arguments.name, std::clamp(static_cast<std::int32_t>(arguments.level), 1, 8), outputs, std::move(table));
+  if (!files) {
+    return;  // a later `Start` may still open the files
   }
+  s.started = true;
 
-  for (const auto& [channel, splitter] : channelSplitters) {
-    Logger::ChannelInfo(channel, "Log started. Application version: {}{} ({}).", version, development, buildDate);
-    Logger::ChannelInfo(channel, "Operating system: {} {} ({})", osName, osVersion, architecture);
+  if (!restrictLogFilePermissions(arguments.filePath)) {
+    Logger::Warning("Unable to set permissions for file {}", arguments.filePath);
   }
-
-  mainLogger.setLevel(std::clamp(static_cast<std::int32_t>(level), 1, 8));
-  for (const auto& context : *contextTable()) {
-    Poco::Logger::get(context.name).setLevel(static_cast<int>(context.level));
+  for (const auto& [channel, splitter] : outputs.channels) {
+    const std::string channelPath = insertChannelName(arguments.filePath, channel);
+    if (!restrictLogFilePermissions(channelPath)) {
+      Logger::Warning("Unable to set permissions for file {}", channelPath);
+    }
   }
 }
 
@@ -326,7 +387,8 @@ void Logger::Start(const std::string& name, const std::string& filePath, const s
                    const std::string& buildDate, const ChannelLevels& channels, unsigned level, unsigned maxFiles,
                    unsigned maxFileSizeMb, ConsoleChannelStream console, bool splitChannelFiles) {
   const std::lock_guard lock(state().startMutex);
-  startLocked(name, filePath, version, buildDate, channels, level, maxFiles, maxFileSizeMb, console, splitChannelFiles);
+  startLocked(
+      {name, filePath, version, buildDate, channels, level, maxFiles, maxFileSizeMb, console, splitChannelFiles});
 }
 
 void Logger::ChangeLogFile(const std::string& name, const std::string& filePath, const std::string& version,
@@ -345,12 +407,10 @@ void Logger::ChangeLogFile(const std::string& name, const std::string& filePath,
     }
   }
 
-  // Channel files of the old configuration are closed; the new one re-targets what it uses.
-  for (auto& [channel, forwarder] : s.channelForwarders) {
-    forwarder->setTarget(nullptr);
-  }
+  // Loggers that the new configuration leaves out are detached while it starts.
   s.started = false;
-  startLocked(name, filePath, version, buildDate, channels, level, maxFiles, maxFileSizeMb, console, splitChannelFiles);
+  startLocked(
+      {name, filePath, version, buildDate, channels, level, maxFiles, maxFileSizeMb, console, splitChannelFiles});
 
   Info("Continuing logging after switching log files from '{}' to log to '{}'.", oldPath, filePath);
   if (splitChannelFiles) {

@@ -12,6 +12,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -53,6 +56,10 @@ std::string readAll(const fs::path& file) {
   std::stringstream contents;
   contents << stream.rdbuf();
   return contents.str();
+}
+
+fs::path insertedChannelFile(const fs::path& file, const std::string& channel) {
+  return file.parent_path() / (file.stem().string() + "-" + channel + file.extension().string());
 }
 
 fs::path environmentFile() {
@@ -304,17 +311,89 @@ TEST_F(LoggerTest, FolderOccupiedByAFileIsReplacedByAFolder) {
   EXPECT_THAT(readAll(mainFile()), HasSubstr("after replacing"));
 }
 
-TEST_F(LoggerTest, UnusableFolderIsReportedOnStandardErrorAndNothingThrows) {
-  tavrel::test_support::writeTextFile(logs_.path() / "blocker", "a file, not a folder");
+// Runs `scenario` in a fresh process, where the logger has never been started. The scenario
+// returns what went wrong (nothing when all is well); the process removes its own temporary root.
+void expectInFreshProcess(const std::function<std::string()>& scenario) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string failures = scenario();
+        std::error_code ignored;
+        fs::remove_all(tavrel::test_support::temporaryRoot(), ignored);
+        std::cerr << failures;
+        std::exit(failures.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+TEST_F(LoggerTest, AFailedStartIsReportedOnceAndALaterStartOpensTheFile) {
+  struct Case {
+    std::string what;
+    fs::path file;
+    unsigned maxFiles;
+    unsigned maxFileSizeMb;
+    std::string error;
+  };
+  const auto blocked = logs_.path() / "blocker" / "Logs" / "Client.log";
+  const std::vector<Case> cases = {
+      {"no file kept", mainFile(), 0, 5, "Could not open the log file at " + mainFile().string() + ". "},
+      {"no file size", mainFile(), 5, 0, "Could not open the log file at " + mainFile().string() + ". "},
+      {"no folder", blocked, 5, 5, "Could not create directory for log at " + blocked.string() + ". "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectInFreshProcess([&] {
+      std::string failures;
+      const auto expect = [&failures](bool holds, const std::string& what) {
+        if (!holds) failures += what + "\n";
+      };
+      tavrel::test_support::writeTextFile(logs_.path() / "blocker", "a file, not a folder");
+
+      testing::internal::CaptureStderr();
+      Logger::Start("Client", c.file.string(), "2.0.89.99", "2025-10-15 15:45", {{"Timer", 6}}, 6, c.maxFiles,
+                    c.maxFileSizeMb, ConsoleChannelStream::StandardError, true);
+      Logger::Info("on the console {}", 1);
+      Logger::ChannelInfo("Timer", "on the console {}", 2);
+      const std::string errors = testing::internal::GetCapturedStderr();
+      expect(occurrences(errors, c.error) == 1, "the failure is reported once: " + errors);
+      expect(errors.find("Logger Exception") == std::string::npos, "no failure per line: " + errors);
+      expect(errors.find("][Client]: Log started.") != std::string::npos, "start line on the console: " + errors);
+      expect(errors.find("][Client]: on the console 1\n") != std::string::npos, "main line on the console: " + errors);
+      expect(errors.find("][Timer]: on the console 2\n") != std::string::npos, "channel on the console: " + errors);
+      expect(Logger::GetRecentLogs().find("on the console 1") != std::string::npos, "recent lines are kept");
+
+      const auto goodFile = parking_.path() / "Good" / "Client.log";
+      Logger::Start("Client", goodFile.string(), "2.0.89.99", "2025-10-15 15:45", {}, 6, 5, 5,
+                    ConsoleChannelStream::NoConsole, false);
+      Logger::Info("in the file");
+      closeFiles();
+      const std::string contents = readAll(goodFile);
+      expect(contents.find("][Client]: Log started.") != std::string::npos, "the later start opens the file");
+      expect(contents.find("][Client]: in the file\n") != std::string::npos, "lines reach the file: " + contents);
+      return failures;
+    });
+  }
+}
+
+TEST_F(LoggerTest, ABareFileNameIsAFileInTheWorkingFolder) {
+  const auto previous = fs::current_path();
+  fs::current_path(logs_.path());
   LogSetup setup;
-  setup.filePath = (logs_.path() / "blocker" / "Logs" / "Client.log").string();
+  setup.filePath = "Client.log";
   testing::internal::CaptureStderr();
   switchTo(setup);
-  Logger::Error("lost {}", 1);
-  const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_THAT(errors, HasSubstr("Could not create directory for log at " + setup.filePath + ". "));
-  EXPECT_THAT(errors, HasSubstr("Logger Exception: "));
+  Logger::Info("in the working folder");
   closeFiles();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  fs::current_path(previous);
+  EXPECT_EQ(errors, "");
+  EXPECT_THAT(readAll(logs_.path() / "Client.log"), HasSubstr("][Client]: in the working folder\n"));
 }
 
 TEST_F(LoggerTest, FormattingErrorIsReportedNotThrown) {
@@ -390,17 +469,114 @@ TEST_F(LoggerTest, LoggingGoesOnWhileTheFileChanges) {
   EXPECT_THAT(readAll(setup.filePath), HasSubstr("thread "));
 }
 
+// One configuration of the switching test, and what its files may hold.
+struct SwitchRound {
+  std::string name;
+  unsigned level;
+  Logger::ChannelLevels channels;
+  bool split;
+};
+
+int priorityOf(const std::string& word) {
+  static const std::map<std::string, int> priorities = {{"Fatal", 1},  {"Critical", 2},    {"Error", 3}, {"Warning", 4},
+                                                        {"Notice", 5}, {"Information", 6}, {"Debug", 7}, {"Trace", 8}};
+  const auto found = priorities.find(word);
+  return found == priorities.end() ? 0 : found->second;
+}
+
+// The problems of one file: it must begin with the two start lines of `owner`, and every other
+// line must come from one of `allowed` (logger name -> level) at a priority the level allows.
+std::string checkSwitchedFile(const fs::path& file, const std::string& owner,
+                              const std::map<std::string, int>& allowed) {
+  const std::regex line(R"(^[^\[]*\[(\w+)\]\[[^\]]*\] \[TID \d+\]\[([^\]]+)\]: (.*)$)");
+  const auto lines = readLines(file);
+  if (lines.size() < 2 || lines[0].find("][" + owner + "]: Log started.") == std::string::npos ||
+      lines[1].find("][" + owner + "]: Operating system: ") == std::string::npos) {
+    return file.string() + " does not begin with the start lines of " + owner + "\n";
+  }
+  std::string problems;
+  for (std::size_t index = 2; index < lines.size(); ++index) {
+    std::smatch parts;
+    if (!std::regex_match(lines[index], parts, line)) {
+      problems += file.string() + ": unreadable line " + lines[index] + "\n";
+      continue;
+    }
+    const auto logger = allowed.find(parts[2].str());
+    if (logger == allowed.end() || priorityOf(parts[1].str()) > logger->second) {
+      problems += file.string() + ": " + lines[index] + "\n";
+    }
+  }
+  return problems;
+}
+
+TEST_F(LoggerTest, AfterASwitchEachFileHoldsOnlyWhatItsConfigurationAllows) {
+  const std::vector<SwitchRound> rounds = {
+      {"Client", 8, {{"Timer", 8}, {"Database", 8}}, false},
+      {"ClientHelper", 3, {{"Timer", 4}}, true},
+      {"Client", 6, {}, false},
+      {"ClientHelper", 8, {{"Database", 2}, {"Timer", 7}}, true},
+  };
+  std::atomic<bool> stop{false};
+  std::atomic<int> logged{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&stop, &logged] {
+      while (!stop) {
+        Logger::Trace("trace");
+        Logger::Debug("debug");
+        Logger::Info("info");
+        Logger::Error("error");
+        for (const auto* channel : {"Timer", "Database"}) {
+          Logger::ChannelTrace(channel, "trace");
+          Logger::ChannelInfo(channel, "info");
+          Logger::ChannelWarning(channel, "warning");
+          Logger::ChannelError(channel, "error");
+        }
+        ++logged;
+      }
+    });
+  }
+  const auto fileOf = [this](std::size_t round) { return logs_.path() / fmt::format("Round{}", round) / "Client.log"; };
+  for (std::size_t round = 0; round < 20; ++round) {
+    const auto& config = rounds[round % rounds.size()];
+    LogSetup setup;
+    setup.name = config.name;
+    setup.filePath = fileOf(round).string();
+    setup.level = config.level;
+    setup.channels = config.channels;
+    setup.split = config.split;
+    switchTo(setup);
+    for (const int before = logged; logged < before + 20;) std::this_thread::yield();
+  }
+  stop = true;
+  for (auto& thread : threads) thread.join();
+  closeFiles();
+
+  for (std::size_t round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const auto& config = rounds[round % rounds.size()];
+    std::map<std::string, int> mainFileLoggers = {{config.name, static_cast<int>(config.level)}};
+    for (const auto& [channel, level] : config.channels) {
+      if (config.split) {
+        EXPECT_EQ(checkSwitchedFile(insertedChannelFile(fileOf(round), channel), channel,
+                                    {{channel, static_cast<int>(level)}}),
+                  "");
+      } else {
+        mainFileLoggers[channel] = static_cast<int>(level);
+      }
+    }
+    EXPECT_EQ(checkSwitchedFile(fileOf(round), config.name, mainFileLoggers), "");
+  }
+}
+
 TEST(LoggerBeforeStartTest, MessagesBeforeStartAreWrittenNowhere) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whatever ran before
-  EXPECT_EXIT(
-      {
-        Logger::Info("too early");
-        Logger::ChannelInfo("Timer", "too early");
-        const bool quiet = Logger::GetRecentLogs().empty() && !Logger::IsDebugEnabled() && !Logger::IsTraceEnabled() &&
-                           !Logger::IsChannelEnabled("Timer");
-        std::exit(quiet ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  expectInFreshProcess([] {
+    Logger::Info("too early");
+    Logger::ChannelInfo("Timer", "too early");
+    const bool quiet = Logger::GetRecentLogs().empty() && !Logger::IsDebugEnabled() && !Logger::IsTraceEnabled() &&
+                       !Logger::IsChannelEnabled("Timer");
+    return quiet ? std::string() : std::string("something was logged before the start");
+  });
 }
 
 }  // namespace
