@@ -41,6 +41,8 @@ public:
 
     bool operator==(const std::string& channelName) const { return name == channelName; }
     bool operator==(std::string_view channelName) const { return name == channelName; }
+    // Without it a literal would convert equally well to either of the above.
+    bool operator==(const char* channelName) const { return name == channelName; }
   };
 
   // Channel name and its level (1 fatal ... 8 trace), in configuration order.

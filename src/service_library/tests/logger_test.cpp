@@ -579,4 +579,15 @@ TEST(LoggerBeforeStartTest, MessagesBeforeStartAreWrittenNowhere) {
   });
 }
 
+TEST(LoggerContextTest, ComparesItsNameWithAnyText) {
+  const Logger::LoggerContext timer{"Timer", 6, true};
+  EXPECT_TRUE(timer == "Timer");
+  EXPECT_TRUE("Timer" == timer);
+  EXPECT_FALSE(timer == "Time");
+  EXPECT_FALSE(timer == "Timers");
+  EXPECT_TRUE(timer != "timer");
+  EXPECT_TRUE(timer == std::string("Timer"));
+  EXPECT_TRUE(timer == std::string_view("Timer"));
+}
+
 }  // namespace
