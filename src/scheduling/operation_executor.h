@@ -83,6 +83,10 @@ public:
           producer_(std::move(producer)),
           consumer_(std::move(consumer)),
           errorConsumer_(std::move(errorConsumer)) {}
+    // The producer runs on `producer_` and the abort signal: both must outlive its thread.
+    ~Operation() override {
+      if (future_.valid()) future_.wait();
+    }
 
     void start() override {
       future_ = std::async(std::launch::async, [this] { return producer_(abortSignal_); });
@@ -108,7 +112,6 @@ public:
     }
 
   private:
-    // Its destruction waits for a producer that still runs.
     std::future<T> future_;
     Producer<T> producer_;
     Consumer<T> consumer_;

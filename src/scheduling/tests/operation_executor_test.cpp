@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -149,6 +150,46 @@ TEST_F(OperationExecutorTest, AbortedOperationsNeverReachTheirConsumers) {
     EXPECT_FALSE(executor.isPending(id));
     EXPECT_FALSE(executor.isExecuting(id));
   }
+  executor.runConsumers(20ms);
+  EXPECT_TRUE(results_.empty());
+  EXPECT_TRUE(errors_.empty());
+}
+
+// Raises `released` when the last copy of the producer's captured state goes away.
+struct CaptureWitness {
+  explicit CaptureWitness(std::atomic<bool>& released) : released(released) {}
+  ~CaptureWitness() { released = true; }
+  std::atomic<bool>& released;
+  int value = 7;
+};
+
+TEST_F(OperationExecutorTest, AbortReleasesTheProducerOnlyAfterItReturned) {
+  OperationExecutor executor("Releases", 1);
+  std::atomic<bool> started{false}, released{false}, releasedWhileRunning{false}, returned{false};
+  auto witness = std::make_shared<CaptureWitness>(released);
+  const auto id = executor.runProducer<int>(
+      "captures",
+      [witness, &started, &releasedWhileRunning, &returned](const AbortSignal& abort) {
+        auto& releasedFlag = witness->released;
+        auto& whileRunning = releasedWhileRunning;
+        auto& done = returned;
+        started = true;
+        while (!abort) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(20ms);  // still at work after the abort
+        whileRunning = releasedFlag.load();
+        const int value = witness->value;  // a use after free once the capture is gone
+        done = true;
+        return value;
+      },
+      [this](int&& result) { results_.push_back(result); },
+      [this](const std::exception& error) { errors_.push_back(error.what()); });
+  witness.reset();
+  while (!started) std::this_thread::sleep_for(1ms);
+
+  EXPECT_TRUE(executor.abort(id, AbortReason::UserRequestedDelete));
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(releasedWhileRunning);
+  EXPECT_TRUE(released);
   executor.runConsumers(20ms);
   EXPECT_TRUE(results_.empty());
   EXPECT_TRUE(errors_.empty());
