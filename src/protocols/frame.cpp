@@ -1,8 +1,7 @@
 #include "protocols/frame.h"
 
-#include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/message_lite.h>
-#include <google/protobuf/wire_format_lite.h>
+#include <google/protobuf/unknown_field_set.h>
 
 #include <limits>
 
@@ -11,7 +10,6 @@ namespace tavrel::protocols {
 namespace {
 
 constexpr std::size_t kLengthBytes = 2;
-constexpr std::uint32_t kCodeFieldNumber = 101;
 
 std::string describe(std::size_t count, const char* what) { return std::to_string(count) + " " + what; }
 
@@ -73,6 +71,7 @@ std::optional<FrameHeader> tryReadFrameHeader(std::string_view buffer, std::size
                                                             ", more than the limit of " +
                                                             std::to_string(maxContentSize));
   }
+  frameHeader.code = resultCode(headerBytes);
   frameHeader.headerSize = kLengthBytes + headerLength;
   return frameHeader;
 }
@@ -89,6 +88,7 @@ std::optional<Frame> tryReadFrame(std::string_view buffer, std::size_t maxConten
   }
   Frame frame;
   frame.header = std::move(frameHeader->header);
+  frame.code = frameHeader->code;
   frame.content.assign(buffer.substr(contentOffset, contentSize));
   frame.frameSize = contentOffset + contentSize;
   return frame;
@@ -118,25 +118,21 @@ FrameKind frameKind(const Header& header) {
   return header.oseq() != 0 ? FrameKind::Request : FrameKind::Message;
 }
 
-std::uint32_t resultCode(const Header& header) {
-  using google::protobuf::internal::WireFormatLite;
-  const std::string& unknown = header.unknown_fields();
-  google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(unknown.data()),
-                                               static_cast<int>(unknown.size()));
-  std::optional<std::uint32_t> unknownCode;
-  while (const std::uint32_t tag = input.ReadTag()) {
-    if (WireFormatLite::GetTagFieldNumber(tag) == kCodeFieldNumber &&
-        WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_VARINT) {
-      std::uint64_t value = 0;
-      if (!input.ReadVarint64(&value)) {
-        break;
-      }
-      unknownCode = static_cast<std::uint32_t>(value);
-    } else if (!WireFormatLite::SkipField(&input, tag)) {
-      break;
+std::uint32_t resultCode(std::string_view serialisedHeader) {
+  // Parsed without the schema, every field stays in the order it was sent.
+  google::protobuf::UnknownFieldSet fields;
+  if (!fields.ParseFromArray(serialisedHeader.data(), static_cast<int>(serialisedHeader.size()))) {
+    throw FrameError(FrameError::Kind::MalformedHeader,
+                     "frame header of " + describe(serialisedHeader.size(), "bytes") + " does not parse");
+  }
+  std::uint32_t code = Header::OK;
+  for (int index = 0; index < fields.field_count(); ++index) {
+    const auto& field = fields.field(index);
+    if (field.number() == Header::kCodeFieldNumber && field.type() == google::protobuf::UnknownField::TYPE_VARINT) {
+      code = static_cast<std::uint32_t>(field.varint());
     }
   }
-  return unknownCode ? *unknownCode : static_cast<std::uint32_t>(header.code());
+  return code;
 }
 
 bool isSuccessCode(std::uint32_t code) { return code >= 200 && code <= 299; }

@@ -14,7 +14,7 @@
 //
 //   while (auto frame = tryReadFrame(received, kMaxContent)) {   // nullopt: wait for more
 //     received.erase(0, frame->frameSize);
-//     handle(frame->header, frame->content);
+//     handle(frame->header, frame->content, frame->code);
 //   }
 
 #include <cstddef>
@@ -54,7 +54,8 @@ private:
 struct Frame {
   Header header;
   std::string content;
-  std::size_t frameSize = 0;  // bytes of the buffer that the frame took
+  std::size_t frameSize = 0;        // bytes of the buffer that the frame took
+  std::uint32_t code = Header::OK;  // the result code as sent: `resultCode` of the header's bytes
 };
 
 // Builds a frame. `size` is set from a non-empty content; with an empty content it is written
@@ -70,7 +71,8 @@ std::optional<Frame> tryReadFrame(std::string_view buffer, std::size_t maxConten
 // from the header: nullopt while the buffer ends inside them; FrameError as for tryReadFrame.
 struct FrameHeader {
   Header header;
-  std::size_t headerSize = 0;  // bytes of the buffer that the length and the header took
+  std::size_t headerSize = 0;       // bytes of the buffer that the length and the header took
+  std::uint32_t code = Header::OK;  // the result code as sent: `resultCode` of the header's bytes
 };
 std::optional<FrameHeader> tryReadFrameHeader(std::string_view buffer, std::size_t maxContentSize);
 
@@ -82,9 +84,12 @@ Frame readFrame(std::string_view buffer, std::size_t maxContentSize);
 enum class FrameKind { Request, Response, Message };
 FrameKind frameKind(const Header& header);
 
-// The result code as sent. The generated `code()` reads a number outside `Header_Code` (kept
-// among the unknown fields) as OK; this returns that number, so 502 stays a failure.
-std::uint32_t resultCode(const Header& header);
+// The result code in a serialised header, as sent: the last `code` field of the bytes, as the
+// generated parser keeps the last of a repeated field. The generated `code()` reads a number
+// outside `Header_Code` (kept among the unknown fields) as OK and cannot tell which of a valid
+// and an invalid number came last; this returns the number itself, so 502 stays a failure.
+// 200 without a `code` field; throws FrameError (MalformedHeader) for bytes that do not parse.
+std::uint32_t resultCode(std::string_view serialisedHeader);
 bool isSuccessCode(std::uint32_t code);
 
 }  // namespace tavrel::protocols

@@ -202,7 +202,7 @@ TEST(Frame, KindFollowsSequenceNumbers) {
   }
 }
 
-TEST(Frame, ResultCodeKeepsCodesOutsideTheEnumerationAsFailures) {
+TEST(Frame, ResultCodeIsTheLastCodeSentAndKeepsCodesOutsideTheEnumeration) {
   struct Case {
     std::string headerHex;
     std::uint32_t code;
@@ -214,14 +214,24 @@ TEST(Frame, ResultCodeKeepsCodesOutsideTheEnumerationAsFailures) {
       {"08 01 10 01 A8 06 94 03", 404, false},
       {"08 01 10 01 A8 06 F6 03", 502, false},
       {"08 01 10 01 A8 06 92 03", 402, false},
+      // Repeated: a valid number after an invalid one, and the other way round.
+      {"08 01 10 01 A8 06 F6 03 A8 06 F7 03", 503, false},
+      {"08 01 10 01 A8 06 F6 03 A8 06 C8 01", 200, true},
+      {"08 01 10 01 A8 06 94 03 A8 06 F6 03", 502, false},
+      {"08 01 10 01 A8 06 F6 03 A8 06 92 03", 402, false},
+      {"08 01 A8 06 94 03 10 01 A8 06 C8 01", 200, true},
   };
   for (const auto& example : cases) {
     SCOPED_TRACE(example.headerHex);
-    Header parsed;
-    ASSERT_TRUE(parsed.ParseFromString(fromHex(example.headerHex)));
-    EXPECT_EQ(tavrel::protocols::resultCode(parsed), example.code);
-    EXPECT_EQ(tavrel::protocols::isSuccessCode(tavrel::protocols::resultCode(parsed)), example.success);
+    const std::string header = fromHex(example.headerHex);
+    EXPECT_EQ(tavrel::protocols::resultCode(header), example.code);
+    EXPECT_EQ(tavrel::protocols::isSuccessCode(example.code), example.success);
+    std::string bytes{static_cast<char>(header.size() >> 8), static_cast<char>(header.size() & 0xFF)};
+    const Frame frame = tavrel::protocols::readFrame(bytes + header, 16);
+    EXPECT_EQ(frame.code, example.code);
   }
+  EXPECT_EQ(Frame{}.code, 200u);
+  EXPECT_THROW(tavrel::protocols::resultCode(fromHex("A8 06")), FrameError);
 }
 
 }  // namespace

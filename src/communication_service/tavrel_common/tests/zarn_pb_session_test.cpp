@@ -137,7 +137,7 @@ TEST_F(ZarnPbSessionTest, AnswersUnhandledRequestsWith501AndThrowingHandlersWith
     EXPECT_EQ(answer.header.rseq(), request.id);
     EXPECT_EQ(answer.header.sort(), request.sort);
     EXPECT_EQ(answer.header.type(), request.type);
-    EXPECT_EQ(protocols::resultCode(answer.header), request.code) << request.id;
+    EXPECT_EQ(answer.code, request.code) << request.id;
     tavrel::protocols::webbroker_service::SubscribeTopicResponse body;
     ASSERT_TRUE(body.ParseFromString(answer.content) || request.topic.empty());
     EXPECT_EQ(body.topic(), request.topic);
@@ -205,7 +205,7 @@ TEST_F(ZarnPbSessionTest, ForwardsASortBothWaysUnderTheRequestersNumber) {
   client.Write(protocols::writeFrame(answer, std::string("details")));
   const Frame reply = ReadFrame(overlay);
   EXPECT_EQ(reply.header.rseq(), 9u);
-  EXPECT_EQ(protocols::resultCode(reply.header), 404u);
+  EXPECT_EQ(reply.code, 404u);
   EXPECT_EQ(reply.header.description(), "no such game");
   EXPECT_EQ(reply.content, "details");
 

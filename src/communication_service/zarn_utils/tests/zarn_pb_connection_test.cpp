@@ -178,7 +178,7 @@ TEST_F(ZarnPbConnectionTest, NumbersRequestsAndWritesOnlyTheFieldsOfEachKind) {
   EXPECT_FALSE(okFrame.header.has_description());
   const Frame unknownFrame = PeerReadFrame();
   EXPECT_TRUE(unknownFrame.header.has_code());
-  EXPECT_EQ(tavrel::protocols::resultCode(unknownFrame.header), 0u);
+  EXPECT_EQ(unknownFrame.code, 0u);
   EXPECT_EQ(unknownFrame.header.description(), "why");
   EXPECT_EQ(unknownFrame.header.retry_after(), 5u);
 }
@@ -224,7 +224,7 @@ TEST(ZarnPbWireHeaderTest, MatchesTheGeneratedHeaderByteForByte) {
   EXPECT_EQ(unknown.code, 502u);
   Header reparsed;
   ASSERT_TRUE(reparsed.ParseFromString(expected));
-  EXPECT_EQ(tavrel::protocols::resultCode(reparsed), 502u);
+  EXPECT_EQ(tavrel::protocols::resultCode(expected), 502u);
 
   for (const std::string& bad : {std::string("\x08\x01"), std::string("\x10\x01"), std::string("\x08\x01\x10"),
                                  std::string("\x08\x01\x10\x01\x00", 5), std::string()}) {
