@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include <Poco/Data/Row.h>
 #include <Poco/Exception.h>
@@ -28,11 +29,22 @@ auto readOrThrow(const std::string& message, Read read) {
   }
 }
 
+// SQLite keeps integers signed: an unsigned 64-bit value above the signed range is bound as the
+// negative number with the same bits, and so it is read back.
+template <typename T>
+T convertColumnValue(const Poco::Dynamic::Var& value) {
+  if constexpr (std::is_same_v<T, std::uint64_t>) {
+    if (value.isInteger() && value.isSigned()) return static_cast<std::uint64_t>(value.convert<Poco::Int64>());
+  }
+  return value.convert<T>();
+}
+
 }  // namespace
 
 template <typename T>
 T readColumn(const Poco::Data::Row& row, const std::string& column) {
-  return readOrThrow("Reading from column '" + column + "' failed.", [&] { return valueOf(row, column).convert<T>(); });
+  return readOrThrow("Reading from column '" + column + "' failed.",
+                     [&] { return convertColumnValue<T>(valueOf(row, column)); });
 }
 
 template std::uint8_t readColumn<std::uint8_t>(const Poco::Data::Row&, const std::string&);
@@ -92,7 +104,7 @@ fundamentals::Optional<T> readNullableColumn(const Poco::Data::Row& row, const s
   return readOrThrow("Reading null-able from column '" + column + "' failed.", [&]() -> fundamentals::Optional<T> {
     const auto& value = valueOf(row, column);
     if (value.isEmpty()) return fundamentals::nullopt;
-    return value.convert<T>();
+    return convertColumnValue<T>(value);
   });
 }
 

@@ -27,7 +27,9 @@ class Row;
 
 namespace tavrel::sql_fundamentals {
 
-// Defined for std::uint8_t, bool, std::uint32_t, std::uint64_t and std::string.
+// Defined for std::uint8_t, bool, std::uint32_t, std::uint64_t and std::string. A bound
+// std::uint64_t reads back unchanged, also above 2^63 (SQLite stores it as the signed number
+// with the same bits).
 template <typename T>
 T readColumn(const Poco::Data::Row& row, const std::string& column);
 
