@@ -11,7 +11,8 @@
 // A settings file is changed under an exclusive lock on "<file>.lock" (shared with every
 // program that writes it), and written to a temporary name that is then moved over it, so
 // concurrent writers never lose each other's members and a reader never sees half a file.
-// A file that does not parse is kept as "<file>.corrupt" before it is written anew.
+// A file that does not parse is kept as "<file>.corrupt" before it is written anew (older copies
+// move up to "<file>.corrupt.1" and so on; the newest five are kept).
 
 #include "preferences/storage_policy.h"
 

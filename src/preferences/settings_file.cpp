@@ -1,5 +1,6 @@
 #include "preferences/settings_file.h"
 
+#include "file_system/corrupt_copies.h"
 #include "file_system/file_contents.h"
 #include "file_system/path.h"
 #include "json/serializer.h"
@@ -67,12 +68,11 @@ SettingsFileLock::~SettingsFileLock() {
 void keepCorruptFileAside(const std::string& filePath) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(filePath, error)) return;
-  const std::string asidePath = filePath + ".corrupt";
-  std::filesystem::rename(filePath, asidePath, error);
-  if (error) {
-    Logger::Error("Could not keep the unreadable settings file '{}' as '{}': {}", filePath, asidePath, error.message());
-  } else {
+  try {
+    const auto asidePath = file_system::keepCorruptCopy(file_system::Path(filePath));
     Logger::Warning("Kept the unreadable settings file '{}' as '{}'.", filePath, asidePath);
+  } catch (const std::exception& failure) {
+    Logger::Error("Could not keep the unreadable settings file '{}' aside: {}", filePath, failure.what());
   }
 }
 

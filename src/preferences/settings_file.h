@@ -28,8 +28,10 @@ private:
   int descriptor_ = -1;
 };
 
-// Moves the file at `filePath` to "<file>.corrupt" (replacing an older copy), so that a file
-// that does not parse is not lost when it is written anew. Nothing happens without a file.
+// Moves the file at `filePath` to "<file>.corrupt", so that a file that does not parse is not
+// lost when it is written anew; copies kept earlier move up to "<file>.corrupt.1" and so on,
+// and only the oldest beyond the newest five is deleted (`file_system::keepCorruptCopy`).
+// Nothing happens without a file; a failure is logged and the file stays where it is.
 void keepCorruptFileAside(const std::string& filePath);
 
 // Replaces the file by one holding exactly `bytes`, through a temporary file moved over it;

@@ -11,7 +11,8 @@
 //
 // The file is changed under the settings-file lock, replaced whole through a temporary file
 // with the user's own permissions (0644), and a file that does not parse is kept as
-// "config.json.corrupt" before it is written anew. Switching start at log-in also switches
+// "config.json.corrupt" before it is written anew (older copies move up to
+// "config.json.corrupt.1" and so on; the newest five are kept). Switching start at log-in also switches
 // the auto-launch agent's log-in item; the flag read back is the state that is in force.
 
 #include "fundamentals/product_id.h"

@@ -15,7 +15,8 @@
 //
 // At start-up a missing file is created, a damaged file, a file written by a newer client and a
 // file whose upgrade fails are moved aside (with their "-wal" and "-shm" files) as
-// "tavrel.db.corrupt" and an empty database takes their place; an older file is upgraded step by
+// "tavrel.db.corrupt" and an empty database takes their place; copies set aside earlier move up
+// to "tavrel.db.corrupt.1" and so on, the newest five kept. An older file is upgraded step by
 // step.
 
 #include <chrono>

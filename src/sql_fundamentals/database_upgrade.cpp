@@ -106,13 +106,8 @@ bool UpgradeStep::shouldDisableForeignKeys() const { return false; }
 
 void setAside(const std::string& path) { setAside(path, path + ".corrupt"); }
 
-void setAside(const std::string& path, const std::string& target) {
-  static constexpr const char* companions[] = {"", "-wal", "-shm", "-journal"};
-  for (const char* suffix : companions) file_system::deleteFile(file_system::Path(target + suffix));
-  for (const char* suffix : companions) {
-    const file_system::Path from(path + suffix);
-    if (file_system::fileExists(from)) file_system::moveFileOrDirectory(from, file_system::Path(target + suffix));
-  }
+void setAside(const std::string& path, const std::string& asidePath) {
+  file_system::keepCorruptCopy(file_system::Path(path), file_system::Path(asidePath), {"-wal", "-shm", "-journal"});
 }
 
 std::string sessionName(const std::string& dbName, const char* purpose) {

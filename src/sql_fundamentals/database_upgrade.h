@@ -16,11 +16,13 @@
 //       "ETags DB", path, [](const std::string& name) { return ETagsDb(name); }, dropCreate,
 //       upgradeDatabaseIfNeeded<2, ETagsDb, ETagsDbUpgrader>);
 //
-// Stored data is never deleted: a damaged file, a file whose version is 0 or newer than the
-// program's, and a file whose upgrade fails are moved aside as "<path>.corrupt" (with their
-// "-wal", "-shm" and "-journal" files, so nothing of them is replayed into the new file) and
-// an empty database in the current version takes their place. Each step runs in its own
-// transaction under the session's write lock; a step that fails is rolled back.
+// A damaged file, a file whose version is 0 or newer than the program's, and a file whose
+// upgrade fails are moved aside as "<path>.corrupt" (with their "-wal", "-shm" and "-journal"
+// files, so nothing of them is replayed into the new file) and an empty database in the current
+// version takes their place. Copies set aside earlier move up to "<path>.corrupt.1" and so on;
+// the newest five are kept and only the oldest beyond them is deleted (`keepCorruptCopy`). Each
+// step runs in its own transaction under the session's write lock; a step that fails is rolled
+// back.
 
 #include <functional>
 #include <string>
@@ -28,6 +30,7 @@
 
 #include <fmt/format.h>
 
+#include "file_system/corrupt_copies.h"
 #include "file_system/file_contents.h"
 #include "file_system/file_operations.h"
 #include "file_system/path.h"
@@ -107,10 +110,10 @@ private:
 };
 
 // Moves the file and its -wal, -shm and -journal companions to path + ".corrupt" (+ suffix),
-// replacing an older set of that name.
+// older copies moving one number up (`file_system::keepCorruptCopy`).
 void setAside(const std::string& path);
-// The same, to `asidePath` (+ suffix) where a database keeps its set-aside copy under a name of
-// its own.
+// The same, to `asidePath` (+ suffix, older copies at "<asidePath>.1" and so on) where a
+// database keeps its set-aside copy under a name of its own.
 void setAside(const std::string& path, const std::string& asidePath);
 std::string sessionName(const std::string& dbName, const char* purpose);
 

@@ -130,6 +130,7 @@ TEST_F(SettingTest, AnUnparsableFileIsKeptAsideBeforeItIsWrittenAnew) {
     EXPECT_NE(contents().find("\"featureOverlay\": false"), std::string::npos);
     EXPECT_EQ(contents().find("not json"), std::string::npos);
   }
+  EXPECT_EQ(readTextFile(file() + ".corrupt.1"), "{ not json");  // the second copy did not replace the first
 }
 
 TEST_F(SettingTest, AnEmptyFileIsAnEmptyObject) {

@@ -4,6 +4,7 @@
 //   auto user = parseJsonFile(constants::userConfigurationFilePath());
 //   removeWithCopies({constants::userConfigurationFilePath()});
 
+#include "file_system/corrupt_copies.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/JSON/Object.h>
@@ -21,10 +22,13 @@ inline Poco::JSON::Object::Ptr parseJsonFile(const std::string& path) {
   return parser.parse(test_support::readTextFile(path)).extract<Poco::JSON::Object::Ptr>();
 }
 
-// Removes each file with the copy kept aside as corrupt and its lock file.
+// Removes each file with the copies kept aside as corrupt and its lock file.
 inline void removeWithCopies(std::initializer_list<std::string> files) {
   for (const auto& file : files) {
     for (const char* suffix : {"", ".corrupt", ".lock"}) std::filesystem::remove(file + suffix);
+    for (int number = 1; number < file_system::keptCorruptCopies; ++number) {
+      std::filesystem::remove(file + ".corrupt." + std::to_string(number));
+    }
   }
 }
 

@@ -179,6 +179,8 @@ TEST_F(DatabaseUpgradeTest, UnusableVersionsAreSetAsideNotDeleted) {
     EXPECT_EQ(NotesDb::openedSessions().back(), "Notes DB createOrUpgradeDatabaseIfNeeded -- drop-create (failure)");
     std::filesystem::remove(path());
   }
+  EXPECT_EQ(versionOf(path() + ".corrupt.1"), 0u);  // the second failure kept the first copy
+  EXPECT_EQ(notesIn(path() + ".corrupt.1"), 1);
 }
 
 TEST_F(DatabaseUpgradeTest, AFailingStepIsRolledBackAndTheFileSetAside) {
@@ -197,7 +199,7 @@ TEST_F(DatabaseUpgradeTest, AFailingStepIsRolledBackAndTheFileSetAside) {
   EXPECT_EQ(notesIn(path()), 0);
 }
 
-TEST_F(DatabaseUpgradeTest, ADamagedFileReplacesAnOlderSetAsideCopy) {
+TEST_F(DatabaseUpgradeTest, ADamagedFileIsSetAsideBesideOlderCopies) {
   std::filesystem::create_directories(std::filesystem::path(path()).parent_path());
   test_support::writeTextFile(path() + ".corrupt", "older copy");
   test_support::writeTextFile(path() + ".corrupt-wal", "older log");
@@ -207,6 +209,8 @@ TEST_F(DatabaseUpgradeTest, ADamagedFileReplacesAnOlderSetAsideCopy) {
   EXPECT_EQ(NotesDb::openedSessions().back(), "Notes DB createOrUpgradeDatabaseIfNeeded -- recreate");
   EXPECT_TRUE(hasTable(path() + ".corrupt", "A"));
   EXPECT_FALSE(std::filesystem::exists(path() + ".corrupt-wal"));
+  EXPECT_EQ(test_support::readTextFile(path() + ".corrupt.1"), "older copy");
+  EXPECT_EQ(test_support::readTextFile(path() + ".corrupt.1-wal"), "older log");
   EXPECT_EQ(versionOf(path()), notesVersion);
   DatabaseSession fresh("reader", path(), 15000ms);
   EXPECT_EQ(databaseIntegrityStatus("fresh", fresh).first, DatabaseIntegrityStatus::Healthy);
@@ -223,6 +227,7 @@ TEST_F(DatabaseUpgradeTest, SettingAsideTakesTheJournalFilesAlong) {
     EXPECT_EQ(test_support::readTextFile(path() + ".corrupt" + suffix), suffix);
   }
   EXPECT_FALSE(std::filesystem::exists(path() + ".corrupt-journal"));
+  EXPECT_EQ(test_support::readTextFile(path() + ".corrupt.1-journal"), "older journal");
 }
 
 int constructedSteps = 0;
