@@ -28,15 +28,29 @@ MigrationMissingReport::MigrationMissingReport(std::string context)
 
 namespace legacy {
 
-fundamentals::Optional<unsigned> fetchVersion(DatabaseSession& session) {
+namespace {
+
+// The look-up of the table reads the same file that just failed, so it can fail as well.
+void logFailedVersionRead(DatabaseSession& session, const Poco::Exception& error) {
   try {
-    return fetchVersionPoco(session);
-  } catch (const Poco::Exception& error) {
     if (tableExists(session, TableName("DBInfo"))) {
       Logger::ExceptionError(error, "Fetching version failed.");
     } else {
       Logger::ExceptionDebug(error, "Assumed to be fetching version for the first time.");
     }
+  } catch (const Poco::Exception& lookUpError) {
+    Logger::ExceptionError(error, "Fetching version failed.");
+    Logger::ExceptionError(lookUpError, "Looking for the table DBInfo failed as well.");
+  }
+}
+
+}  // namespace
+
+fundamentals::Optional<unsigned> fetchVersion(DatabaseSession& session) {
+  try {
+    return fetchVersionPoco(session);
+  } catch (const Poco::Exception& error) {
+    logFailedVersionRead(session, error);
     return fundamentals::nullopt;
   }
 }

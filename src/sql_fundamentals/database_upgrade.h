@@ -68,7 +68,8 @@ public:
 
 // The older layout: the version in the one row of the table DBInfo.
 namespace legacy {
-// Empty unless DBInfo has exactly one row; a failing query is logged, never thrown.
+// Empty unless DBInfo has exactly one row; every POCO error of the query (a file that is no
+// database included) is logged, never thrown.
 fundamentals::Optional<unsigned> fetchVersion(DatabaseSession& session);
 // As `fetchVersion`, but failures of the query propagate.
 fundamentals::Optional<unsigned> fetchVersionPoco(Poco::Data::Session& session);

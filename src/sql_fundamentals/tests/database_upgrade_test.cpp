@@ -268,6 +268,21 @@ TEST_F(DatabaseUpgradeTest, LegacyVersionsLiveInDbInfo) {
   EXPECT_EQ(legacy::fetchVersion(session), 9u);
 }
 
+TEST_F(DatabaseUpgradeTest, LegacyVersionOfAnUnreadableFileIsEmpty) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"no database at all", std::string(8192, 'x')},
+      {"a damaged header", std::string("SQLite format 3") + '\0' + std::string(8176, '\x7f')},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    const auto file = folder_.path() / "unreadable.db";
+    test_support::writeTextFile(file, bytes);
+    DatabaseSession session("Legacy", file.string(), 15000ms);
+    EXPECT_FALSE(legacy::fetchVersion(session).has_value());
+    EXPECT_TRUE(loggedInOrder({"Fetching version failed."}));
+  }
+}
+
 class RecordingReports : public problem_reports::ReportTransport {
 public:
   void post(const problem_reports::ReportId& id, const Poco::JSON::Object& body,
