@@ -154,7 +154,7 @@ DatabaseSession::DatabaseSession(const DatabaseSession& other)
 
 DatabaseSession& DatabaseSession::operator=(const DatabaseSession& other) {
   if (this == &other) return *this;
-  if (busyContext_.use_count() == 1) sqlite3_busy_handler(busyContext_->connection, nullptr, nullptr);
+  releaseBusyHandler();
   if (!unregisterRunning(uri(), name_)) Logger::Warning("Failed to remove session '{}' during assignment.", name_);
   Poco::Data::Session::operator=(other);
   name_ = other.name_;
@@ -177,12 +177,16 @@ DatabaseSession::~DatabaseSession() {
     }
     if (!unregisterRunning(uri(), name_)) Logger::Warning("Failed to remove finished session '{}'.", name_);
     if (writeLock_.owns_lock()) writeLock_.unlock();
-    // The last session of a connection takes its handler context along; plain library copies
-    // that may outlive it must not call into freed memory.
-    if (busyContext_.use_count() == 1) sqlite3_busy_handler(busyContext_->connection, nullptr, nullptr);
+    releaseBusyHandler();
   } catch (...) {
     // A destructor lets nothing escape; the connection still closes with its last copy.
   }
+}
+
+// The last session of a connection takes its handler context along; plain library copies
+// that may outlive it must not call into freed memory. A closed connection is freed already.
+void DatabaseSession::releaseBusyHandler() {
+  if (busyContext_.use_count() == 1 && isConnected()) sqlite3_busy_handler(busyContext_->connection, nullptr, nullptr);
 }
 
 void DatabaseSession::registerRunning() {

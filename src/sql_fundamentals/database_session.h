@@ -115,6 +115,7 @@ private:
   friend class DatabaseStream;  // leaves tolerated failures in the error state
 
   void registerRunning();
+  void releaseBusyHandler();
   void insertNonEntity(const std::function<void()>& insertion);
   void extractNonEntity(const std::function<void()>& extraction);
 

@@ -94,6 +94,20 @@ TEST_F(DatabaseSessionTest, OpeningCreatesTheFileAndRegistersTheSessionUntilItEn
   EXPECT_EQ(countOf(uri, "Registry test"), 0u);
 }
 
+// Closing frees the connection; ending the session afterwards must not touch it (a sanitizer
+// or valgrind run sees the use after free).
+TEST_F(DatabaseSessionTest, ASessionClosedBeforeItEndsLeavesTheFreedConnectionAlone) {
+  std::string uri;
+  {
+    DatabaseSession session("Closed early", path(), 15000ms);
+    uri = session.uri();
+    DatabaseSession copy(session);
+    session.close();
+    EXPECT_FALSE(copy.isConnected());
+  }
+  EXPECT_EQ(countOf(uri, "Closed early"), 0u);
+}
+
 TEST_F(DatabaseSessionTest, WriteLockIsOwnedOnlyByTheSessionThatTookIt) {
   DatabaseSession session("Owner", path(), 15000ms);
   session.lockWrite();
