@@ -105,6 +105,21 @@ TEST_F(TavrelDbStartTest, NewerVersionIsMovedAsideWithItsDataNotWiped) {
   EXPECT_EQ(countRows(db.session(), "SELECT COUNT(*) FROM Users;"), 0);
 }
 
+// A second incident must not delete what the first one kept.
+TEST_F(TavrelDbStartTest, EarlierSetAsideCopiesAreKeptNumbered) {
+  writeDatabaseOfVersion(40);
+  ASSERT_EQ(createOrUpgradeTavrelDbIfNeeded(), DbInitializationResult::Recreated);
+  std::filesystem::remove(databaseFile());
+  writeDatabaseOfVersion(41);
+  ASSERT_EQ(createOrUpgradeTavrelDbIfNeeded(), DbInitializationResult::Recreated);
+
+  auto newest = openFile(asideFile());
+  EXPECT_EQ(sql_fundamentals::fetchVersion(newest), 41u);
+  auto earlier = openFile(asideFile().string() + ".1");
+  EXPECT_EQ(sql_fundamentals::fetchVersion(earlier), 40u);
+  EXPECT_EQ(countRows(earlier, "SELECT COUNT(*) FROM Users;"), 1);
+}
+
 TEST_F(TavrelDbStartTest, VersionZeroIsUpgradedFromTheOlderVersionRecordOrReplaced) {
   writeDatabaseOfVersion(0);
   {
