@@ -9,13 +9,16 @@
 #include <fmt/format.h>
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QFile>
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 namespace tavrel::hashing {
 
@@ -25,14 +28,45 @@ using service_library::Logger;
 namespace {
 
 constexpr std::uint64_t md5ReadSize = 16384;
+constexpr qint64 sha256ReadSize = 1 << 20;
+
+// One digest computation of OpenSSL, which uses the processor's hashing instructions.
+class EvpDigest {
+public:
+  explicit EvpDigest(const EVP_MD* algorithm) : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    if (!context_ || EVP_DigestInit_ex(context_.get(), algorithm, nullptr) != 1) {
+      throw TracedError("Failed to start a digest computation.");
+    }
+  }
+
+  void add(const void* data, std::size_t size) {
+    if (EVP_DigestUpdate(context_.get(), data, size) != 1) throw TracedError("Failed to compute a digest.");
+  }
+
+  QByteArray result() {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(context_.get(), digest.data(), &size) != 1) {
+      throw TracedError("Failed to finish a digest computation.");
+    }
+    return QByteArray(reinterpret_cast<const char*>(digest.data()), static_cast<int>(size));
+  }
+
+private:
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context_;
+};
+
+QByteArray digestOf(const EVP_MD* algorithm, std::string_view text) {
+  EvpDigest digest(algorithm);
+  digest.add(text.data(), text.size());
+  return digest.result();
+}
 
 struct FileAndPart {
   file_system::Path file;
   std::uint64_t start = 0;
   std::uint64_t length = 0;
 };
-
-QByteArray bytesOf(std::string_view text) { return QByteArray(text.data(), static_cast<int>(text.size())); }
 
 std::string hexadecimal(const QByteArray& digest) { return digest.toHex().toStdString(); }
 
@@ -47,13 +81,13 @@ std::string md5OfFilePart(const FileAndPart& part, const fundamentals::AbortSign
     throw TracedError(fmt::format("Failed to open the file, {}, while attempting to hash it.", part.file.string()));
 
   stream.seekg(static_cast<std::streamoff>(part.start));
-  QCryptographicHash hash(QCryptographicHash::Md5);
+  EvpDigest hash(EVP_md5());
   std::array<char, md5ReadSize> buffer{};
   std::uint64_t remaining = part.length;
   while (remaining > 0 && stream.good()) {
     stream.read(buffer.data(), static_cast<std::streamsize>(std::min(remaining, md5ReadSize)));
     const auto bytesRead = stream.gcount();
-    hash.addData(buffer.data(), static_cast<int>(bytesRead));
+    hash.add(buffer.data(), static_cast<std::size_t>(bytesRead));
     remaining -= static_cast<std::uint64_t>(bytesRead);
     if (abort) break;
   }
@@ -94,15 +128,11 @@ bool verifyWith(const std::function<std::string()>& computeDigest, const file_sy
 
 }  // namespace
 
-std::string md5StringHasher(std::string_view text) {
-  return hexadecimal(QCryptographicHash::hash(bytesOf(text), QCryptographicHash::Md5));
-}
+std::string md5StringHasher(std::string_view text) { return hexadecimal(rawMd5(text)); }
 
-QByteArray rawMd5(std::string_view text) { return QCryptographicHash::hash(bytesOf(text), QCryptographicHash::Md5); }
+QByteArray rawMd5(std::string_view text) { return digestOf(EVP_md5(), text); }
 
-std::string sha256StringHasher(std::string_view text) {
-  return hexadecimal(QCryptographicHash::hash(bytesOf(text), QCryptographicHash::Sha256));
-}
+std::string sha256StringHasher(std::string_view text) { return hexadecimal(digestOf(EVP_sha256(), text)); }
 
 std::string md5FileHasher(const file_system::Path& file, const fundamentals::AbortSignal& abort) {
   const auto size = file_system::fileSize(file);
@@ -117,10 +147,14 @@ std::string sha256FileHasher(const file_system::Path& file, const fundamentals::
                                   device.errorString().toStdString(), static_cast<int>(device.error())));
   }
   if (abort) return {};
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&device)) {
-    throw TracedError(fmt::format("Failed to add file data from '{}'. {}, Qt FileError Code: {}.", file.string(),
-                                  device.errorString().toStdString(), static_cast<int>(device.error())));
+  EvpDigest hash(EVP_sha256());
+  std::vector<char> buffer(sha256ReadSize);
+  for (qint64 bytesRead = 0; (bytesRead = device.read(buffer.data(), sha256ReadSize)) != 0;) {
+    if (bytesRead < 0) {
+      throw TracedError(fmt::format("Failed to add file data from '{}'. {}, Qt FileError Code: {}.", file.string(),
+                                    device.errorString().toStdString(), static_cast<int>(device.error())));
+    }
+    hash.add(buffer.data(), static_cast<std::size_t>(bytesRead));
   }
   if (abort) return {};
   return hexadecimal(hash.result());

@@ -1,7 +1,8 @@
 #pragma once
 // Digests of texts and files, and verification of files against expected digests.
 // Digests are lower-case hexadecimal text (32 characters for MD5, 64 for SHA-256)
-// and are compared exactly, letter case included.
+// and are compared exactly, letter case included. OpenSSL computes them, with the
+// processor's hashing instructions where it has them.
 //
 //   auto key = hashing::md5StringHasher(loginName);
 //   if (!hashing::verifyFile(path, expectedMd5, abort, hashing::HashingFunction::Md5)) { ... }

@@ -72,6 +72,12 @@ TEST_F(HashingFiles, WholeFileDigests) {
   const auto big = file("big", large);
   EXPECT_EQ(hashing::md5FileHasher(big, notAborted), hashing::md5StringHasher(large));
   EXPECT_EQ(hashing::sha256FileHasher(big, notAborted), hashing::sha256StringHasher(large));
+
+  // The published digests of a million "a" (RFC 1321 test suite, FIPS 180-2).
+  const auto million = file("million", std::string(1000000, 'a'));
+  EXPECT_EQ(hashing::md5FileHasher(million, notAborted), "7707d6ae4e027c70eea2a935c2296f21");
+  EXPECT_EQ(hashing::sha256FileHasher(million, notAborted),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST_F(HashingFiles, UnreadableFilesThrowWithTheirTexts) {
