@@ -20,7 +20,18 @@ ProductId productIdSetting(const char* variable) {
   return value == nullptr ? ProductId() : ProductId(std::string(value));
 }
 
+std::string textSetting(const char* variable, std::string_view fallback) {
+  const char* value = std::getenv(variable);
+  return value == nullptr ? std::string(fallback) : std::string(value);
+}
+
 }  // namespace
+
+namespace environment {
+std::string tavrelClientClientId() { return textSetting("TAVREL_CLIENT_ID", ""); }
+std::string tavrelClientClientSecret() { return textSetting("TAVREL_CLIENT_SECRET", ""); }
+std::string refreshTokenKeychainService() { return textSetting("TAVREL_REFRESH_TOKEN_SERVICE", clientIdentifier); }
+}  // namespace environment
 
 std::string rootPath() { return ApplicationEnvironment::GetApplicationSupportRootPath(); }
 

@@ -163,4 +163,15 @@ namespace self_update {
 std::string componentFilesFilename(std::string_view component, std::string_view channel, int generation);
 }  // namespace self_update
 
+namespace environment {
+// The desktop client's OAuth credentials and the credential-store service of its refresh token:
+// settings of the deployment ("TAVREL_CLIENT_ID", "TAVREL_CLIENT_SECRET",
+// "TAVREL_REFRESH_TOKEN_SERVICE"), shared with the communication service and the updater. The
+// secret goes to the token endpoint only, never to a log. Credentials are empty when unset; the
+// service is "com.zarn.tavrel".
+std::string tavrelClientClientId();
+std::string tavrelClientClientSecret();
+std::string refreshTokenKeychainService();
+}  // namespace environment
+
 }  // namespace tavrel::fundamentals::constants

@@ -45,6 +45,16 @@ std::ostream& operator<<(std::ostream& stream, const ServiceEndpoint& endpoint) 
   return stream << fmt::format("{}", endpoint);
 }
 
+ServiceEndpoint httpsEndpoint(const std::string& host) {
+  const auto colon = host.rfind(':');
+  if (colon != std::string::npos && colon + 1 < host.size() &&
+      host.find_first_not_of("0123456789", colon + 1) == std::string::npos && host.size() - colon - 1 <= 5) {
+    const auto port = std::stoul(host.substr(colon + 1));
+    if (port > 0 && port <= 65535) return {Scheme::https, host.substr(0, colon), static_cast<std::uint16_t>(port)};
+  }
+  return {Scheme::https, host, 443};
+}
+
 }  // namespace tavrel::http
 
 std::string tavrel::fundamentals::enum_traits::EnumTraits<tavrel::http::Scheme>::toValueName(

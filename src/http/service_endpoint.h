@@ -36,6 +36,10 @@ struct ServiceEndpoint {
 
 std::ostream& operator<<(std::ostream& stream, const ServiceEndpoint& endpoint);
 
+// The https endpoint of a service host as the settings give it: port 443, or the port of a
+// host written "name:port" (an endpoint override of a local deployment).
+ServiceEndpoint httpsEndpoint(const std::string& host);
+
 }  // namespace tavrel::http
 
 template <>

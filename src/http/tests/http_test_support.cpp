@@ -8,12 +8,18 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+#include "fundamentals/constants.h"
 #include "fundamentals/pause_signal.h"
 #include "fundamentals/qt_meta_types.h"
 #include "http/exploded_url.h"
 #include "http/http_client_manager.h"
 #include "http/qt_meta_types.h"
+#include "json/object.h"
+#include "preferences/configuration_provider.h"
+#include "preferences/environment_preferences.h"
 #include "scheduling/sleep_controller.h"
+#include "service_library/environment_settings.h"
+#include "tests/support/temporary_root.h"
 
 namespace tavrel::http::testing_support {
 namespace {
@@ -64,6 +70,18 @@ std::unique_ptr<HttpClientManager> makeTestManager(internals::AuthenticatedHttpC
   return std::make_unique<HttpClientManager>(
       "12345678901234567", "client-secret", 0, fundamentals::nullopt, fundamentals::PauseSignal::nonPauseable_,
       scheduling::SleepController::nonSleepable_, 2, fundamentals::nullopt, "TavrelTests/1.0", std::move(refresh));
+}
+
+void pointServicesAt(const test_support::TestBackend& backend, const std::vector<std::string>& services) {
+  std::string endpoints;
+  for (const auto& service : services)
+    endpoints +=
+        (endpoints.empty() ? "\"" : ", \"") + service + "\": \"127.0.0.1:" + std::to_string(backend.port()) + "\"";
+  test_support::writeTextFile(fundamentals::constants::environmentFilePath(),
+                              R"({"environmentType": "test", "endpoints": {)" + endpoints + "}}");
+  service_library::internals::resetEnvironmentSettings();
+  preferences::environment_preferences::internals::resetEnvironmentPreferences();
+  preferences::ConfigurationProvider::initialize(json::Object::parse("{}"), preferences::EndpointOverrides::Apply);
 }
 
 HttpRequest requestTo(const test_support::TestBackend& backend, const std::string& pathAndQuery, HttpMethod method,

@@ -43,6 +43,10 @@ auto runOffMainThread(Work work) {
   return result.get();
 }
 
+// Points the named services ("auth", "users", "api-status", ...) of the "test" environment at
+// the backend through the endpoint overrides of "environment.json", as a deployment would.
+void pointServicesAt(const test_support::TestBackend& backend, const std::vector<std::string>& services);
+
 HttpRequest requestTo(
     const test_support::TestBackend& backend, const std::string& pathAndQuery, HttpMethod method = HttpMethod::Get,
     HttpRequest::AuthenticationMethod authentication = HttpRequest::AuthenticationMethod::NoAuthentication,
