@@ -168,7 +168,14 @@ private:
 
       response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(canned.status));
       response.setReason(Poco::Net::HTTPResponse::getReasonForStatus(response.getStatus()));
-      for (const auto& [name, value] : canned.headers) response.add(name, value);
+      // A canned "Date" replaces the server's own.
+      for (const auto& [name, value] : canned.headers) {
+        if (Poco::icompare(name, "Date") == 0) {
+          response.set(name, value);
+        } else {
+          response.add(name, value);
+        }
+      }
       response.setContentLength(static_cast<std::streamsize>(canned.body.size()));
       std::ostream& out = response.send();
       if (recorded.method == "HEAD") return;

@@ -69,6 +69,7 @@ struct CannedResponse {
   };
 
   int status = 200;
+  // A "Date" among them replaces the server's own.
   std::vector<std::pair<std::string, std::string>> headers = {};
   std::string body = {};
   // Waited before anything is answered.

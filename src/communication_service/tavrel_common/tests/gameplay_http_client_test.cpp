@@ -7,6 +7,7 @@
 
 #include "communication_service/tavrel_common/gameplay_http_client.h"
 #include "communication_service/tavrel_common/tavrel_authenticated_http_client.h"
+#include "communication_service/tavrel_common/tests/backend_client_test.h"
 #include "communication_service/zarn_utils/application_info/application_info.h"
 #include "communication_service/zarn_utils/data_processor/data_processor.h"
 #include "communication_service/zarn_utils/network/threaded_http_client.h"
@@ -131,30 +132,16 @@ std::string QueryOf(const RecordedRequest& request) {
 
 constexpr std::uint64_t kUserType = std::uint64_t{2} << 56;
 
-class GameplayHttpClientTest : public ::testing::Test {
+class GameplayHttpClientTest : public testing::BackendClientTest {
 protected:
   GameplayHttpClient Client(const std::string& clientId = "1234") {
     return GameplayHttpClient(root, http, zarn::ServiceEndpoint(false, "127.0.0.1", backend.port()), registry,
                               std::make_shared<StaticUserIdentityProvider>(UserID(kUserType | 5678)), clientId,
                               "pl-PL");
   }
-  // Runs `call` and waits for its one outcome.
-  std::string Outcome(const std::function<void()>& call) {
-    const std::size_t before = outcomes->events.size();
-    call();
-    EXPECT_TRUE(zarn::testing::PumpUntil(manager, [&] { return outcomes->events.size() > before; }));
-    return outcomes->events.size() > before ? outcomes->events.back() : std::string();
-  }
+  std::string Outcome(const std::function<void()>& call) { return BackendClientTest::Outcome(outcomes->events, call); }
 
-  std::shared_ptr<zarn::testing::RecordingLoggerRoot> root = std::make_shared<zarn::testing::RecordingLoggerRoot>();
-  zarn::DataProcessorManager manager;
-  zarn::threading::DefaultThreadFactory threads;
-  std::shared_ptr<zarn::ThreadedHttpClient> http = std::make_shared<zarn::ThreadedHttpClient>(
-      threads, root, &manager, zarn::ApplicationInfo("S", "1", {}), zarn::HttpClientConfiguration(),
-      std::make_shared<zarn::Random>(), std::nullopt);
-  std::shared_ptr<zarn::GenericListenerRegistry> registry = std::make_shared<zarn::GenericListenerRegistry>(root);
   std::shared_ptr<Outcomes> outcomes = std::make_shared<Outcomes>();
-  TestBackend backend;
 };
 
 TEST_F(GameplayHttpClientTest, EachOperationSendsItsRequest) {
