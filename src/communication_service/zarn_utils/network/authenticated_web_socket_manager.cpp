@@ -82,17 +82,10 @@ private:
   bool done_ = false;
 };
 
-std::shared_ptr<AuthenticatedWebSocketManager> AuthenticatedWebSocketManager::Create(
-    std::shared_ptr<ILoggerRoot> loggerRoot, std::shared_ptr<IWebSocketManager> innerManager, Scheduler* scheduler,
-    std::shared_ptr<IUserAuthenticatedClient> client) {
-  return std::shared_ptr<AuthenticatedWebSocketManager>(
-      new AuthenticatedWebSocketManager(std::move(loggerRoot), std::move(innerManager), scheduler, std::move(client)));
-}
-
 AuthenticatedWebSocketManager::AuthenticatedWebSocketManager(std::shared_ptr<ILoggerRoot> loggerRoot,
                                                              std::shared_ptr<IWebSocketManager> innerManager,
                                                              Scheduler* scheduler,
-                                                             std::shared_ptr<IUserAuthenticatedClient> client)
+                                                             std::shared_ptr<internals::IAccessTokenSource> client)
     : logger_("AuthenticatedWebSocketManager", std::move(loggerRoot)),
       innerManager_(std::move(innerManager)),
       scheduler_(scheduler),

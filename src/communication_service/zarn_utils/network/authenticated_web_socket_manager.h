@@ -21,11 +21,58 @@
 #include "communication_service/zarn_utils/network/connector.h"
 #include "communication_service/zarn_utils/network/url.h"
 #include "communication_service/zarn_utils/network/web_socket_manager.h"
+#include "communication_service/zarn_utils/simple_id.h"
+#include "communication_service/zarn_utils/super_map.h"
 
 namespace zarn {
 
-class IUserAuthenticatedClient;
+class IRefreshAccessTokenInternalListener;
 class Scheduler;
+
+namespace internals {
+
+// What the manager reads of an OAuth client: the signed-in user's token and a way to renew it.
+class IAccessTokenSource {
+public:
+  virtual ~IAccessTokenSource() = default;
+  virtual bool IsAuthenticated() const = 0;
+  virtual bool HasAccessToken() const = 0;
+  virtual bool IsTokenRequestInProgress() const = 0;
+  virtual const std::string& GetAccessToken() const = 0;
+  virtual const SessionID& GetSessionID() const = 0;
+  // Throws InvalidStateError when there is nothing to refresh.
+  virtual void RefreshAccessToken(std::shared_ptr<IRefreshAccessTokenInternalListener> listener) = 0;
+  virtual void RemoveRefreshAccessTokenListener(std::shared_ptr<IRefreshAccessTokenInternalListener> listener) = 0;
+};
+
+// Any client with those operations: the service's, and the peer library's, whose refresh also
+// takes additional parameters.
+template <typename Client>
+class ClientAccessTokenSource : public IAccessTokenSource {
+public:
+  explicit ClientAccessTokenSource(std::shared_ptr<Client> client) : client_(std::move(client)) {}
+
+  bool IsAuthenticated() const override { return client_->IsAuthenticated(); }
+  bool HasAccessToken() const override { return client_->HasAccessToken(); }
+  bool IsTokenRequestInProgress() const override { return client_->IsTokenRequestInProgress(); }
+  const std::string& GetAccessToken() const override { return client_->GetAccessToken(); }
+  const SessionID& GetSessionID() const override { return client_->GetSessionID(); }
+  void RefreshAccessToken(std::shared_ptr<IRefreshAccessTokenInternalListener> listener) override {
+    if constexpr (requires(Client & client) { client.RefreshAccessToken(listener); }) {
+      client_->RefreshAccessToken(std::move(listener));
+    } else {
+      client_->RefreshAccessToken(SuperMap<>(), std::move(listener));
+    }
+  }
+  void RemoveRefreshAccessTokenListener(std::shared_ptr<IRefreshAccessTokenInternalListener> listener) override {
+    client_->RemoveRefreshAccessTokenListener(std::move(listener));
+  }
+
+private:
+  std::shared_ptr<Client> client_;
+};
+
+}  // namespace internals
 
 class AuthenticatedWebSocketManager : public IWebSocketManager,
                                       public std::enable_shared_from_this<AuthenticatedWebSocketManager> {
@@ -33,10 +80,15 @@ public:
   class ConnectionListener;
   class RefreshTokenListener;
 
+  // `client`: the user-authenticated client whose token opens the connections.
+  template <typename Client>
   static std::shared_ptr<AuthenticatedWebSocketManager> Create(std::shared_ptr<ILoggerRoot> loggerRoot,
                                                                std::shared_ptr<IWebSocketManager> innerManager,
-                                                               Scheduler* scheduler,
-                                                               std::shared_ptr<IUserAuthenticatedClient> client);
+                                                               Scheduler* scheduler, std::shared_ptr<Client> client) {
+    return std::shared_ptr<AuthenticatedWebSocketManager>(new AuthenticatedWebSocketManager(
+        std::move(loggerRoot), std::move(innerManager), scheduler,
+        std::make_shared<internals::ClientAccessTokenSource<Client>>(std::move(client))));
+  }
 
   void Connect(const Url& url, std::shared_ptr<IWebSocketManagerListener> listener,
                const HttpHeaders& headers) override;
@@ -46,7 +98,7 @@ public:
 private:
   AuthenticatedWebSocketManager(std::shared_ptr<ILoggerRoot> loggerRoot,
                                 std::shared_ptr<IWebSocketManager> innerManager, Scheduler* scheduler,
-                                std::shared_ptr<IUserAuthenticatedClient> client);
+                                std::shared_ptr<internals::IAccessTokenSource> client);
 
   // A refresh the client refuses (nothing to refresh) counts as failed.
   void StartRefresh(const std::shared_ptr<RefreshTokenListener>& listener);
@@ -54,7 +106,7 @@ private:
   ContextLogger logger_;
   std::shared_ptr<IWebSocketManager> innerManager_;
   Scheduler* scheduler_;
-  std::shared_ptr<IUserAuthenticatedClient> client_;
+  std::shared_ptr<internals::IAccessTokenSource> client_;
 };
 
 class WebSocketConnector : public IConnector {

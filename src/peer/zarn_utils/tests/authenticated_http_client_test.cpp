@@ -13,6 +13,7 @@
 #include "peer/zarn_utils/application_info/application_info.h"
 #include "peer/zarn_utils/error.h"
 #include "peer/zarn_utils/network/authenticated_http_client.h"
+#include "peer/zarn_utils/network/authenticated_web_socket_manager.h"
 #include "peer/zarn_utils/random.h"
 #include "peer/zarn_utils/scheduling/scheduler.h"
 #include "peer/zarn_utils/threading/thread_factory.h"
@@ -361,3 +362,92 @@ TEST_F(PeerAuthenticatedHttpClientTest, WaitingRequestsAreBoundedAndACancelledOn
 }
 
 }  // namespace
+
+class WebSocketEvents : public zarn_1_92_2::IWebSocketManagerListener {
+public:
+  void OnConnectionEstablished(std::shared_ptr<zarn_1_92_2::WebSocket> webSocket) override {
+    webSockets.push_back(std::move(webSocket));
+    log.push_back("established");
+  }
+  void OnConnectionFailed(const std::string& address, FailureReason reason) override {
+    log.push_back("failed " + address + " " + std::to_string(reason));
+  }
+
+  std::vector<std::shared_ptr<zarn_1_92_2::WebSocket>> webSockets;
+  std::vector<std::string> log;
+};
+
+class PeerAuthenticatedWebSocketTest : public PeerAuthenticatedHttpClientTest {
+protected:
+  void SetUp() override {
+    PeerAuthenticatedHttpClientTest::SetUp();
+    backend.webSocketRoute("/push");
+    backend.route("GET", "/refusing", CannedResponse{.status = 401});
+    manager_ = zarn_1_92_2::AuthenticatedWebSocketManager::Create(root, plain, &scheduler, client);
+  }
+  zarn_1_92_2::Url Url(const std::string& path) {
+    zarn_1_92_2::Url url;
+    zarn_1_92_2::Url::Parse("ws://127.0.0.1:" + std::to_string(backend.port()) + path, url);
+    return url;
+  }
+  void Connect(const std::string& path) {
+    zarn_1_92_2::HttpHeaders headers;
+    headers.add("X-Game", "1");
+    manager_->Connect(Url(path), listener, headers);
+  }
+
+  std::shared_ptr<zarn_1_92_2::TcpSocketManager> sockets =
+      std::make_shared<zarn_1_92_2::TcpSocketManager>("TcpSocketWebSocketManager", root, &manager, &scheduler);
+  std::shared_ptr<zarn_1_92_2::WebSocketManager> plain = std::make_shared<zarn_1_92_2::WebSocketManager>(
+      "BrokerConnection", root, sockets, &scheduler, application, zarn_1_92_2::TimeInterval(30 * kSecond));
+  std::shared_ptr<zarn_1_92_2::AuthenticatedWebSocketManager> manager_;
+  std::shared_ptr<WebSocketEvents> listener = std::make_shared<WebSocketEvents>();
+};
+
+TEST_F(PeerAuthenticatedWebSocketTest, SignedOutConnectFailsAtTheNextPassWithoutAnyRequest) {
+  Connect("/push");
+  EXPECT_TRUE(listener->log.empty());
+  manager.ProcessData();
+  EXPECT_EQ(listener->log, (std::vector<std::string>{"failed " + Url("/push").ToString() + " 1"}));
+  EXPECT_EQ(backend.requestCount(), 0u);
+}
+
+TEST_F(PeerAuthenticatedWebSocketTest, HandshakeCarriesTheTokenAndARefusalRenewsItForTheNextAttempt) {
+  SignIn();
+  Connect("/push");
+  std::unique_ptr<tavrel::test_support::WebSocketPeer> peer;
+  ASSERT_TRUE(Pump([&] { return (peer = backend.acceptWebSocket(std::chrono::milliseconds(1))) != nullptr; }));
+  ASSERT_TRUE(Pump([&] { return !listener->log.empty(); }));
+  EXPECT_EQ(listener->log.back(), "established");
+  EXPECT_EQ(peer->request().header("Authorization"), "Bearer access1");
+  EXPECT_EQ(peer->request().header("X-Session"), "7");
+  EXPECT_EQ(peer->request().header("X-Game"), "1");
+
+  Connect("/refusing");
+  ASSERT_TRUE(Pump([&] { return listener->log.size() == 2 && client->GetRefreshToken() == "refresh2"; }));
+  EXPECT_EQ(listener->log.back(), "failed 127.0.0.1 1");
+  Connect("/push");
+  ASSERT_TRUE(Pump([&] { return (peer = backend.acceptWebSocket(std::chrono::milliseconds(1))) != nullptr; }));
+  EXPECT_EQ(peer->request().header("Authorization"), "Bearer access2");
+  for (const auto& line : root->lines) EXPECT_EQ(line.message.find("access2"), std::string::npos) << line.message;
+}
+
+TEST_F(PeerAuthenticatedWebSocketTest, ConnectWaitsForATokenRequestInFlightAndUsesItsToken) {
+  SignIn();
+  backend.route("GET", "/token",
+                CannedResponse{.status = 200,
+                               .body = R"({"session_id": "8", "access_token": "access9",
+                                                           "refresh_token": "refresh9", "expires_in": 3600})",
+                               .delay = std::chrono::milliseconds(200)});
+  clock.Advance(3600 * kSecond);
+  manager.ProcessData();  // the refresh is due: the token is dropped and a refresh starts
+  ASSERT_FALSE(client->HasAccessToken());
+  ASSERT_TRUE(client->IsTokenRequestInProgress());
+  Connect("/push");
+  ASSERT_TRUE(Pump([&] { return client->HasAccessToken(); }));
+  std::unique_ptr<tavrel::test_support::WebSocketPeer> peer;
+  clock.Advance(kSecond);  // the second look finds the new token
+  ASSERT_TRUE(Pump([&] { return (peer = backend.acceptWebSocket(std::chrono::milliseconds(1))) != nullptr; }));
+  EXPECT_EQ(peer->request().header("Authorization"), "Bearer access9");
+  EXPECT_EQ(peer->request().header("X-Session"), "8");
+}
