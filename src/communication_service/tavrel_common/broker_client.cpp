@@ -1,0 +1,265 @@
+#include "communication_service/tavrel_common/broker_client.h"
+
+#include "communication_service/tavrel_common/tavrel_authenticated_http_client.h"
+#include "communication_service/zarn_utils/application_info/application_info.h"
+#include "communication_service/zarn_utils/error.h"
+#include "communication_service/zarn_utils/network/authenticated_web_socket_manager.h"
+#include "communication_service/zarn_utils/network/tcp_socket_manager.h"
+#include "communication_service/zarn_utils/network/web_socket_manager.h"
+#include "communication_service/zarn_utils/scheduling/scheduler.h"
+#include "protocols/webbroker_service.pb.h"
+
+namespace tavrel::common {
+
+namespace webbroker = tavrel::protocols::webbroker_service;
+
+namespace {
+
+constexpr std::uint32_t kSubscribeTimeoutSeconds = 10;
+
+void ScheduleNow(zarn::Scheduler* scheduler, std::function<void()> call) {
+  scheduler->Schedule(std::make_shared<zarn::UnsafeCallbackTask>(zarn::TimeInterval(0), false, true, std::move(call)));
+}
+
+}  // namespace
+
+BrokerZarnPbConnectionFactory::BrokerZarnPbConnectionFactory(
+    std::shared_ptr<zarn::ILoggerRoot> loggerRoot, zarn::Scheduler* scheduler,
+    std::shared_ptr<zarn::ITcpSocketManager> tcpSocketManager,
+    std::shared_ptr<zarn::IUserAuthenticatedClient> userClient, std::shared_ptr<zarn::ApplicationInfo> applicationInfo,
+    const zarn::ServiceEndpoint& brokerEndpoint, std::string clientId,
+    std::shared_ptr<IUserIdentityProvider> userIdentityProvider)
+    : loggerRoot_(std::move(loggerRoot)),
+      scheduler_(scheduler),
+      tcpSocketManager_(std::move(tcpSocketManager)),
+      userClient_(std::move(userClient)),
+      applicationInfo_(std::move(applicationInfo)),
+      brokerEndpoint_(brokerEndpoint),
+      clientId_(std::move(clientId)),
+      userIdentityProvider_(std::move(userIdentityProvider)) {}
+
+std::shared_ptr<zarn::IZarnPbConnection> BrokerZarnPbConnectionFactory::Create(
+    const std::string& name, std::int32_t options,
+    std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> established,
+    std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener) {
+  zarn::ResourceStringBuilder resource;
+  resource.AddPart("clients")
+      .AddPart(clientId_)
+      .AddPart("users")
+      .AddPart(userIdentityProvider_->GetUserIdentity().ToString())
+      .AddPart("push");
+  if (!resource.IsValid()) throw zarn::InvalidArgumentError("The client id would change the broker's path");
+  zarn::Url url;
+  url.SetProtocol(zarn::Url::Protocol::WEB_SOCKET);
+  url.SetEndpoint(brokerEndpoint_);
+  url.SetResource(resource.Build());
+  url.GetQueryParameters().add("capabilities", "ack-n");
+
+  auto webSockets =
+      std::make_shared<zarn::WebSocketManager>("BrokerConnection", loggerRoot_, tcpSocketManager_, scheduler_,
+                                               *applicationInfo_, zarn::TimeInterval(HEARTBEAT_INTERVAL_MICROSECONDS));
+  auto authenticated = zarn::AuthenticatedWebSocketManager::Create(loggerRoot_, webSockets, scheduler_, userClient_);
+  auto connector = std::make_shared<zarn::WebSocketConnector>(loggerRoot_, authenticated, url);
+  return zarn::SelfManagingZarnPbConnection::Create(name, loggerRoot_, scheduler_, connector, options,
+                                                    std::move(established), std::move(connectionListener));
+}
+
+class BaseBrokerClient::SubscribeTopicListener : public zarn::IZarnPbResponseListener {
+public:
+  SubscribeTopicListener(std::shared_ptr<zarn::ILoggerRoot> root, std::weak_ptr<BaseBrokerClient> client,
+                         std::string topic)
+      : logger_("BaseBrokerClient::SubscribeTopicListener", std::move(root)),
+        client_(std::move(client)),
+        topic_(std::move(topic)) {}
+
+  void OnResponse(std::shared_ptr<const zarn::ZarnPbRequestMessage>,
+                  std::shared_ptr<const zarn::ZarnPbResponseMessage> response) override {
+    auto client = client_.lock();
+    if (!client) return;
+    if (response->GetCode() == zarn::ZarnPbResponseCode::OK) {
+      logger_.Debug("Subscribed for topic: %s", topic_.c_str());
+      client->HandleSubscribed(topic_);
+      return;
+    }
+    logger_.Error("Failed to subscribe for topic: %s", topic_.c_str());
+    client->HandleFailure(topic_);
+  }
+
+  void OnError(std::shared_ptr<const zarn::ZarnPbRequestMessage>) override {
+    if (auto client = client_.lock()) client->HandleFailure(topic_);
+  }
+
+private:
+  zarn::ContextLogger logger_;
+  std::weak_ptr<BaseBrokerClient> client_;
+  std::string topic_;
+};
+
+BaseBrokerClient::BaseBrokerClient(const std::string& loggerName, std::shared_ptr<zarn::ILoggerRoot> loggerRoot,
+                                   zarn::Scheduler* scheduler, std::shared_ptr<zarn::GenericListenerRegistry> registry)
+    : logger_(loggerName, std::move(loggerRoot)), scheduler_(scheduler), registry_(std::move(registry)) {}
+
+void BaseBrokerClient::Initialize(std::shared_ptr<IBrokerClientMessageListener> messageListener) {
+  messageListener_ = std::move(messageListener);
+}
+
+void BaseBrokerClient::SubscribeTopic(const std::string& topic,
+                                      std::shared_ptr<IBrokerClientSubscribeTopicListener> listener) {
+  logger_.Debug("SubscribeForTopic: %s", topic.c_str());
+  if (subscribedTopics_.contains(topic)) {
+    logger_.Debug("Topic %s already subscribed", topic.c_str());
+    zarn::ListenerCaller<IBrokerClientSubscribeTopicListener> caller(registry_, std::move(listener));
+    ScheduleNow(scheduler_, [caller, topic]() mutable {
+      caller.CallListeners(&IBrokerClientSubscribeTopicListener::OnSubscriptionSuccess, topic);
+    });
+    return;
+  }
+  topicListeners_[topic][std::move(listener)] = false;
+  if (pendingTopics_.contains(topic)) {
+    logger_.Debug("Topic %s waiting for subscription", topic.c_str());
+    return;
+  }
+  logger_.Debug("Topic %s not subscribed", topic.c_str());
+  pendingTopics_.insert(topic);
+  SendSubscribeTopicRequest(topic);
+}
+
+void BaseBrokerClient::SendSubscribeTopicRequest(const std::string& topic) {
+  logger_.Info("Performing a subscribe topic request: topic=%s", topic.c_str());
+  auto request = std::make_shared<zarn::ZarnPbRequestMessage>();
+  request->SetSort(webbroker::MESSAGE_SORT);
+  request->SetType(webbroker::SUBSCRIBE_TOPIC_REQUEST);
+  request->SetTimeout(kSubscribeTimeoutSeconds);
+  request->SetRetryMode(zarn::ZarnPbRequestHeader::UNLIMITED_RETRY);
+  webbroker::SubscribeTopicRequest body;
+  body.set_topic(topic);
+  body.SerializeToString(&request->GetContent());
+  connection_->SendRequestMessage(
+      request, std::make_shared<SubscribeTopicListener>(logger_.GetLoggerRoot(), weak_from_this(), topic));
+}
+
+// Listeners told before are not told again (a renewed subscription is no news to them).
+void BaseBrokerClient::HandleSubscribed(const std::string& topic) {
+  for (auto& [listener, told] : topicListeners_[topic]) {
+    if (told) continue;
+    told = true;
+    zarn::ListenerCaller<IBrokerClientSubscribeTopicListener>(registry_, listener)
+        .CallListeners(&IBrokerClientSubscribeTopicListener::OnSubscriptionSuccess, topic);
+  }
+  subscribedTopics_.insert(topic);
+  pendingTopics_.erase(topic);
+}
+
+void BaseBrokerClient::HandleFailure(const std::string& topic) {
+  logger_.Debug("Error occurred during subscribe topic request: topic=%s", topic.c_str());
+  const auto listeners = std::move(topicListeners_[topic]);
+  topicListeners_.erase(topic);
+  pendingTopics_.erase(topic);
+  for (const auto& [listener, told] : listeners) {
+    zarn::ListenerCaller<IBrokerClientSubscribeTopicListener>(registry_, listener)
+        .CallListeners(told ? &IBrokerClientSubscribeTopicListener::OnSubscriptionLost
+                            : &IBrokerClientSubscribeTopicListener::OnSubscriptionFailure,
+                       topic);
+  }
+}
+
+void BaseBrokerClient::HandleBrokerMessage(const std::shared_ptr<const zarn::ZarnPbMessage>& message) {
+  if (message->GetSort() != webbroker::MESSAGE_SORT || message->GetType() != webbroker::MESSAGE_FROM_TOPIC) {
+    logger_.Debug("Unexpected message received: message=%s", message->ToString().c_str());
+    return;
+  }
+  webbroker::MessageFromTopic content;
+  if (!content.ParseFromString(message->GetContent())) {
+    logger_.Error("Failed to parse message, message type: %d", static_cast<int>(message->GetType()));
+    return;
+  }
+  logger_.Debug("Received message from topic %s", content.topic().c_str());
+  if (!subscribedTopics_.contains(content.topic())) {
+    logger_.Warning("Topic %s not subscribed", content.topic().c_str());
+    return;
+  }
+  zarn::ListenerCaller<IBrokerClientMessageListener>(registry_, messageListener_)
+      .CallListeners(&IBrokerClientMessageListener::OnBrokerMessage, content.topic(), message);
+}
+
+class SelfConnectingBrokerClient::BrokerZarnPbConnectionListener : public zarn::IZarnPbConnectionListener,
+                                                                   public zarn::IZarnPbConnectionEstablishedListener {
+public:
+  BrokerZarnPbConnectionListener(std::shared_ptr<zarn::ILoggerRoot> root,
+                                 std::weak_ptr<SelfConnectingBrokerClient> client)
+      : logger_("BrokerZarnPbConnectionListener", std::move(root)), client_(std::move(client)) {}
+
+  void OnConnectionClosed() override {
+    logger_.Debug("OnConnectionClosed");
+    auto client = client_.lock();
+    if (!client) return;
+    client->HandleDisconnect();
+    if (client->connectionListener_) client->connectionListener_->OnConnectionClosed();
+  }
+
+  void OnConnectionEstablished() override {
+    logger_.Debug("OnConnectionEstablished");
+    auto client = client_.lock();
+    if (client && client->establishedListener_) client->establishedListener_->OnConnectionEstablished();
+  }
+
+private:
+  zarn::ContextLogger logger_;
+  std::weak_ptr<SelfConnectingBrokerClient> client_;
+};
+
+// Every pushed message that carries an id is acknowledged, whatever became of it ("ack-n").
+class SelfConnectingBrokerClient::BrokerMessageListener : public zarn::IZarnPbMessageListener {
+public:
+  BrokerMessageListener(std::shared_ptr<zarn::ILoggerRoot> root, std::weak_ptr<SelfConnectingBrokerClient> client)
+      : logger_("BrokerMessageListener", std::move(root)), client_(std::move(client)) {}
+
+  void OnMessage(std::shared_ptr<const zarn::ZarnPbMessage> message) override {
+    auto client = client_.lock();
+    if (!client) return;
+    client->HandleBrokerMessage(message);
+    if (message->GetMessageID() == 0 || !client->connection_) return;
+    auto acknowledgement = std::make_shared<zarn::ZarnPbResponseMessage>();
+    acknowledgement->SetSort(message->GetSort());
+    acknowledgement->SetType(webbroker::MESSAGE_FROM_TOPIC);
+    acknowledgement->SetCode(zarn::ZarnPbResponseCode::OK);
+    acknowledgement->SetReferenceMessageID(message->GetMessageID());
+    client->connection_->SendResponseMessage(acknowledgement);
+  }
+
+private:
+  zarn::ContextLogger logger_;
+  std::weak_ptr<SelfConnectingBrokerClient> client_;
+};
+
+SelfConnectingBrokerClient::SelfConnectingBrokerClient(
+    std::shared_ptr<zarn::ILoggerRoot> loggerRoot, zarn::Scheduler* scheduler,
+    std::shared_ptr<zarn::ISelfManagingZarnPbConnectionFactory> factory,
+    std::shared_ptr<zarn::GenericListenerRegistry> registry,
+    std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener,
+    std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> establishedListener)
+    : BaseBrokerClient("SelfConnectingBrokerClient", std::move(loggerRoot), scheduler, std::move(registry)),
+      factory_(std::move(factory)),
+      connectionListener_(std::move(connectionListener)),
+      establishedListener_(std::move(establishedListener)) {}
+
+void SelfConnectingBrokerClient::Initialize(std::shared_ptr<IBrokerClientMessageListener> messageListener) {
+  if (IsInitialized()) return;
+  BaseBrokerClient::Initialize(std::move(messageListener));
+  auto self = std::static_pointer_cast<SelfConnectingBrokerClient>(shared_from_this());
+  auto listener = std::make_shared<BrokerZarnPbConnectionListener>(logger_.GetLoggerRoot(), self);
+  connection_ = factory_->Create("Broker", CONNECTION_OPTIONS, listener, listener);
+  connection_->Initialize(std::make_shared<BrokerMessageListener>(logger_.GetLoggerRoot(), self));
+}
+
+// The next connection resumes the subscriptions: sending the first request opens it.
+void SelfConnectingBrokerClient::HandleDisconnect() {
+  for (const std::string& topic : subscribedTopics_) {
+    pendingTopics_.insert(topic);
+    auto self = shared_from_this();
+    ScheduleNow(scheduler_, [self, topic] { self->SendSubscribeTopicRequest(topic); });
+  }
+  subscribedTopics_.clear();
+}
+
+}  // namespace tavrel::common
