@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 libssl-dev openssl zlib1g-dev
   libjsoncpp-dev libutfcpp-dev libboost-system-dev libboost-filesystem-dev
   libboost-dev libcurl4-openssl-dev
+  libstb-dev
 )
 
 missing=()
