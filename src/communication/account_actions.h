@@ -21,20 +21,12 @@ class Object;
 
 namespace tavrel::communication {
 
-#define TAVREL_EMPTY_ACTION(Name)                 \
-  class Name final : public VisitedAction<Name> { \
-  public:                                         \
-    Name() = default;                             \
-  }
-
 TAVREL_EMPTY_ACTION(ZarnRequestUserLoginAction);
 TAVREL_EMPTY_ACTION(ZarnLoginPopupClosedAction);
 TAVREL_EMPTY_ACTION(LoginTopLevelFrameLoadedAction);
 TAVREL_EMPTY_ACTION(ZarnAuthenticationSuccessAction);
 TAVREL_EMPTY_ACTION(ZarnAuthenticationFailureAction);
 TAVREL_EMPTY_ACTION(ZarnLogoutUserAction);
-
-#undef TAVREL_EMPTY_ACTION
 
 class ZarnLoginSuccessAction final : public VisitedAction<ZarnLoginSuccessAction> {
 public:

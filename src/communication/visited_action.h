@@ -28,3 +28,10 @@ public:
 };
 
 }  // namespace tavrel::communication
+
+// An action without fields.
+#define TAVREL_EMPTY_ACTION(Name)                 \
+  class Name final : public VisitedAction<Name> { \
+  public:                                         \
+    Name() = default;                             \
+  }

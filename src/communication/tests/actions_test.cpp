@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "communication/account_actions.h"
+#include "communication/client_actions.h"
 #include "communication/game_actions.h"
 #include "communication/send_command_error_message_action.h"
 
@@ -97,6 +98,53 @@ TEST(ActionsTest, StateNamesAreThePageTextsAndUnknownNumbersFail) {
               std::string(error.what()));
   }
   EXPECT_THROW((void)fmt::format("{}", static_cast<State>(-1)), std::logic_error);
+}
+
+}  // namespace
+}  // namespace tavrel::communication
+
+namespace tavrel::communication {
+namespace {
+
+TEST(ClientActions, ClonesKeepEveryFieldIncludingEmptyOnes) {
+  const BandwidthLimitValueChangedAction noLimit(fundamentals::nullopt);
+  const auto noLimitCopy = noLimit.clone();
+  EXPECT_FALSE(dynamic_cast<const BandwidthLimitValueChangedAction&>(*noLimitCopy).newValue());
+
+  ClientRemoteConfiguration configuration{R"({"a":1})", {{std::chrono::hours(24), std::chrono::hours(2)}}, {}, {}};
+  const RemoteConfigRetrievedAction retrieved(configuration);
+  const auto retrievedCopy = retrieved.clone();
+  const auto& copy = dynamic_cast<const RemoteConfigRetrievedAction&>(*retrievedCopy).configuration();
+  EXPECT_EQ(configuration.json, copy.json);
+  EXPECT_EQ(configuration.schedulingDelays, copy.schedulingDelays);
+  EXPECT_TRUE(copy.experiments.empty());
+  EXPECT_TRUE(copy.disabledProtocolCommands.empty());
+
+  SubscriptionVisibilityChanges changes;
+  changes[fundamentals::SupportedPlatform("steam")]["premium"] = fundamentals::nullopt;
+  const SubscriptionVisibilityChangedAction visibility(changes);
+  EXPECT_EQ(changes, dynamic_cast<const SubscriptionVisibilityChangedAction&>(*visibility.clone()).changedValues());
+
+  const InternetConnectivityChangedAction connectivity(true, std::chrono::milliseconds(1500));
+  const auto connectivityClone = connectivity.clone();
+  const auto& connectivityCopy = dynamic_cast<const InternetConnectivityChangedAction&>(*connectivityClone);
+  EXPECT_TRUE(connectivityCopy.isConnected());
+  EXPECT_EQ(std::chrono::milliseconds(1500), connectivityCopy.sinceLastOnline());
+}
+
+TEST(ClientActions, SelfUpdateStatesHaveTheirPageNames) {
+  using State = SelfUpdateStateChangedAction::State;
+  EXPECT_EQ("finished_update_available", fmt::format("{}", State::FinishedUpdateAvailable));
+  EXPECT_EQ("check_failed", fmt::format("{}", State::CheckFailed));
+  try {
+    (void)fmt::format("{}", static_cast<State>(4));
+    FAIL() << "no error";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(
+        "Unrecognised conversion of the strong enumeration type SelfUpdateStateChangedAction::State(4) to "
+        "its weak type mapping.",
+        error.what());
+  }
 }
 
 }  // namespace
