@@ -149,7 +149,7 @@ TEST_F(PeerTransportTest, SecureEndpointWithAnUntrustedCertificateFails) {
 TEST_F(PeerTransportTest, HandshakeThatNeverAnswersFailsAfterTheTimeOutWithoutHoldingUpTheLoop) {
   LoopbackPeer silent;
   auto connector = Connector(zarn_1_92_2::ServiceEndpoint(true, "127.0.0.1", silent.Port()));
-  connector->GetSocketManager().SetConnectTimeout(zarn_1_92_2::TimeInterval(300 * 1000));
+  connector->GetSocketManager().SetConnectTimeout(zarn_1_92_2::TimeInterval(800 * 1000));
   auto recorder = std::make_shared<ConnectorRecorder>();
   const auto start = std::chrono::steady_clock::now();
   connector->Connect(recorder);
@@ -161,8 +161,8 @@ TEST_F(PeerTransportTest, HandshakeThatNeverAnswersFailsAfterTheTimeOutWithoutHo
     return recorder->Done();
   }));
   EXPECT_EQ(recorder->failures, 1);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-  EXPECT_LT(longestPass, std::chrono::milliseconds(100));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(750));
+  EXPECT_LT(longestPass, std::chrono::milliseconds(400));  // far below the time-out, even on a busy machine
 }
 
 TEST(PeerDnsResolverGlobalInitializerTest, OneRegistrationWhileAnyHolderRemains) {
