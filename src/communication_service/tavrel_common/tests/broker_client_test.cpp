@@ -9,6 +9,7 @@
 #include "communication_service/tavrel_common/broker_client.h"
 #include "communication_service/tavrel_common/tavrel_authenticated_http_client.h"
 #include "communication_service/tavrel_common/tests/backend_client_test.h"
+#include "communication_service/zarn_utils/error.h"
 #include "communication_service/zarn_utils/network/tcp_socket_manager.h"
 #include "communication_service/zarn_utils/scheduling/scheduler.h"
 #include "communication_service/zarn_utils/time/time_provider.h"
@@ -187,6 +188,14 @@ TEST_F(BrokerClientTest, OneSubscribeRequestServesEveryWaitingListenerOnce) {
 
   broker->Initialize(second);
   EXPECT_EQ(factory->created, 1);
+
+  BrokerZarnPbConnectionFactory misnamed(
+      root, &scheduler, tcp, userClient,
+      std::make_shared<zarn::ApplicationInfo>("Svc", "2.0.1", std::vector<zarn::ApplicationInfo::Extension>{}),
+      zarn::ServiceEndpoint(false, "127.0.0.1", backend.port()), "1234/users/1",
+      std::make_shared<StaticUserIdentityProvider>(UserID(kUserType | 5678)));
+  EXPECT_THROW(misnamed.Create("Broker", SelfConnectingBrokerClient::CONNECTION_OPTIONS, nullptr, nullptr),
+               zarn::InvalidArgumentError);
 }
 
 TEST_F(BrokerClientTest, PushedMessagesReachTheListenerForSubscribedTopicsAndAreAlwaysAcknowledged) {
