@@ -249,6 +249,9 @@ void AuthenticatedHttpClient::refresh() {
       return;
     }
     case Status::TimedOut:
+      // Nothing would ever release them: their callers see a time-out and may try again.
+      Logger::Warning("The token refresh got no answer.");
+      failScheduledRequests(ResponseListener::ErrorType::Timeout);
       return;
   }
 }

@@ -108,6 +108,7 @@ protected:
         [this](RequestSender& sender, const std::string& refreshToken, std::string_view, std::string_view,
                const fundamentals::Optional<std::string>&) {
           if (refreshTimesOut_) return AuthenticationTokens(AuthenticationTokens::Status::TimedOut);
+          if (refreshInvalid_) return AuthenticationTokens(AuthenticationTokens::Status::InvalidRequest);
           return refreshThrough(backend_, sender, refreshToken);
         });
     manager->registerAuthListener(events_);
@@ -140,6 +141,7 @@ protected:
   std::atomic<int> tokenAnswer_{200};
   std::chrono::milliseconds tokenDelay_{0};
   std::atomic<bool> refreshTimesOut_{false};
+  std::atomic<bool> refreshInvalid_{false};
   std::shared_ptr<RecordingAuthListener> events_ = std::make_shared<RecordingAuthListener>();
 };
 
@@ -267,8 +269,20 @@ TEST_F(AuthenticatedClientTest, SigningOutLosesTheAuthenticationOnce) {
   EXPECT_EQ(2, lost.load());
 }
 
-TEST_F(AuthenticatedClientTest, RequestsStillParkedWhenTheClientGoesAreCancelled) {
+TEST_F(AuthenticatedClientTest, ARefreshWithoutAnswerFailsTheParkedRequestsAsTimedOut) {
   refreshTimesOut_ = true;
+  auto manager = makeManager();
+  manager->setAsAuthenticated(tokensFor("expired", 0s));
+  ASSERT_TRUE(
+      testing_support::processEventsUntil([&] { return manager->accessTokenState() == TokenState::Invalid; }, 2s));
+  const auto parked = send(*manager, "/data");
+  ASSERT_TRUE(parked->waitForOutcome(2s));
+  EXPECT_EQ(ErrorType::Timeout, parked->outcome().error);
+  EXPECT_TRUE(backend_.requests("/data").empty());
+}
+
+TEST_F(AuthenticatedClientTest, RequestsStillParkedWhenTheClientGoesAreCancelled) {
+  refreshInvalid_ = true;
   auto manager = makeManager();
   manager->setAsAuthenticated(tokensFor("expired", 0s));
   ASSERT_TRUE(
