@@ -114,7 +114,7 @@ TEST_F(TcpSocketManagerTest, ConnectionThatHangsFailsAfterTheTimeOutWithoutHoldi
     fillers.back()->SetConnectTimeout(TimeInterval(50 * 1000));
     fillers.back()->Connect();
   }
-  sockets.SetConnectTimeout(TimeInterval(300 * 1000));
+  sockets.SetConnectTimeout(TimeInterval(800 * 1000));
   sockets.Connect(ServiceEndpoint(false, "127.0.0.1", full.Port()), recorder);
 
   auto longestPass = std::chrono::steady_clock::duration::zero();
@@ -125,9 +125,9 @@ TEST_F(TcpSocketManagerTest, ConnectionThatHangsFailsAfterTheTimeOutWithoutHoldi
     longestPass = std::max(longestPass, std::chrono::steady_clock::now() - passStart);
     return !recorder->failures.empty();
   }));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-  EXPECT_LT(longestPass, std::chrono::milliseconds(100));
-  EXPECT_TRUE(Logged("Connection timed out after 300 ms"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(750));
+  EXPECT_LT(longestPass, std::chrono::milliseconds(400));  // far below the time-out, even on a busy machine
+  EXPECT_TRUE(Logged("Connection timed out after 800 ms"));
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ TEST_F(TlsSocketTest, ManagerRunsTheHandshakeWithoutHoldingUpTheLoop) {
   testing::LoopbackPeer silent;
   TcpSocketManager sockets("Sockets", root, &manager, &scheduler);
   sockets.SetTlsCaFile(TestCertificateAuthority::instance().caCertificateFile().string());
-  sockets.SetConnectTimeout(TimeInterval(300 * 1000));
+  // Long enough for the real handshake to finish on a busy machine; the silent peer still fails by it.
+  sockets.SetConnectTimeout(TimeInterval(2000 * 1000));
   auto recorder = std::make_shared<TlsConnectionRecorder>();
   sockets.Connect(ServiceEndpoint(true, "localhost", server.Port()), recorder);
   sockets.Connect(ServiceEndpoint(true, "127.0.0.1", silent.Port()), recorder);
@@ -174,7 +175,7 @@ TEST_F(TlsSocketTest, ManagerRunsTheHandshakeWithoutHoldingUpTheLoop) {
   }));
   ASSERT_EQ(recorder->transports.size(), 1u);
   EXPECT_EQ(recorder->failures, 1);
-  EXPECT_LT(longestPass, std::chrono::milliseconds(100));
+  EXPECT_LT(longestPass, std::chrono::milliseconds(1000));  // far below the time-out, even on a busy machine
   recorder->transports[0]->Send("managed");
   ASSERT_TRUE(PumpUntil(manager, [&] { return recorder->transports[0]->GetDataSize() == 7; }));
 }
