@@ -1,7 +1,7 @@
 #include "json/json_utilities.h"
 
 #include "json/json_serializer.h"
-#include "json/tests/json_test_support.h"
+#include "tests/support/thrown_message.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ Poco::JSON::Object::Ptr parse(const std::string& text) {
   return object;
 }
 
-using json::testing_support::messageOf;
+using test_support::messageOf;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 

@@ -1,6 +1,6 @@
 #include "json/object.h"
 
-#include "json/tests/json_test_support.h"
+#include "tests/support/thrown_message.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ Object sample() {
                         R"("nothing":null,"list":["a","b"],"numbers":[1,2,3],"inner":{"x":1},"mixed":[1,"two",{}]})");
 }
 
-using json::testing_support::messageOf;
+using test_support::messageOf;
 
 }  // namespace
 

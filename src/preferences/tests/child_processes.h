@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-namespace tavrel::preferences::testing {
+namespace tavrel::preferences::test_helpers {
 
 // Calls `work` with 0 to count - 1, each in a child process of its own, waits for all of them
 // and expects each to have ended normally (an exception out of `work` fails it).
@@ -38,4 +38,4 @@ inline void runInChildProcesses(int count, const std::function<void(int)>& work)
   }
 }
 
-}  // namespace tavrel::preferences::testing
+}  // namespace tavrel::preferences::test_helpers

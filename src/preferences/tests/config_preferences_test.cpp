@@ -21,12 +21,11 @@
 #include <ostream>
 #include <regex>
 
+namespace tavrel::preferences::config_preferences {
+
 namespace fs = std::filesystem;
 namespace constants = tavrel::fundamentals::constants;
-using namespace tavrel;
-using namespace tavrel::preferences;
-using namespace tavrel::preferences::config_preferences;
-using tavrel::preferences::testing::parseJsonFile;
+using tavrel::preferences::test_helpers::parseJsonFile;
 using tavrel::test_support::LogCapture;
 using test_support::readTextFile;
 using test_support::writeTextFile;
@@ -221,7 +220,7 @@ TEST_F(ConfigPreferencesTest, WritersLeaveADamagedFileAlone) {
 TEST_F(ConfigPreferencesTest, WritersInSeveralProcessesLoseNoneOfTheSettingsStoredBeside) {
   constexpr int processes = 4;
   constexpr int rounds = 15;
-  tavrel::preferences::testing::runInChildProcesses(processes, [](int process) {
+  tavrel::preferences::test_helpers::runInChildProcesses(processes, [](int process) {
     PreferenceFile<std::int32_t, SystemStoragePolicy> settings;
     for (int round = 0; round < rounds; ++round) {
       settings.write("p" + std::to_string(process) + "r" + std::to_string(round), round);
@@ -318,3 +317,5 @@ TEST_F(ConfigPreferencesTest, OverlayCommandLineStartsWithTheStartupAddress) {
   const bool verbose = arguments.size() > 3 && arguments[3] == "--verbose-logging";
   EXPECT_EQ(verbose, service_library::Logger::IsDebugEnabled());
 }
+
+}  // namespace tavrel::preferences::config_preferences

@@ -9,14 +9,14 @@
 
 #include <filesystem>
 
+namespace tavrel::preferences::environment_preferences {
+
 namespace fs = std::filesystem;
-using namespace tavrel;
-using namespace tavrel::preferences::environment_preferences;
 using service_library::ConsoleChannelStream;
 
 namespace {
 
-class EnvironmentPreferencesTest : public testing::Test {
+class EnvironmentPreferencesTest : public ::testing::Test {
 protected:
   void TearDown() override {
     fs::remove(environmentFile());
@@ -119,3 +119,5 @@ TEST_F(EnvironmentPreferencesTest, AnEmptyFileKeepsFiveLogFilesAndDeletingLeaves
   EXPECT_EQ(updateChannel(), std::optional<std::string>("preview"));
   EXPECT_NO_THROW(deleteEnvironmentJson());
 }
+
+}  // namespace tavrel::preferences::environment_preferences

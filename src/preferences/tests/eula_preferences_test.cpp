@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
+namespace tavrel::preferences::eula_preferences {
+
 namespace fs = std::filesystem;
-using namespace tavrel;
-using namespace tavrel::preferences::eula_preferences;
 using fundamentals::GameReleaseKey;
 using tavrel::test_support::LogCapture;
 using test_support::readTextFile;
@@ -76,3 +76,5 @@ TEST_F(EulaPreferencesTest, AFileThatCannotBeReadIsLeftAlone) {
   writeTextFile(file(), R"({"eulas": {}})");
   EXPECT_ANY_THROW(isEulaAccepted(zarnGame));
 }
+
+}  // namespace tavrel::preferences::eula_preferences

@@ -22,8 +22,8 @@ using namespace tavrel;
 using namespace tavrel::preferences;
 using fundamentals::language::Language;
 using Location = Preferences::NotificationLocation;
-using tavrel::preferences::testing::parseJsonFile;
-using tavrel::preferences::testing::removeWithCopies;
+using tavrel::preferences::test_helpers::parseJsonFile;
+using tavrel::preferences::test_helpers::removeSettingsFiles;
 using tavrel::test_support::LogCapture;
 using test_support::readTextFile;
 using test_support::writeTextFile;
@@ -31,11 +31,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-
-void removeSettingsFiles() {
-  removeWithCopies({constants::userConfigurationFilePath(), constants::globalConfigurationFilePath()});
-  fs::remove_all(fs::path(std::getenv("XDG_CONFIG_HOME")) / "autostart");
-}
 
 std::string text(bool value) { return value ? "true" : "false"; }
 std::string text(const fundamentals::Optional<std::string>& value) { return value ? *value : "<none>"; }

@@ -19,19 +19,13 @@ namespace fs = std::filesystem;
 namespace constants = tavrel::fundamentals::constants;
 using namespace tavrel;
 using namespace tavrel::preferences;
-using tavrel::preferences::testing::parseJsonFile;
-using tavrel::preferences::testing::removeWithCopies;
+using tavrel::preferences::test_helpers::parseJsonFile;
+using tavrel::preferences::test_helpers::removeSettingsFiles;
 using tavrel::test_support::LogCapture;
 using test_support::readTextFile;
 using test_support::writeTextFile;
 
 namespace {
-
-void removeSettingsFiles() {
-  removeWithCopies({constants::userConfigurationFilePath(), constants::globalConfigurationFilePath(),
-                    constants::environmentFilePath()});
-  fs::remove_all(fs::path(std::getenv("XDG_CONFIG_HOME")) / "autostart");
-}
 
 class PreferencesTest : public ::testing::Test {
 protected:

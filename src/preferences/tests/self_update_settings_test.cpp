@@ -13,7 +13,7 @@
 namespace fs = std::filesystem;
 using namespace tavrel;
 using namespace tavrel::preferences;
-using tavrel::preferences::testing::parseJsonFile;
+using tavrel::preferences::test_helpers::parseJsonFile;
 using tavrel::test_support::LogCapture;
 using test_support::readTextFile;
 using test_support::writeTextFile;

@@ -160,7 +160,7 @@ TEST_F(SettingTest, WritersInSeveralProcessesLoseNoMembers) {
   constexpr int processes = 4;
   constexpr int keysPerProcess = 25;
   LocalSetting<std::int32_t>("start", 0).write(0);
-  tavrel::preferences::testing::runInChildProcesses(processes, [](int process) {
+  tavrel::preferences::test_helpers::runInChildProcesses(processes, [](int process) {
     PreferenceFile<std::int32_t, LocalStoragePolicy> storage;
     for (int key = 0; key < keysPerProcess; ++key) {
       storage.write("p" + std::to_string(process) + "k" + std::to_string(key), key);

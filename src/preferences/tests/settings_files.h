@@ -5,16 +5,18 @@
 //   removeWithCopies({constants::userConfigurationFilePath()});
 
 #include "file_system/corrupt_copies.h"
+#include "fundamentals/constants.h"
 #include "tests/support/temporary_root.h"
 
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 
-namespace tavrel::preferences::testing {
+namespace tavrel::preferences::test_helpers {
 
 // The file's JSON object; the parser throws when there is none.
 inline Poco::JSON::Object::Ptr parseJsonFile(const std::string& path) {
@@ -32,4 +34,12 @@ inline void removeWithCopies(std::initializer_list<std::string> files) {
   }
 }
 
-}  // namespace tavrel::preferences::testing
+// Removes the user, global and environment settings files with their copies, and the login items.
+inline void removeSettingsFiles() {
+  namespace constants = fundamentals::constants;
+  removeWithCopies({constants::userConfigurationFilePath(), constants::globalConfigurationFilePath(),
+                    constants::environmentFilePath()});
+  std::filesystem::remove_all(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "autostart");
+}
+
+}  // namespace tavrel::preferences::test_helpers

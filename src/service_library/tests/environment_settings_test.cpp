@@ -22,7 +22,7 @@ using testing::HasSubstr;
 
 namespace {
 
-fs::path environmentFile() {
+fs::path environmentJson() {
   return fs::path(std::getenv("TAVREL_SHARED_DIR")) / "ZARN.com" / "Tavrel" / "environment.json";
 }
 
@@ -32,10 +32,10 @@ protected:
     Logger::ChangeLogFile("Client", (logs_.path() / "Client.log").string(), "1", "today", {}, 6, 5, 5,
                           ConsoleChannelStream::NoConsole, false);
     internals::resetEnvironmentSettings();
-    fs::remove(environmentFile());
+    fs::remove(environmentJson());
   }
   void TearDown() override {
-    fs::remove(environmentFile());
+    fs::remove(environmentJson());
     internals::resetEnvironmentSettings();
   }
 
@@ -69,9 +69,9 @@ TEST_F(EnvironmentSettingsTest, FileVariants) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.contents.value_or("<no file>"));
     internals::resetEnvironmentSettings();
-    fs::remove(environmentFile());
+    fs::remove(environmentJson());
     if (c.contents) {
-      tavrel::test_support::writeTextFile(environmentFile(), *c.contents);
+      tavrel::test_support::writeTextFile(environmentJson(), *c.contents);
     }
     EXPECT_EQ(EnvironmentSettings::GetEnvironment(), c.type);
     EXPECT_EQ(EnvironmentSettings::IsProduction(), c.type == EnvironmentType::Production);
@@ -88,9 +88,9 @@ TEST_F(EnvironmentSettingsTest, FileVariants) {
 }
 
 TEST_F(EnvironmentSettingsTest, FileIsReadOnceAndSoftAssertionsCanBeSwitched) {
-  tavrel::test_support::writeTextFile(environmentFile(), R"({"environmentType": "test"})");
+  tavrel::test_support::writeTextFile(environmentJson(), R"({"environmentType": "test"})");
   EXPECT_EQ(EnvironmentSettings::GetEnvironmentName(), "test");
-  tavrel::test_support::writeTextFile(environmentFile(), R"({"environmentType": "development"})");
+  tavrel::test_support::writeTextFile(environmentJson(), R"({"environmentType": "development"})");
   EXPECT_EQ(EnvironmentSettings::GetEnvironmentName(), "test");
 
   EnvironmentSettings::enableSoftAssertions();

@@ -20,7 +20,7 @@ using Poco::Data::Keywords::into;
 using Poco::Data::Keywords::now;
 using Poco::Data::Keywords::use;
 
-[[maybe_unused]] const bool logging = test_support::startTestLoggerBeforeTests({"Database"});
+[[maybe_unused]] const bool sessionTestLogging = test_support::startTestLoggerBeforeTests({"Database"});
 
 class DatabaseSessionTest : public ::testing::Test {
 protected:

@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Poco::Data::Keywords;
 
-[[maybe_unused]] const bool logging = test_support::startTestLoggerBeforeTests({"Database"});
+[[maybe_unused]] const bool streamTestLogging = test_support::startTestLoggerBeforeTests({"Database"});
 
 // A record of the test's own table "Items" (id, label).
 class Item : public Entity {

@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Poco::Data::Keywords;
 
-[[maybe_unused]] const bool logging = test_support::startTestLoggerBeforeTests({});
+[[maybe_unused]] const bool upgradeTestLogging = test_support::startTestLoggerBeforeTests({});
 
 // True when every text appears in the log after the one before it.
 bool loggedInOrder(const std::vector<std::string>& texts) {
@@ -283,7 +283,7 @@ TEST_F(DatabaseUpgradeTest, LegacyVersionOfAnUnreadableFileIsEmpty) {
   }
 }
 
-class RecordingReports : public problem_reports::ReportTransport {
+class RecordingProblemReports : public problem_reports::ReportTransport {
 public:
   void post(const problem_reports::ReportId& id, const Poco::JSON::Object& body,
             const problem_reports::ReportHeaders&) override {
@@ -296,7 +296,7 @@ public:
 
 TEST(MigrationMissingReportTest, GoesOutAsASelfUpdateFailureCarryingOnlyItsContext) {
   auto& sender = problem_reports::ProblemReportSender::instance();
-  const auto transport = std::make_shared<RecordingReports>();
+  const auto transport = std::make_shared<RecordingProblemReports>();
   const auto previous = sender.setTransport(transport);
   sender.setEnabled(true);
   sender.setMinimumInterval(problem_reports::ProblemReportSender::defaultMinimumInterval);

@@ -21,7 +21,7 @@ using fundamentals::LicenseStatus;
 using fundamentals::User;
 using namespace Poco::Data::Keywords;
 
-const GameReleaseKey key("zarn_1");
+const GameReleaseKey licensedGame("zarn_1");
 
 class ProductLicenseTest : public test_fixtures::ProductTablesTest {
 protected:
@@ -40,18 +40,18 @@ protected:
 };
 
 TEST_F(ProductLicenseTest, TextForm) {
-  EXPECT_EQ(fmt::format("{}", ProductLicense(User{7}, key, LicenseStatus::Owned, true)),
+  EXPECT_EQ(fmt::format("{}", ProductLicense(User{7}, licensedGame, LicenseStatus::Owned, true)),
             "(User: '7', GRK: 'zarn_1', license status: Owned, is owned: true)");
 }
 
 TEST_F(ProductLicenseTest, OnlyOwnedLicencesOfAUserForAValidKeyAreStored) {
   const std::vector<std::pair<ProductLicense, std::string>> cases{
-      {ProductLicense(User{}, key, LicenseStatus::Owned, false),
+      {ProductLicense(User{}, licensedGame, LicenseStatus::Owned, false),
        "The user identifier of the owner cannot be empty, (User: '0', GRK: 'zarn_1', license status: Owned, is "
        "owned: false)."},
       {ProductLicense(User{7}, GameReleaseKey(), LicenseStatus::Owned, false),
        "The GRK must be valid, (User: '7', GRK: 'unknown_', license status: Owned, is owned: false)."},
-      {ProductLicense(User{7}, key, LicenseStatus::NotOwned, false),
+      {ProductLicense(User{7}, licensedGame, LicenseStatus::NotOwned, false),
        "The license status must be owned, (User: '7', GRK: 'zarn_1', license status: NotOwned, is owned: false)."},
   };
   for (const auto& [licence, message] : cases) {
@@ -62,9 +62,9 @@ TEST_F(ProductLicenseTest, OnlyOwnedLicencesOfAUserForAValidKeyAreStored) {
 }
 
 TEST_F(ProductLicenseTest, ANewLicenceBringsItsLibraryReleaseAndIsFoundByIdOrByOwnerAndKey) {
-  const ProductLicense licence(User{7}, key, LicenseStatus::Owned, false);
+  const ProductLicense licence(User{7}, licensedGame, LicenseStatus::Owned, false);
   EXPECT_EQ(licence.store(session).first, DatabaseOperationResult::Inserted);
-  LibraryRelease release(User{7}, key);
+  LibraryRelease release(User{7}, licensedGame);
   session >> release;
   EXPECT_EQ(licence.id(), release.id());
 
@@ -72,19 +72,19 @@ TEST_F(ProductLicenseTest, ANewLicenceBringsItsLibraryReleaseAndIsFoundByIdOrByO
   session >> byId;
   EXPECT_EQ(byId, licence);
 
-  ProductLicense byOwner(User{7}, key);
+  ProductLicense byOwner(User{7}, licensedGame);
   session >> byOwner;
   EXPECT_EQ(byOwner.status(), LicenseStatus::Owned);
   EXPECT_EQ(byOwner.id(), licence.id());
 
   EXPECT_EQ(licence.store(session).first, DatabaseOperationResult::AlreadyUpToDate);
-  EXPECT_EQ(ProductLicense(User{7}, key, LicenseStatus::Owned, true).store(session).first,
+  EXPECT_EQ(ProductLicense(User{7}, licensedGame, LicenseStatus::Owned, true).store(session).first,
             DatabaseOperationResult::Updated);
   EXPECT_EQ(storedLicences(), (std::vector<std::pair<std::string, bool>>{{"zarn_1", true}}));
 }
 
 TEST_F(ProductLicenseTest, MissingLicencesAndRemoval) {
-  ProductLicense missing(User{7}, key);
+  ProductLicense missing(User{7}, licensedGame);
   EXPECT_EQ(missing.retrieve(session),
             std::make_pair(DatabaseOperationResult::MissingEntity,
                            std::string("Failed to retrieve ownership status of 'zarn_1' for '7'.")));
@@ -100,46 +100,46 @@ TEST_F(ProductLicenseTest, MissingLicencesAndRemoval) {
               "false).");
   }
 
-  session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);
-  deleteEntry(session, ProductLicense(User{7}, key));
+  session << ProductLicense(User{7}, licensedGame, LicenseStatus::Owned, false);
+  deleteEntry(session, ProductLicense(User{7}, licensedGame));
   EXPECT_TRUE(storedLicences().empty());
-  EXPECT_TRUE(LibraryRelease(User{7}, key).exists(session));
+  EXPECT_TRUE(LibraryRelease(User{7}, licensedGame).exists(session));
 }
 
 TEST_F(ProductLicenseTest, StoredLicencesAnnounceAnOwnershipChange) {
   using communication::MessageQueueId;
   auto& registry = communication::MessageQueuesRegistry::Instance();
   auto queue = registry.registerQueue<communication::GameDataChangedEvent>(MessageQueueId::GameDataChanged);
-  session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);
-  session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);  // already up to date
+  session << ProductLicense(User{7}, licensedGame, LicenseStatus::Owned, false);
+  session << ProductLicense(User{7}, licensedGame, LicenseStatus::Owned, false);  // already up to date
   registry.unregisterQueue(MessageQueueId::GameDataChanged);
 
   const auto event = queue->tryPop();
   ASSERT_TRUE(event);
-  EXPECT_EQ(event->keys, std::set{key});
+  EXPECT_EQ(event->keys, std::set{licensedGame});
   EXPECT_EQ(event->reasons, std::set{client_base::GameDataChangedReason::OwnershipChanged});
   EXPECT_FALSE(queue->tryPop());
 }
 
 TEST_F(ProductLicenseTest, StoringManyLicencesInsertsNewOnesAndUpdatesTheFlagOfExistingOnes) {
   storeLicensedReleases(session, 7, {}, true);
-  session << ProductLicense(User{7}, key, LicenseStatus::Owned, false);
-  storeLicensedReleases(session, 7, {key, GameReleaseKey("steam_it's"), GameReleaseKey("epic_2")}, true);
+  session << ProductLicense(User{7}, licensedGame, LicenseStatus::Owned, false);
+  storeLicensedReleases(session, 7, {licensedGame, GameReleaseKey("steam_it's"), GameReleaseKey("epic_2")}, true);
   EXPECT_EQ(storedLicences(),
             (std::vector<std::pair<std::string, bool>>{{"epic_2", true}, {"steam_it's", true}, {"zarn_1", true}}));
-  storeLicensedReleases(session, 8, {key}, false);
+  storeLicensedReleases(session, 8, {licensedGame}, false);
   EXPECT_EQ(storedLicences().size(), 4u);
   EXPECT_EQ(allLibraryReleasesFor(session, 7).size(), 3u);
 }
 
 TEST_F(ProductLicenseTest, TheTableAnswersWithoutTheDatabase) {
-  EXPECT_EQ(licences.status(7, key), LicenseStatus::Unchecked);
+  EXPECT_EQ(licences.status(7, licensedGame), LicenseStatus::Unchecked);
   EXPECT_FALSE(licences.hasOwnerships(7));
 
-  licences.add(7, key, LicenseStatus::NotOwned, false);
-  EXPECT_EQ(licences.status(7, key), LicenseStatus::NotOwned);
-  ASSERT_TRUE(licences.license(7, key));
-  EXPECT_EQ(licences.license(7, key)->status(), LicenseStatus::NotOwned);
+  licences.add(7, licensedGame, LicenseStatus::NotOwned, false);
+  EXPECT_EQ(licences.status(7, licensedGame), LicenseStatus::NotOwned);
+  ASSERT_TRUE(licences.license(7, licensedGame));
+  EXPECT_EQ(licences.license(7, licensedGame)->status(), LicenseStatus::NotOwned);
   EXPECT_TRUE(licences.licensesOfUser(7).empty());
   EXPECT_TRUE(licences.hasOwnerships(7));
 
@@ -153,35 +153,36 @@ TEST_F(ProductLicenseTest, TheTableAnswersWithoutTheDatabase) {
   EXPECT_EQ(std::count(ownership.begin(), ownership.end(), std::make_pair(c, true)), 1);
   EXPECT_EQ(licences.trulyOwnedByUser(8), std::unordered_set<GameReleaseKey>{c});
 
-  licences.add(9, key, LicenseStatus::Unknown, false);
-  EXPECT_FALSE(licences.license(9, key));
-  EXPECT_EQ(licences.status(9, key), LicenseStatus::Unknown);
+  licences.add(9, licensedGame, LicenseStatus::Unknown, false);
+  EXPECT_FALSE(licences.license(9, licensedGame));
+  EXPECT_EQ(licences.status(9, licensedGame), LicenseStatus::Unknown);
 
-  EXPECT_TRUE(licences.remove(7, key));
-  EXPECT_FALSE(licences.remove(7, key));
+  EXPECT_TRUE(licences.remove(7, licensedGame));
+  EXPECT_FALSE(licences.remove(7, licensedGame));
   EXPECT_TRUE(licences.hasOwnerships(7));
   licences.clear();
   EXPECT_FALSE(licences.hasOwnerships(7));
 }
 
 TEST_F(ProductLicenseTest, WritersKeepTheTableAndTheDatabaseInStep) {
-  licences.add(ProductLicense(User{7}, key, LicenseStatus::Owned, true), session);
+  licences.add(ProductLicense(User{7}, licensedGame, LicenseStatus::Owned, true), session);
   licences.add(7, {GameReleaseKey("steam_2")}, LicenseStatus::Owned, false, session);
   licences.add(7, {GameReleaseKey("steam_3")}, LicenseStatus::NotOwned, false, session);
   EXPECT_EQ(storedLicences(), (std::vector<std::pair<std::string, bool>>{{"steam_2", false}, {"zarn_1", true}}));
 
-  EXPECT_THROW(licences.add(ProductLicense(User{}, key, LicenseStatus::Owned, true), session), GeneralDatabaseError);
-  EXPECT_EQ(licences.status(0, key), LicenseStatus::Unchecked);
+  EXPECT_THROW(licences.add(ProductLicense(User{}, licensedGame, LicenseStatus::Owned, true), session),
+               GeneralDatabaseError);
+  EXPECT_EQ(licences.status(0, licensedGame), LicenseStatus::Unchecked);
 
   licences.clear();
   licences.initialize(session);
-  EXPECT_EQ(licences.status(7, key), LicenseStatus::Owned);
-  EXPECT_EQ(licences.trulyOwnedByUser(7), std::unordered_set<GameReleaseKey>{key});
+  EXPECT_EQ(licences.status(7, licensedGame), LicenseStatus::Owned);
+  EXPECT_EQ(licences.trulyOwnedByUser(7), std::unordered_set<GameReleaseKey>{licensedGame});
   EXPECT_EQ(licences.status(7, GameReleaseKey("steam_3")), LicenseStatus::Unchecked);
 
-  EXPECT_TRUE(licences.remove(ProductLicense(User{7}, key), session));
+  EXPECT_TRUE(licences.remove(ProductLicense(User{7}, licensedGame), session));
   EXPECT_EQ(storedLicences(), (std::vector<std::pair<std::string, bool>>{{"steam_2", false}}));
-  EXPECT_FALSE(licences.remove(ProductLicense(User{7}, key), session));
+  EXPECT_FALSE(licences.remove(ProductLicense(User{7}, licensedGame), session));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using fundamentals::nullopt;
 using namespace Poco::Data::Keywords;
 using namespace std::chrono_literals;
 
-const GameReleaseKey key("steam_1");
+const GameReleaseKey purchasedGame("steam_1");
 const std::chrono::sys_seconds bought{1700000000s};
 const std::chrono::sys_seconds added{1700003600s};
 
@@ -39,17 +39,17 @@ protected:
 };
 
 TEST_F(ProductPurchaseDateTest, StoresReadsUpdatesAndRemovesTheDates) {
-  const ProductPurchaseDate dates(key, 7, bought, added);
+  const ProductPurchaseDate dates(purchasedGame, 7, bought, added);
   EXPECT_FALSE(dates.exists(session));
   EXPECT_EQ(dates.store(session).first, DatabaseOperationResult::Inserted);
   EXPECT_TRUE(UserSerialization(7).exists(session));
   EXPECT_EQ(storedText("purchaseDate"), "2023-11-14 22:13:20");
 
-  ProductPurchaseDate read(key, 7);
+  ProductPurchaseDate read(purchasedGame, 7);
   session >> read;
   EXPECT_EQ(read, dates);
 
-  const ProductPurchaseDate withoutPurchase(key, 7, nullopt, added);
+  const ProductPurchaseDate withoutPurchase(purchasedGame, 7, nullopt, added);
   EXPECT_EQ(withoutPurchase.store(session).first, DatabaseOperationResult::Updated);
   session >> read;
   EXPECT_FALSE(read.purchaseDate());
@@ -61,24 +61,24 @@ TEST_F(ProductPurchaseDateTest, StoresReadsUpdatesAndRemovesTheDates) {
 }
 
 TEST_F(ProductPurchaseDateTest, AbsentDatesAreNullAndTheEpochIsADate) {
-  session << ProductPurchaseDate(key, 7);
-  ProductPurchaseDate read(key, 7, bought, bought);
+  session << ProductPurchaseDate(purchasedGame, 7);
+  ProductPurchaseDate read(purchasedGame, 7, bought, bought);
   session >> read;
   EXPECT_FALSE(read.purchaseDate());
   EXPECT_FALSE(read.addedDate());
 
-  session << ProductPurchaseDate(key, 7, std::chrono::sys_seconds{}, nullopt);
+  session << ProductPurchaseDate(purchasedGame, 7, std::chrono::sys_seconds{}, nullopt);
   EXPECT_EQ(storedText("purchaseDate"), "1970-01-01 00:00:00");
   session >> read;
   EXPECT_EQ(read.purchaseDate(), std::chrono::sys_seconds{});
 }
 
 TEST_F(ProductPurchaseDateTest, RefusalsAndMissingRows) {
-  EXPECT_EQ(ProductPurchaseDate(key, 0, bought, added).store(session),
+  EXPECT_EQ(ProductPurchaseDate(purchasedGame, 0, bought, added).store(session),
             std::make_pair(DatabaseOperationResult::InvalidData,
                            std::string("Failed to store product ownership dates for GRK 'steam_1' due to invalid user "
                                        "ID.")));
-  ProductPurchaseDate missing(key, 5, bought, nullopt);
+  ProductPurchaseDate missing(purchasedGame, 5, bought, nullopt);
   EXPECT_EQ(missing.retrieve(session),
             std::make_pair(DatabaseOperationResult::MissingEntity,
                            std::string("Product purchase date for user '5' and GRK 'steam_1' was not found")));
@@ -88,10 +88,10 @@ TEST_F(ProductPurchaseDateTest, RefusalsAndMissingRows) {
 TEST_F(ProductPurchaseDateTest, StoringAllDatesReplacesTheUsersDates) {
   const GameReleaseKey other("steam_2");
   const GameReleaseKey third("epic_it's");
-  storeLibraryReleases(session, 7, {key, other, third});
-  storeLibraryReleases(session, 8, {key});
-  storeProductPurchaseDates(session, 7, {ProductPurchaseDate(key, 7, bought, added)});
-  storeProductPurchaseDates(session, 8, {ProductPurchaseDate(key, 8, bought, added)});
+  storeLibraryReleases(session, 7, {purchasedGame, other, third});
+  storeLibraryReleases(session, 8, {purchasedGame});
+  storeProductPurchaseDates(session, 7, {ProductPurchaseDate(purchasedGame, 7, bought, added)});
+  storeProductPurchaseDates(session, 8, {ProductPurchaseDate(purchasedGame, 8, bought, added)});
 
   storeProductPurchaseDates(session, 7,
                             {ProductPurchaseDate(other, 9, bought, nullopt),
@@ -109,11 +109,11 @@ TEST_F(ProductPurchaseDateTest, StoringAllDatesReplacesTheUsersDates) {
 }
 
 TEST_F(ProductPurchaseDateTest, AFailedReplacementKeepsTheOldDates) {
-  storeLibraryReleases(session, 7, {key});
-  storeProductPurchaseDates(session, 7, {ProductPurchaseDate(key, 7, bought, added)});
+  storeLibraryReleases(session, 7, {purchasedGame});
+  storeProductPurchaseDates(session, 7, {ProductPurchaseDate(purchasedGame, 7, bought, added)});
   // "steam_9" has no "ReleaseKeys" row, so the insert breaks a foreign key.
   EXPECT_ANY_THROW(storeProductPurchaseDates(session, 7, {ProductPurchaseDate(GameReleaseKey("steam_9"), 7)}));
-  EXPECT_EQ(allProductPurchaseDatesFor(session, 7), std::vector{ProductPurchaseDate(key, 7, bought, added)});
+  EXPECT_EQ(allProductPurchaseDatesFor(session, 7), std::vector{ProductPurchaseDate(purchasedGame, 7, bought, added)});
 
   {
     DatabaseSessionLockGuard guard("caller", session);

@@ -7,6 +7,7 @@
 #include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/game_release_key_serialisation.h"
 #include "sql_fundamentals/tests/product_tables_fixture.h"
+#include "tests/support/thrown_message.h"
 
 namespace tavrel::sql_fundamentals {
 namespace {
@@ -15,18 +16,10 @@ using fundamentals::nullopt;
 using fundamentals::Optional;
 using fundamentals::ProductId;
 using namespace Poco::Data::Keywords;
+using test_support::messageOf;
 
 Product bare(const char* id, Optional<ProductId> parent = nullopt) {
   return Product(ProductId(id), nullopt, std::move(parent));
-}
-
-std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const error_handling::TracedError& error) {
-    return error.message();
-  }
-  return "nothing thrown";
 }
 
 class ProductTest : public test_fixtures::ProductTablesTest {
@@ -43,14 +36,16 @@ TEST(ProductValuesTest, TextFormsOrderAndSelfParents) {
   EXPECT_EQ(fmt::format("{}", Product(ProductId("12"), "Extra", ProductId("7"))), "ID=12, name='Extra', parent ID=7");
   EXPECT_TRUE(bare("10") < bare("9"));
   EXPECT_EQ(Product({ProductId("7"), "A"}), bare("7"));
-  EXPECT_EQ(messageOf([] { bare("7", ProductId("7")); }), "The parent of a product cannot be itself.");
+  EXPECT_EQ(messageOf<error_handling::TracedError>([] { bare("7", ProductId("7")); }),
+            "The parent of a product cannot be itself.");
 
   const ProductFamily family(bare("7"), std::set{bare("10"), bare("9")});
   EXPECT_EQ(fmt::format("{}", family),
             "base=ID=7, name='<unknown>', parent ID=<none>, family={ID=10, name='<unknown>', parent ID=7, ID=7, "
             "name='<unknown>', parent ID=<none>, ID=9, name='<unknown>', parent ID=7}");
-  EXPECT_EQ(messageOf([] { ProductFamily(bare("7"), std::set{bare("8", ProductId("3"))}); }),
-            "Product '8' has parent ID set to '3' (expected: 7)");
+  EXPECT_EQ(
+      messageOf<error_handling::TracedError>([] { ProductFamily(bare("7"), std::set{bare("8", ProductId("3"))}); }),
+      "Product '8' has parent ID set to '3' (expected: 7)");
 }
 
 TEST_F(ProductTest, AnExistingRowIsNeverChanged) {

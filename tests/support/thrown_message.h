@@ -1,11 +1,13 @@
 #pragma once
-// Shared by the JSON tests: the message of the error that a call throws.
+// The message of the error that a call throws, for tests that compare it with a text.
+//
+//   EXPECT_EQ(test_support::messageOf<TracedError>([&] { tasks.playTask("e"); }), "...");
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tavrel::json::testing_support {
+namespace tavrel::test_support {
 
 // The message of the `E` that `call` throws; a test failure when it throws nothing.
 template <typename E, typename F>
@@ -19,4 +21,4 @@ std::string messageOf(F&& call) {
   return {};
 }
 
-}  // namespace tavrel::json::testing_support
+}  // namespace tavrel::test_support
