@@ -33,7 +33,6 @@ using ErrorType = ResponseListener::ErrorType;
 constexpr const char* epochHeaderTime = "Thu, 01 Jan 1970 00:00:00 GMT";
 constexpr auto retryAfterMinimum = std::chrono::seconds(30);
 constexpr auto retryAfterMaximum = std::chrono::seconds(60);
-constexpr unsigned infoLevel = 6;
 
 // Exceptions of a listener go no further than the log.
 template <typename Call>

@@ -17,6 +17,9 @@ inline constexpr std::string_view CookiesHeaderLanguageField = "zarn_language";
 
 inline constexpr std::string_view httpTrafficChannel = "HttpTraffic";
 inline constexpr std::string_view securityChannel = "Security";
+// Levels of the traffic lines: requests and replies at info, JSON bodies at debug.
+inline constexpr unsigned infoLevel = 6;
+inline constexpr unsigned debugLevel = 7;
 
 namespace headers {
 using Header = std::pair<std::string_view, std::string_view>;

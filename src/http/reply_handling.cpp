@@ -25,9 +25,6 @@ namespace {
 using service_library::Logger;
 using ErrorType = ResponseListener::ErrorType;
 
-constexpr unsigned infoLevel = 6;
-constexpr unsigned debugLevel = 7;
-
 bool trafficEnabled(unsigned level) {
   return preferences::environment_preferences::isLoggingChannelOnLevelEnabled(httpTrafficChannel, level);
 }

@@ -19,7 +19,6 @@ constexpr auto popTimeout = std::chrono::milliseconds(1000);
 constexpr auto pausedWait = std::chrono::milliseconds(2000);
 constexpr auto housekeepingInterval = std::chrono::milliseconds(300);
 constexpr auto averagingWindow = std::chrono::milliseconds(60000);
-constexpr unsigned infoLevel = 6;
 
 void changeCount(RequestQueueProcessor& processor, const char* word, std::uint32_t count) {
   if (count == 0) return;

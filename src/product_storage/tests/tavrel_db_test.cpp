@@ -23,7 +23,7 @@ using sql_fundamentals::DbInitializationResult;
 using test_support::countRows;
 using ::testing::HasSubstr;
 
-[[maybe_unused]] const bool logging = ::tavrel::test_support::startTestLoggerBeforeTests({});
+[[maybe_unused]] const bool dbTestLogging = ::tavrel::test_support::startTestLoggerBeforeTests({});
 
 std::filesystem::path databaseFile() { return tavrelDatabasePathFileName().string(); }
 std::filesystem::path asideFile() {
@@ -37,7 +37,7 @@ sql_fundamentals::DatabaseSession openFile(const std::filesystem::path& file) {
 }
 
 // A small database of the given stored version holding one user.
-void writeDatabaseOfVersion(unsigned version) {
+void writeOneUserDatabaseOfVersion(unsigned version) {
   auto session = openFile(databaseFile());
   session << "CREATE TABLE Users (id INT64 NOT NULL PRIMARY KEY);", now;
   session << "INSERT INTO Users (id) VALUES (7);", now;
@@ -91,7 +91,7 @@ TEST_F(TavrelDbStartTest, FullLanguageTableIsNotTouchedEvenWithAnUnknownCode) {
 
 // A database written by a newer client (after a downgrade) is kept aside whole.
 TEST_F(TavrelDbStartTest, NewerVersionIsMovedAsideWithItsDataNotWiped) {
-  writeDatabaseOfVersion(40);
+  writeOneUserDatabaseOfVersion(40);
   EXPECT_TRUE(shouldAttemptTavrelDbUpgrade());
   ::tavrel::test_support::LogCapture log;
   EXPECT_EQ(createOrUpgradeTavrelDbIfNeeded(), DbInitializationResult::Recreated);
@@ -121,7 +121,7 @@ TEST_F(TavrelDbStartTest, EarlierSetAsideCopiesAreKeptNumbered) {
 }
 
 TEST_F(TavrelDbStartTest, VersionZeroIsUpgradedFromTheOlderVersionRecordOrReplaced) {
-  writeDatabaseOfVersion(0);
+  writeOneUserDatabaseOfVersion(0);
   {
     auto session = openFile(databaseFile());
     session << "CREATE TABLE DBInfo (version UINT16);", now;
@@ -129,7 +129,7 @@ TEST_F(TavrelDbStartTest, VersionZeroIsUpgradedFromTheOlderVersionRecordOrReplac
   EXPECT_EQ(createOrUpgradeTavrelDbIfNeeded(), DbInitializationResult::Recreated);
 
   std::filesystem::remove(databaseFile());
-  writeDatabaseOfVersion(0);
+  writeOneUserDatabaseOfVersion(0);
   {
     auto session = openFile(databaseFile());
     sql_fundamentals::legacy::storeVersion(session, 39);

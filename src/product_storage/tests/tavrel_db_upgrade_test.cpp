@@ -27,7 +27,7 @@ using test_support::referenceDatabase;
 using test_support::writeDatabaseOfVersion;
 using ::testing::HasSubstr;
 
-[[maybe_unused]] const bool logging = ::tavrel::test_support::startTestLoggerBeforeTests({});
+[[maybe_unused]] const bool upgradeTestLogging = ::tavrel::test_support::startTestLoggerBeforeTests({});
 
 // Rows of the test's own, written as an old client would have, with foreign keys off.
 void addRows(std::initializer_list<std::string> statements) {

@@ -32,13 +32,13 @@ using tavrel::test_support::TestBackend;
 using testing::RecordingLoggerRoot;
 
 constexpr const char* kClientSecret = "SECRET-FROM-SETTINGS";
-constexpr std::uint64_t kSecond = 1000 * 1000;
+using testing::kSecond;
 
-class Recorder : public IAuthInternalListener,
-                 public IAuthLostInternalListener,
-                 public IAccessTokenChangedInternalListener,
-                 public IRefreshAccessTokenInternalListener,
-                 public IHttpClient::IResponseListener {
+class AuthRecorder : public IAuthInternalListener,
+                     public IAuthLostInternalListener,
+                     public IAccessTokenChangedInternalListener,
+                     public IRefreshAccessTokenInternalListener,
+                     public IHttpClient::IResponseListener {
 public:
   void OnAuthSuccess() override { events.push_back("signed in"); }
   void OnAuthFailureConnectionFailure() override { events.push_back("no connection"); }
@@ -142,7 +142,7 @@ protected:
       threads, root, &manager, ApplicationInfo("ZARNTavrelCommunicationService", "1.0", {}), HttpClientConfiguration(),
       random, std::nullopt);
   std::shared_ptr<GenericListenerRegistry> registry = std::make_shared<GenericListenerRegistry>(root);
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<AuthRecorder> recorder = std::make_shared<AuthRecorder>();
   TestBackend backend;
   std::atomic<int> tokensIssued{0};
   std::shared_ptr<AuthenticatedHttpClient> client;

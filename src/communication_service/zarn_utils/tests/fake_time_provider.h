@@ -8,6 +8,11 @@
 
 namespace zarn::testing {
 
+// Microseconds in a second, the unit of zarn's times.
+inline constexpr std::uint64_t kSecond = 1'000'000;
+// 2024-05-01T10:20:30Z, checked with `date -u -d 2024-05-01T10:20:30Z +%s`.
+inline constexpr std::uint64_t kMay1st = 1714558830ull * kSecond;
+
 class FakeTimeProvider : public ITimeProvider {
 public:
   explicit FakeTimeProvider(std::uint64_t start = 1'000'000'000) : now_(start) {}

@@ -12,6 +12,7 @@
 #include "communication_service/zarn_utils/logging/outputs/console_logger_output.h"
 #include "communication_service/zarn_utils/logging/outputs/file_logger_output.h"
 #include "communication_service/zarn_utils/logging/outputs/filtering_logger_output.h"
+#include "communication_service/zarn_utils/tests/fake_time_provider.h"
 #include "communication_service/zarn_utils/tests/recording_logger_output.h"
 #include "communication_service/zarn_utils/threading/thread.h"
 #include "tests/support/temporary_root.h"
@@ -25,8 +26,8 @@ using zarn::LogEntry;
 using zarn::LogLevel;
 using zarn::testing::RecordingLoggerOutput;
 
-const zarn::LoggingCoreDefinition kDefinition{"app", "1.0", "host", "0a1b2c3d"};
-constexpr std::uint64_t kMay1st = 1714558830ull * 1000000ull;
+using zarn::testing::kDefinition;
+using zarn::testing::kMay1st;
 
 std::shared_ptr<const LogEntry> Entry(LogLevel level, const std::string& context, const std::string& message,
                                       bool raw = false) {

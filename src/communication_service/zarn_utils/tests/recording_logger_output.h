@@ -15,6 +15,9 @@
 
 namespace zarn::testing {
 
+// The program a test's log entries come from.
+inline const LoggingCoreDefinition kDefinition{"app", "1.0", "host", "0a1b2c3d"};
+
 class RecordingLoggerOutput : public AbstractLoggerOutput {
 public:
   explicit RecordingLoggerOutput(LogLevel level = LogLevel::TRACE, std::shared_ptr<LoggingFilter> filter = nullptr,

@@ -21,6 +21,7 @@
 #include "communication_service/zarn_utils/logging/outputs/syslog_logger_output.h"
 #include "communication_service/zarn_utils/network/socket_address.h"
 #include "communication_service/zarn_utils/network/tls_socket.h"
+#include "communication_service/zarn_utils/tests/fake_time_provider.h"
 #include "communication_service/zarn_utils/tests/loopback_peer.h"
 #include "communication_service/zarn_utils/tests/udp_receiver.h"
 #include "communication_service/zarn_utils/threading/thread.h"
@@ -32,10 +33,10 @@ using zarn::LogEntry;
 using zarn::LogLevel;
 using zarn::testing::UdpReceiver;
 
-const zarn::LoggingCoreDefinition kDefinition{"a", "1.0", "h", "0a1b2c3d"};
-constexpr std::uint64_t kMay1st = 1714558830ull * 1000000ull;
+const zarn::LoggingCoreDefinition kSyslogDefinition{"a", "1.0", "h", "0a1b2c3d"};
+using zarn::testing::kMay1st;
 
-std::shared_ptr<const LogEntry> Entry(LogLevel level, const std::string& message, bool raw = false) {
+std::shared_ptr<const LogEntry> SyslogEntry(LogLevel level, const std::string& message, bool raw = false) {
   return std::make_shared<const LogEntry>(level, zarn::Time(kMay1st + 500000), "r", "Scheduler", message, raw);
 }
 
@@ -56,13 +57,13 @@ TEST(ZarnSyslog, UdpOutputSendsOneRfc5424DatagramPerEntry) {
   EXPECT_EQ(output.GetSignature(), "RaknetSyslogLoggerOutput:(INFO,127.0.0.1," + std::to_string(receiver.port()) + ")");
   ASSERT_TRUE(output.Initialize());
   EXPECT_TRUE(output.Initialize());
-  output.Log(Entry(LogLevel::DEBUG, "raw data", true), kDefinition);
-  output.Log(Entry(LogLevel::INFO, "started"), kDefinition);
+  output.Log(SyslogEntry(LogLevel::DEBUG, "raw data", true), kSyslogDefinition);
+  output.Log(SyslogEntry(LogLevel::INFO, "started"), kSyslogDefinition);
   EXPECT_EQ(receiver.Receive(),
             "<134>1 2024-05-01T10:20:30.500000+00:00 h a 0a1b2c3d tavrel1 - (1.0, r) [Scheduler] started")
       << "raw entries are not sent";
 
-  output.Log(Entry(LogLevel::ERROR, std::string(5000, 'x')), kDefinition);
+  output.Log(SyslogEntry(LogLevel::ERROR, std::string(5000, 'x')), kSyslogDefinition);
   EXPECT_EQ(receiver.Receive().size(), 4095u);
 }
 
@@ -71,7 +72,7 @@ TEST(ZarnSyslog, HostNamesResolveToIpv4) {
   const zarn::threading::DefaultThreadFactory threads;
   zarn::RaknetSyslogLoggerOutput output(threads, LogLevel::INFO, "localhost", receiver.port());
   ASSERT_TRUE(output.Initialize());
-  output.Log(Entry(LogLevel::WARNING, "w"), kDefinition);
+  output.Log(SyslogEntry(LogLevel::WARNING, "w"), kSyslogDefinition);
   EXPECT_EQ(receiver.Receive().substr(0, 5), "<132>");
 }
 
@@ -80,7 +81,7 @@ TEST(ZarnSyslog, UnusableDestinationsFailToInitialize) {
   // An IPv6 literal has no IPv4 address; nothing is looked up on the network.
   zarn::RaknetSyslogLoggerOutput ipv6(threads, LogLevel::INFO, "::1", 514);
   EXPECT_FALSE(ipv6.Initialize());
-  ipv6.Log(Entry(LogLevel::FATAL, "nowhere"), kDefinition);
+  ipv6.Log(SyslogEntry(LogLevel::FATAL, "nowhere"), kSyslogDefinition);
   try {
     zarn::UdpOutputSocket socket("::1", 514);
     ADD_FAILURE() << "no error";
@@ -154,8 +155,8 @@ TEST(ZarnSyslog, StreamOutputWritesEachEntryOverTls) {
   EXPECT_EQ(output.GetSignature(), "SyslogLoggerOutput:(INFO,tls,127.0.0.1:" + std::to_string(receiver.Port()) + ")");
   ASSERT_TRUE(output.Initialize());
   EXPECT_TRUE(output.Initialize());
-  output.Log(Entry(LogLevel::INFO, "started"), kDefinition);
-  output.Log(Entry(LogLevel::DEBUG, "raw data", true), kDefinition);
+  output.Log(SyslogEntry(LogLevel::INFO, "started"), kSyslogDefinition);
+  output.Log(SyslogEntry(LogLevel::DEBUG, "raw data", true), kSyslogDefinition);
   EXPECT_EQ(receiver.Received(), started + raw);
 }
 
@@ -170,7 +171,7 @@ TEST(ZarnSyslog, StreamOutputDropsEntriesWhileNoCollectorListens) {
   const auto port = zarn::testing::UnusedLoopbackPort();
   zarn::SyslogLoggerOutput output(LogLevel::INFO, TlsConnection("127.0.0.1", port, true));
   EXPECT_FALSE(output.Initialize());
-  output.Log(Entry(LogLevel::FATAL, "lost"), kDefinition);
+  output.Log(SyslogEntry(LogLevel::FATAL, "lost"), kSyslogDefinition);
 }
 
 }  // namespace

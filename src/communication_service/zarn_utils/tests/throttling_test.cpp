@@ -7,6 +7,7 @@
 #include "communication_service/zarn_utils/error.h"
 #include "communication_service/zarn_utils/logging/outputs/throttling_logger_output.h"
 #include "communication_service/zarn_utils/logging/throttling.h"
+#include "communication_service/zarn_utils/tests/fake_time_provider.h"
 #include "communication_service/zarn_utils/tests/recording_logger_output.h"
 
 namespace {
@@ -16,9 +17,9 @@ using zarn::LogLevel;
 using zarn::Time;
 using zarn::TimeInterval;
 
-constexpr std::uint64_t kSecond = 1000000;
-constexpr std::uint64_t kStart = 1714558830ull * kSecond;
-const zarn::LoggingCoreDefinition kDefinition{"app", "1.0", "host", "0a1b2c3d"};
+using zarn::testing::kDefinition;
+using zarn::testing::kSecond;
+constexpr std::uint64_t kStart = zarn::testing::kMay1st;
 
 TEST(ZarnEventWindowCounter, CountsTheLastWindowToBucketPrecision) {
   zarn::EventWindowCounter counter(TimeInterval(256), 256);  // one microsecond per bucket

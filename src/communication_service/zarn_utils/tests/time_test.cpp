@@ -4,6 +4,7 @@
 
 #include "communication_service/zarn_utils/error.h"
 #include "communication_service/zarn_utils/string.h"
+#include "communication_service/zarn_utils/tests/fake_time_provider.h"
 #include "communication_service/zarn_utils/time/time.h"
 #include "communication_service/zarn_utils/time/time_provider.h"
 
@@ -12,8 +13,7 @@ namespace {
 using zarn::Time;
 using zarn::TimeInterval;
 
-// 2024-05-01T10:20:30Z, checked with `date -u -d 2024-05-01T10:20:30Z +%s`.
-constexpr std::uint64_t kMay1st = 1714558830ull * 1000000ull;
+using zarn::testing::kMay1st;
 
 TEST(ZarnTime, Iso8601AcceptsOnlyZeroOffsets) {
   for (const char* text :

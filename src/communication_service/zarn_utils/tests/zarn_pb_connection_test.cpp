@@ -25,7 +25,7 @@ using testing::LoopbackPeer;
 using testing::PumpUntil;
 using testing::RecordingLoggerRoot;
 
-constexpr std::uint64_t kSecond = 1000 * 1000;
+using testing::kSecond;
 
 class Recorder : public IZarnPbMessageListener,
                  public IZarnPbResponseListener,
