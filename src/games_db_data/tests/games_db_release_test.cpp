@@ -20,13 +20,13 @@ using fundamentals::GameReleaseKey;
 using fundamentals::language::Language;
 using ::testing::HasSubstr;
 
-Poco::JSON::Object::Ptr parseJson(const std::string& text) {
+Poco::JSON::Object::Ptr releaseJson(const std::string& text) {
   return Poco::JSON::Parser().parse(text).extract<Poco::JSON::Object::Ptr>();
 }
 
 GamesDbRelease parseRelease(const std::string& text, const fundamentals::AbortSignal& abort = {}) {
   const fundamentals::PauseSignal pause;
-  return GamesDbRelease::fromJson("steam_730"_grk, *parseJson(text), Language::NeutralLanguage, abort, pause);
+  return GamesDbRelease::fromJson("steam_730"_grk, *releaseJson(text), Language::NeutralLanguage, abort, pause);
 }
 
 // A release of steam_730 whose own members are `members` (a JSON text of members, possibly
@@ -116,7 +116,8 @@ TEST_F(GamesDbReleaseTest, OneOperatingSystemOfEachKindIsKept) {
 
 TEST_F(GamesDbReleaseTest, ReleaseEntriesThatMakeNoKeyAreSkippedAndReported) {
   const auto game = GamesDbGame::fromJson(
-      "zarn_1"_grk, *parseJson(R"({"releases": [{"platform_id": "steam"}, {"platform_id": "steam", "external_id": "  "},
+      "zarn_1"_grk,
+      *releaseJson(R"({"releases": [{"platform_id": "steam"}, {"platform_id": "steam", "external_id": "  "},
                                   {"platform_id": "epic", "external_id": "e1"}]})"),
       Language::NeutralLanguage, {}, {});
   EXPECT_EQ(game.releases(), std::vector<GameReleaseKey>{"epic_e1"_grk});
@@ -129,7 +130,7 @@ TEST_F(GamesDbReleaseTest, ReleaseEntriesThatMakeNoKeyAreSkippedAndReported) {
   // The same entry without an id fails a release's DLC list; an empty platform ends a game's parse.
   EXPECT_THROW(parseRelease(release(R"("dlcs": [{"platform_id": "steam"}])")), error_handling::TracedError);
   try {
-    GamesDbGame::fromJson("zarn_1"_grk, *parseJson(R"({"releases": [{"platform_id": "", "external_id": "1"}]})"),
+    GamesDbGame::fromJson("zarn_1"_grk, *releaseJson(R"({"releases": [{"platform_id": "", "external_id": "1"}]})"),
                           Language::NeutralLanguage, {}, {});
     FAIL() << "parsed";
   } catch (const error_handling::TracedError& error) {

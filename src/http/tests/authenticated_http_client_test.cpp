@@ -27,7 +27,7 @@ using testing_support::requestTo;
 using ErrorType = ResponseListener::ErrorType;
 using AuthenticationMethod = HttpRequest::AuthenticationMethod;
 
-[[maybe_unused]] const bool qtApplication = testing_support::startQtApplicationBeforeTests();
+[[maybe_unused]] const bool qtForAuthenticatedClientTests = testing_support::startQtApplicationBeforeTests();
 
 AuthenticationTokens tokensFor(const std::string& accessToken, std::chrono::seconds expiresIn = 3600s) {
   return AuthenticationTokens(accessToken, "refresh-" + accessToken, 42, expiresIn, std::string("session-1"),

@@ -13,7 +13,7 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-[[maybe_unused]] const bool qtApplication = testing_support::startQtApplicationBeforeTests();
+[[maybe_unused]] const bool qtForDownloaderTests = testing_support::startQtApplicationBeforeTests();
 
 TEST(LimitedDownloaderTest, LimitsBelowOneBytePerSliceSwitchTheLimitOff) {
   LimitedDownloader downloader(nullptr);

@@ -37,7 +37,7 @@ using testing::FakeTimeProvider;
 using testing::MemoryTransport;
 using testing::RecordingLoggerRoot;
 
-constexpr std::uint64_t kSecond = 1000 * 1000;
+using testing::kSecond;
 
 class TransportRecorder : public ITransportListener {
 public:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "communication_service/zarn_utils/tests/fake_time_provider.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,8 +25,8 @@ using zarn_1_92_2::LogEntry;
 using zarn_1_92_2::LogLevel;
 
 const zarn_1_92_2::LoggingCoreDefinition kDefinition{"Game", "1.92.2", "host", "0a1b2c3d"};
-constexpr std::uint64_t kSecond = 1000000;
-constexpr std::uint64_t kStart = 1714558830ull * kSecond;
+using zarn::testing::kSecond;
+constexpr std::uint64_t kStart = zarn::testing::kMay1st;
 
 std::shared_ptr<const LogEntry> Entry(LogLevel level, const std::string& context, const std::string& message,
                                       std::uint64_t time = kStart, bool raw = false) {

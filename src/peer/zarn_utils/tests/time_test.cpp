@@ -9,7 +9,7 @@ namespace {
 using zarn_1_92_2::Time;
 using zarn_1_92_2::TimeInterval;
 
-constexpr std::uint64_t kSecond = 1000000;
+using zarn::testing::kSecond;
 
 TEST(PeerTime, PrintsTheRfc3164DayPaddedWithABlank) {
   EXPECT_EQ(Time(784111777 * kSecond).ToRFC3164String(), "Nov  6 08:49:37");
