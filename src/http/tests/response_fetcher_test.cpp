@@ -18,7 +18,7 @@ using test_support::TestBackend;
 using testing_support::requestTo;
 using testing_support::runOffMainThread;
 
-[[maybe_unused]] const bool qtApplication = testing_support::startQtApplicationBeforeTests();
+[[maybe_unused]] const bool qtForResponseFetcherTests = testing_support::startQtApplicationBeforeTests();
 
 class ResponseFetcherTest : public testing::Test {
 protected:

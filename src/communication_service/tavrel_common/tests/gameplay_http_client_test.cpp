@@ -130,13 +130,13 @@ std::string QueryOf(const RecordedRequest& request) {
   return query;
 }
 
-constexpr std::uint64_t kUserType = std::uint64_t{2} << 56;
+constexpr std::uint64_t kGameplayUserType = std::uint64_t{2} << 56;
 
 class GameplayHttpClientTest : public testing::BackendClientTest {
 protected:
   GameplayHttpClient Client(const std::string& clientId = "1234") {
     return GameplayHttpClient(root, http, zarn::ServiceEndpoint(false, "127.0.0.1", backend.port()), registry,
-                              std::make_shared<StaticUserIdentityProvider>(UserID(kUserType | 5678)), clientId,
+                              std::make_shared<StaticUserIdentityProvider>(UserID(kGameplayUserType | 5678)), clientId,
                               "pl-PL");
   }
   std::string Outcome(const std::function<void()>& call) { return BackendClientTest::Outcome(outcomes->events, call); }
@@ -146,7 +146,7 @@ protected:
 
 TEST_F(GameplayHttpClientTest, EachOperationSendsItsRequest) {
   auto client = Client();
-  const UserID other(kUserType | 99);
+  const UserID other(kGameplayUserType | 99);
   const LeaderboardDefinitionID board(7);
   const struct {
     std::function<void()> call;
@@ -186,7 +186,8 @@ TEST_F(GameplayHttpClientTest, EachOperationSendsItsRequest) {
       {[&] { client.GetLeaderboardEntriesAroundUser(board, other, 2, 3, outcomes); }, "GET",
        "/clients/1234/leaderboards/7/entries", "count_after=3&count_before=2&user=99", ""},
       {[&] {
-         client.GetLeaderboardEntriesForUsers(board, {UserID(kUserType | 7), UserID(kUserType | 3)}, outcomes);
+         client.GetLeaderboardEntriesForUsers(board, {UserID(kGameplayUserType | 7), UserID(kGameplayUserType | 3)},
+                                              outcomes);
        },
        "GET", "/clients/1234/leaderboards/7/entries", "users=3%2C7", ""},
       {[&] { client.SetLeaderboardScore(board, 100, "", false, outcomes); }, "POST",
@@ -215,7 +216,7 @@ TEST_F(GameplayHttpClientTest, EachOperationSendsItsRequest) {
 
 TEST_F(GameplayHttpClientTest, RepliesAreReadIntoTheirRecordsAndFailuresCarryTheirReasons) {
   auto client = Client();
-  const UserID me(kUserType | 5678);
+  const UserID me(kGameplayUserType | 5678);
   const LeaderboardDefinitionID board(7);
   const std::string stat = R"({"stat_id":"1","stat_key":"k","increment_only":false,"type":"int","value":3})";
   backend.route("GET", "/clients/1234/users/5678/stats", CannedResponse{.body = R"({"items":[)" + stat + "]}"});
@@ -276,7 +277,8 @@ TEST_F(GameplayHttpClientTest, RegisteredListenersHearEveryOutcomeAndWritesAreNe
   ASSERT_TRUE(zarn::testing::PumpUntil(manager, [&] { return !registered->events.empty(); }));
   EXPECT_EQ(registered->events, std::vector<std::string>{"update of 1 failed reason 0"});
   EXPECT_EQ(backend.requests("/clients/1234/users/5678/stats/1").size(), 1u);
-  EXPECT_EQ(Outcome([&] { client.GetUserStats(UserID(kUserType | 99), outcomes); }), "stats of 99 failed reason 0");
+  EXPECT_EQ(Outcome([&] { client.GetUserStats(UserID(kGameplayUserType | 99), outcomes); }),
+            "stats of 99 failed reason 0");
   EXPECT_EQ(backend.requests("/clients/1234/users/99/stats").size(), 2u);
 
   client.DeleteUserStats(nullptr);

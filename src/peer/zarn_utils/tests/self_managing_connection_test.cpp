@@ -23,7 +23,7 @@ using zarn::testing::LoopbackPeer;
 using zarn::testing::PumpUntil;
 using Connection = zarn_1_92_2::SelfManagingZarnPbConnection;
 
-class Recorder : public zarn_1_92_2::IZarnPbMessageListener, public zarn_1_92_2::IZarnPbResponseListener {
+class ConnectionRecorder : public zarn_1_92_2::IZarnPbMessageListener, public zarn_1_92_2::IZarnPbResponseListener {
 public:
   void OnMessage(std::shared_ptr<const zarn_1_92_2::ZarnPbMessage> message) override { messages.push_back(message); }
   void OnResponse(std::shared_ptr<const zarn_1_92_2::ZarnPbRequestMessage> request,
@@ -75,7 +75,7 @@ protected:
   zarn::testing::FakeTimeProvider clock;
   zarn_1_92_2::DataProcessorManager manager;
   zarn_1_92_2::Scheduler scheduler{&manager, &clock};
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<ConnectionRecorder> recorder = std::make_shared<ConnectionRecorder>();
 };
 
 // The road to the communication service: on demand over TCP, not again after a close.
