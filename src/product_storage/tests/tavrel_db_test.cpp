@@ -107,10 +107,10 @@ TEST_F(TavrelDbStartTest, NewerVersionIsMovedAsideWithItsDataNotWiped) {
 
 // A second incident must not delete what the first one kept.
 TEST_F(TavrelDbStartTest, EarlierSetAsideCopiesAreKeptNumbered) {
-  writeDatabaseOfVersion(40);
+  writeOneUserDatabaseOfVersion(40);
   ASSERT_EQ(createOrUpgradeTavrelDbIfNeeded(), DbInitializationResult::Recreated);
   std::filesystem::remove(databaseFile());
-  writeDatabaseOfVersion(41);
+  writeOneUserDatabaseOfVersion(41);
   ASSERT_EQ(createOrUpgradeTavrelDbIfNeeded(), DbInitializationResult::Recreated);
 
   auto newest = openFile(asideFile());

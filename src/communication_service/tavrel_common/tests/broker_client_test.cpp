@@ -28,7 +28,7 @@ using test_support::WebSocketFrame;
 using test_support::WebSocketPeer;
 namespace webbroker = protocols::webbroker_service;
 
-constexpr std::uint64_t kUserType = std::uint64_t{2} << 56;
+constexpr std::uint64_t kBrokerUserType = std::uint64_t{2} << 56;
 
 class BrokerEvents : public IBrokerClientSubscribeTopicListener, public IBrokerClientMessageListener {
 public:
@@ -147,7 +147,7 @@ protected:
           root, &scheduler, tcp, userClient,
           std::make_shared<zarn::ApplicationInfo>("Svc", "2.0.1", std::vector<zarn::ApplicationInfo::Extension>{}),
           zarn::ServiceEndpoint(false, "127.0.0.1", backend.port()), "1234",
-          std::make_shared<StaticUserIdentityProvider>(UserID(kUserType | 5678))));
+          std::make_shared<StaticUserIdentityProvider>(UserID(kBrokerUserType | 5678))));
   std::shared_ptr<SelfConnectingBrokerClient> broker =
       std::make_shared<SelfConnectingBrokerClient>(root, &scheduler, factory, registry, nullptr, nullptr);
   std::shared_ptr<BrokerEvents> messages = std::make_shared<BrokerEvents>("messages");

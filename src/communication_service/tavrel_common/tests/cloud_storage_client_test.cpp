@@ -33,13 +33,13 @@ using test_support::RecordedRequest;
 using test_support::TestBackend;
 using zarn::FailureReason;
 
-constexpr std::uint64_t kUserType = std::uint64_t{2} << 56;
+constexpr std::uint64_t kCloudUserType = std::uint64_t{2} << 56;
 constexpr const char* kObject = "/v1/5678/1234/saves/dir/slot1.sav";
 constexpr const char* kContainer = "/v1/5678/1234";
 constexpr const char* kDate = "Tue, 14 Nov 2023 22:13:20 GMT";
 constexpr std::uint64_t kDateMicroseconds = 1700000000000000;
 
-std::string Reason(FailureReason reason) { return " reason " + std::to_string(static_cast<int>(reason)); }
+std::string CloudReason(FailureReason reason) { return " reason " + std::to_string(static_cast<int>(reason)); }
 
 class StorageOutcomes : public ICloudStorageGetFileListener,
                         public ICloudStorageGetFilesMetadataListener,
@@ -52,7 +52,7 @@ public:
     Add("got " + file.GetSpecifier().ToString() + ": " + content->ToString());
   }
   void OnGetFileFailure(const FileSpecifier& specifier, FailureReason reason) override {
-    Add("get " + specifier.ToString() + " failed" + Reason(reason));
+    Add("get " + specifier.ToString() + " failed" + CloudReason(reason));
   }
   void OnGetFilesMetadataSuccess(const FilesMetadata& files, const zarn::Time& time,
                                  const ContainerInfo& info) override {
@@ -63,23 +63,23 @@ public:
     for (const auto& file : files) names += " " + file.GetSpecifier().ToString();
     Add("listed" + names);
   }
-  void OnGetFilesMetadataFailure(FailureReason reason) override { Add("listing failed" + Reason(reason)); }
+  void OnGetFilesMetadataFailure(FailureReason reason) override { Add("listing failed" + CloudReason(reason)); }
   void OnStoreFileSuccess(const FileMetadata& file) override {
     metadata = file;
     Add("stored " + file.GetSpecifier().ToString() + " as " + file.GetRemoteVersionHash());
   }
   void OnStoreFileFailure(const FileSpecifier& specifier, FailureReason reason) override {
-    Add("store " + specifier.ToString() + " failed" + Reason(reason));
+    Add("store " + specifier.ToString() + " failed" + CloudReason(reason));
   }
   void OnDeleteFileSuccess(const FileSpecifier& specifier, const zarn::Time& time) override {
     Add("deleted " + specifier.ToString() + " at " + std::to_string(time.GetMicroseconds()));
   }
   void OnDeleteFileFailure(const FileSpecifier& specifier, FailureReason reason) override {
-    Add("delete " + specifier.ToString() + " failed" + Reason(reason));
+    Add("delete " + specifier.ToString() + " failed" + CloudReason(reason));
   }
   void OnSetNamespaceLastModifiedHostTimeSuccess() override { Add("times set"); }
   void OnSetNamespaceLastModifiedHostTimeFailure(FailureReason reason) override {
-    Add("times failed" + Reason(reason));
+    Add("times failed" + CloudReason(reason));
   }
 
   std::vector<std::string> events;
@@ -124,7 +124,7 @@ protected:
   std::shared_ptr<CloudStorageRemoteClient> Client(bool compress = false, const std::string& clientId = "1234") {
     return CloudStorageRemoteClient::Create(root, http, zarn::ServiceEndpoint(false, "127.0.0.1", backend.port()),
                                             registry,
-                                            std::make_shared<StaticUserIdentityProvider>(UserID(kUserType | 5678)),
+                                            std::make_shared<StaticUserIdentityProvider>(UserID(kCloudUserType | 5678)),
                                             clientId, zarn::ApplicationInfo("Svc", "2.0", {}), compress, 2);
   }
   std::string Outcome(const std::function<void()>& call) { return BackendClientTest::Outcome(outcomes->events, call); }

@@ -16,7 +16,7 @@ using test_support::CannedResponse;
 using test_support::TemporaryFolder;
 using test_support::writeTextFile;
 
-zarn::JsonObject Object(const std::string& text) {
+zarn::JsonObject ConfigObject(const std::string& text) {
   zarn::JsonObject object;
   EXPECT_TRUE(zarn::JsonObject::Parse(text, object)) << text;
   return object;
@@ -74,7 +74,7 @@ TEST_F(ConfigurationTest, SourcesPreferTheJsonFileAndNeverFallBackToTheIniFile) 
 
 TEST_F(ConfigurationTest, JsonSourcesOverlayEnvironmentEndpointsAndSettings) {
   auto configuration = Make();
-  auto content = Object(R"({"environment": {"region": "china"}, "http_client": {"timeout": "30s"},
+  auto content = ConfigObject(R"({"environment": {"region": "china"}, "http_client": {"timeout": "30s"},
                             "gameplay_web_api": {"host": "127.0.0.1", "port": 8080},
                             "local_app_data_path": "/data", "name": "Svc", "version": "9"})");
   ASSERT_TRUE(configuration.ReadFromJson(content, false));
@@ -91,7 +91,7 @@ TEST_F(ConfigurationTest, JsonSourcesOverlayEnvironmentEndpointsAndSettings) {
             "/data/ZARN.com/Tavrel/Applications/1234/RemoteConfigCache");
 
   for (const char* environment : {R"({"environment": {}})", R"({"environment": {"type": "staging"}})"}) {
-    auto refused = Object(environment);
+    auto refused = ConfigObject(environment);
     EXPECT_FALSE(Make().ReadFromJson(refused, false)) << environment;
     EXPECT_TRUE(Make().ReadFromJson(refused, true)) << environment;
   }
@@ -119,7 +119,7 @@ TEST_F(ConfigurationTest, RemoteContentCannotMoveCredentialEndpointsToAnotherHos
                                  "port": 8443}, "environment": {"type": "test"}})";
   auto guarded = Make();
   const auto production = EndpointProvider::CreateForProductionEnvWorldWide();
-  auto content = Object(remote);
+  auto content = ConfigObject(remote);
   ASSERT_TRUE(guarded.ReadFromJson(content, true));
   const auto& endpoints = *guarded.GetEndpointProvider();
   EXPECT_EQ(endpoints.GetAuthEndpoint(), production->GetAuthEndpoint());
@@ -130,13 +130,13 @@ TEST_F(ConfigurationTest, RemoteContentCannotMoveCredentialEndpointsToAnotherHos
   EXPECT_TRUE(root->Logged("Remote configuration may not move a service that receives credentials"));
 
   auto file = Make();
-  auto strict = Object(remote);
+  auto strict = ConfigObject(remote);
   ASSERT_TRUE(file.ReadFromJson(strict, false));
   EXPECT_EQ(file.GetEndpointProvider()->GetAuthEndpoint().GetHost(), "attacker.example");
 
   ::setenv("TAVREL_ALLOW_REMOTE_ENDPOINT_OVERRIDES", "1", 1);
   auto allowed = Make();
-  auto permitted = Object(remote);
+  auto permitted = ConfigObject(remote);
   ASSERT_TRUE(allowed.ReadFromJson(permitted, true));
   ::unsetenv("TAVREL_ALLOW_REMOTE_ENDPOINT_OVERRIDES");
   EXPECT_EQ(allowed.GetEndpointProvider()->GetAuthEndpoint().GetHost(), "attacker.example");
@@ -146,13 +146,13 @@ TEST_F(ConfigurationTest, CacheSettingsChangeTogetherAndTheirFileStaysInItsFolde
   auto configuration = Make();
   EXPECT_EQ(configuration.GetRemoteConfigurationCache().cacheExpirationPeriod.GetMicroseconds(), 3600000000u);
   auto mixed =
-      Object(R"({"remote_configuration_cache": {"cache_expiration_period": "1m", "cache_filename_prefix": 7}})");
+      ConfigObject(R"({"remote_configuration_cache": {"cache_expiration_period": "1m", "cache_filename_prefix": 7}})");
   EXPECT_FALSE(configuration.ReadFromJson(mixed, false));
   EXPECT_EQ(configuration.GetRemoteConfigurationCache().cacheExpirationPeriod.GetMicroseconds(), 3600000000u);
   ASSERT_TRUE(configuration.ReadFromJson(mixed, true));
   EXPECT_EQ(configuration.GetRemoteConfigurationCache().cacheExpirationPeriod.GetMicroseconds(), 60000000u);
   EXPECT_EQ(configuration.GetRemoteConfigurationCache().cacheFilenamePrefix, "remote_config_cache");
-  auto plainNumber = Object(R"({"remote_configuration_cache": {"cache_minimum_refresh_period": 60}})");
+  auto plainNumber = ConfigObject(R"({"remote_configuration_cache": {"cache_minimum_refresh_period": 60}})");
   EXPECT_FALSE(configuration.ReadFromJson(plainNumber, false));
 
   const struct {
@@ -164,8 +164,9 @@ TEST_F(ConfigurationTest, CacheSettingsChangeTogetherAndTheirFileStaysInItsFolde
   };
   for (const auto& entry : prefixes) {
     auto located = Make();
-    auto local = Object(R"({"local_app_data_path": ")" + folder.string() +
-                        R"(", "remote_configuration_cache": {"cache_filename_prefix": ")" + entry.prefix + "\"}}");
+    auto local =
+        ConfigObject(R"({"local_app_data_path": ")" + folder.string() +
+                     R"(", "remote_configuration_cache": {"cache_filename_prefix": ")" + entry.prefix + "\"}}");
     ASSERT_TRUE(located.ReadFromJson(local, true));
     auto cache = RemoteConfigurationCacheFactory::Create(root, located);
     EXPECT_TRUE(cache->Update(EnvironmentType::PRODUCTION, RegionType::WORLDWIDE, zarn::JsonObject()));
