@@ -21,7 +21,7 @@ using test_support::CannedResponse;
 using test_support::RecordedRequest;
 using test_support::TestBackend;
 
-[[maybe_unused]] const bool qtApplication = http::testing_support::startQtApplicationBeforeTests();
+[[maybe_unused]] const bool qtForAuthenticatorTests = http::testing_support::startQtApplicationBeforeTests();
 
 const std::string statusPath = "/desktop-tavrel-client/config.json";
 
