@@ -58,14 +58,16 @@ TEST(SpeedCalculatorTest, ReportsTheMeanOfTheLastSixSamplesOnlyWhileStarted) {
                    [&](const BytesPerSecond& speed) { reported.push_back(speed.bytesPs()); });
   calculator.addBytes(1000000);
   calculator.start();
+  const auto sampled = std::chrono::steady_clock::now();
   calculator.onCalculateSpeed();  // measured against the clock's origin: close to 0
   calculator.onCalculateSpeed();  // within 1 ms of the last sample: unchanged, nothing emitted
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   calculator.addBytes(6000);
   calculator.onCalculateSpeed();
+  const std::chrono::duration<double> atMost = std::chrono::steady_clock::now() - sampled;
   ASSERT_FALSE(reported.empty());
-  // 6000 bytes in about 0.1 s is about 60000 B/s, a sixth of it reported.
-  EXPECT_GT(reported.back(), 6000u);
+  // 6000 bytes in at least 0.1 s (more on a busy machine) is at most 60000 B/s, a sixth of it reported.
+  EXPECT_GE(reported.back(), static_cast<std::uint64_t>(0.9 * 6000 / atMost.count() / 6));
   EXPECT_LT(reported.back(), 12000u);
   calculator.stop();
   calculator.addBytes(1000000);

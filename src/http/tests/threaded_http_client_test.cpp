@@ -262,8 +262,8 @@ TEST_F(ThreadedHttpClientTest, ARateLimitedEndpointWaitsForItsRetryAfterAndThenG
 
 TEST_F(ThreadedHttpClientTest, AnOverloadedHostHoldsEveryPathUntilItAnswersAgain) {
   backend_.route("GET", "/busy",
-                 std::vector<CannedResponse>{{.status = 529, .headers = {{"Retry-After", "1"}}},
-                                             {.status = 503, .headers = {{"Retry-After", "1"}}},
+                 std::vector<CannedResponse>{{.status = 529, .headers = {{"Retry-After", "2"}}},
+                                             {.status = 503, .headers = {{"Retry-After", "2"}}},
                                              {.body = "done"}});
   backend_.route("GET", "/elsewhere", CannedResponse{.body = "elsewhere"});
   auto client = makeClient();
