@@ -330,7 +330,8 @@ TEST_F(CloudStorageClientTest, NamesThatWouldChangeTheRequestAreNeverSent) {
 }
 
 TEST_F(CloudStorageClientTest, CancelledRequestsFailAndAGoneClientTellsNoOne) {
-  backend.route("GET", kObject, CannedResponse{.headers = ObjectHeaders(), .delay = std::chrono::milliseconds(300)});
+  // Long enough that the cancel always lands first, even on a busy machine.
+  backend.route("GET", kObject, CannedResponse{.headers = ObjectHeaders(), .delay = std::chrono::milliseconds(2000)});
   auto client = Client();
   EXPECT_EQ(Outcome([&] {
               client->GetFile(Slot(), std::make_shared<Streams>(), outcomes);

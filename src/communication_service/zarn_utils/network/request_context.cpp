@@ -335,6 +335,8 @@ void RequestContext::Perform() {
       transferResult_ = curl_easy_perform(handle);
     }
     stats_.Read(handle);
+    // A cancel can come while the transfer runs without a body to refuse; it still ends as cancelled.
+    if (request_.GetController()->IsCanceled()) transferResult_ = CURLE_ABORTED_BY_CALLBACK;
     if (transferResult_ == CURLE_OK) {
       long code = 0;
       curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
