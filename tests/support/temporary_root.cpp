@@ -36,6 +36,18 @@ const std::filesystem::path& temporaryRoot() {
   return root;
 }
 
+void pointLocationsAtTemporaryRoot() {
+  const auto& root = temporaryRoot();
+  const auto shared = root / "shared";
+  const auto data = root / "home" / ".local" / "share";
+  const auto home = root / "home";
+  for (const auto& folder : {shared, data, home}) std::filesystem::create_directories(folder);
+  setenv("TAVREL_SHARED_DIR", shared.c_str(), 1);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  setenv("HOME", home.c_str(), 1);
+}
+
 void writeTextFile(const std::filesystem::path& file, const std::string& contents) {
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

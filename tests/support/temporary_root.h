@@ -31,6 +31,10 @@ private:
 // The root of the current test process (parent of the shared, data and home folders).
 const std::filesystem::path& temporaryRoot();
 
+// Creates the shared, data and home folders below `temporaryRoot()` and points
+// TAVREL_SHARED_DIR, XDG_DATA_HOME, XDG_CONFIG_HOME and HOME at them.
+void pointLocationsAtTemporaryRoot();
+
 // Writes `contents` to `file`, creating its folder.
 void writeTextFile(const std::filesystem::path& file, const std::string& contents);
 std::string readTextFile(const std::filesystem::path& file);

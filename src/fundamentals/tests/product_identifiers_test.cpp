@@ -184,7 +184,7 @@ TEST(SupportedPlatformTest, CodesAndEmptyCodeRefused) {
   const std::string code = "epic";
   EXPECT_EQ(SupportedPlatform(code), known_platform::Epic);
   for (const auto& make : std::vector<std::function<void()>>{
-           [] { SupportedPlatform(std::string()); },
+           [] { SupportedPlatform{std::string()}; },
            [] {
              const std::string empty;
              SupportedPlatform{empty};
