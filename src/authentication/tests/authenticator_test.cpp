@@ -21,7 +21,7 @@ using test_support::CannedResponse;
 using test_support::RecordedRequest;
 using test_support::TestBackend;
 
-[[maybe_unused]] const bool qtForAuthenticatorTests = http::testing_support::startQtApplicationBeforeTests();
+TAVREL_QT_APPLICATION_FOR_TESTS();
 
 const std::string statusPath = "/desktop-tavrel-client/config.json";
 

@@ -22,7 +22,7 @@ using test_support::TestBackend;
 using testing::HasSubstr;
 using testing::Not;
 
-[[maybe_unused]] const bool qtForTokenRequestTests = http::testing_support::startQtApplicationBeforeTests();
+TAVREL_QT_APPLICATION_FOR_TESTS();
 [[maybe_unused]] const bool logging = test_support::startTestLoggerBeforeTests({});
 
 constexpr const char* clientSecret = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";

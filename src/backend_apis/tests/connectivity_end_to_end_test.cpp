@@ -14,7 +14,7 @@ using authentication::OnlineState;
 using test_support::CannedResponse;
 using test_support::TestBackend;
 
-[[maybe_unused]] const bool qtApplication = http::testing_support::startQtApplicationBeforeTests();
+TAVREL_QT_APPLICATION_FOR_TESTS();
 
 // The checker's API answers reach the online state through the connectivity monitor and the bus.
 TEST(ConnectivityEndToEnd, ASignedInUserGoesOfflineAndComesBackOnlineWithTheStoreApi) {

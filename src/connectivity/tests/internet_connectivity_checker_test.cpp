@@ -15,7 +15,7 @@ using http::testing_support::runOffMainThread;
 using test_support::CannedResponse;
 using test_support::TestBackend;
 
-[[maybe_unused]] const bool qtApplication = http::testing_support::startQtApplicationBeforeTests();
+TAVREL_QT_APPLICATION_FOR_TESTS();
 
 const std::string statusPath = "/desktop-tavrel-client/config.json";
 

@@ -22,7 +22,7 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 using test_support::CannedResponse;
 using test_support::TestBackend;
 
-[[maybe_unused]] const bool qtForBenchmark = testing_support::startQtApplicationBeforeTests();
+TAVREL_QT_APPLICATION_FOR_TESTS();
 
 constexpr int throughputRequests = 2000;
 constexpr int latencyRequests = 300;

@@ -27,7 +27,7 @@ using testing_support::requestTo;
 using ErrorType = ResponseListener::ErrorType;
 using AuthenticationMethod = HttpRequest::AuthenticationMethod;
 
-[[maybe_unused]] const bool qtForAuthenticatedClientTests = testing_support::startQtApplicationBeforeTests();
+TAVREL_QT_APPLICATION_FOR_TESTS();
 
 AuthenticationTokens tokensFor(const std::string& accessToken, std::chrono::seconds expiresIn = 3600s) {
   return AuthenticationTokens(accessToken, "refresh-" + accessToken, 42, expiresIn, std::string("session-1"),

@@ -47,8 +47,12 @@ private:
 }  // namespace
 
 bool startQtApplicationBeforeTests() {
-  ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-  return true;
+  // Several test files of one program ask for it; a second application would abort Qt.
+  static const bool added = [] {
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    return true;
+  }();
+  return added;
 }
 
 bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

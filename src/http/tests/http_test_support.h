@@ -23,8 +23,15 @@ class HttpClientManager;
 
 namespace tavrel::http::testing_support {
 
-// Created once, before the first test, on the main thread.
+// Created once, before the first test, on the main thread; later calls change nothing. A test file
+// asks for it with TAVREL_QT_APPLICATION_FOR_TESTS() at namespace scope.
 bool startQtApplicationBeforeTests();
+
+#define TAVREL_QT_APPLICATION_CONCAT_INNER(a, b) a##b
+#define TAVREL_QT_APPLICATION_CONCAT(a, b) TAVREL_QT_APPLICATION_CONCAT_INNER(a, b)
+#define TAVREL_QT_APPLICATION_FOR_TESTS()                                                                     \
+  [[maybe_unused]] static const bool TAVREL_QT_APPLICATION_CONCAT(tavrelQtApplicationForTests, __COUNTER__) = \
+      ::tavrel::http::testing_support::startQtApplicationBeforeTests()
 
 // Runs the main thread's event loop until `done` holds or the time is up; returns `done()`.
 bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);

@@ -13,7 +13,7 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-[[maybe_unused]] const bool qtForDownloaderTests = testing_support::startQtApplicationBeforeTests();
+TAVREL_QT_APPLICATION_FOR_TESTS();
 
 TEST(LimitedDownloaderTest, LimitsBelowOneBytePerSliceSwitchTheLimitOff) {
   LimitedDownloader downloader(nullptr);

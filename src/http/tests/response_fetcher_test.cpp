@@ -18,7 +18,7 @@ using test_support::TestBackend;
 using testing_support::requestTo;
 using testing_support::runOffMainThread;
 
-[[maybe_unused]] const bool qtForResponseFetcherTests = testing_support::startQtApplicationBeforeTests();
+TAVREL_QT_APPLICATION_FOR_TESTS();
 
 class ResponseFetcherTest : public testing::Test {
 protected:

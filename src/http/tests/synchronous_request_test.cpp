@@ -17,7 +17,7 @@ using test_support::TestBackend;
 using testing_support::requestTo;
 using testing_support::runOffMainThread;
 
-[[maybe_unused]] const bool qtForSynchronousRequestTests = testing_support::startQtApplicationBeforeTests();
+TAVREL_QT_APPLICATION_FOR_TESTS();
 const auto& steadyClock = fundamentals::stdChronoClock<std::chrono::steady_clock>;
 
 class SynchronousRequestTest : public testing::Test {

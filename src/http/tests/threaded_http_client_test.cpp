@@ -20,7 +20,7 @@ using testing_support::RecordingListener;
 using testing_support::requestTo;
 using ErrorType = ResponseListener::ErrorType;
 
-[[maybe_unused]] const bool qtForThreadedClientTests = testing_support::startQtApplicationBeforeTests();
+TAVREL_QT_APPLICATION_FOR_TESTS();
 
 const auto& steadyClock = fundamentals::stdChronoClock<std::chrono::steady_clock>;
 constexpr const char* eTagSuffix = "-tests";
