@@ -79,6 +79,10 @@ void ProblemReporter::pageTokenLoopDetected(const std::string& context) {
   sendProblemReport("Page-Token-Loop-Detected", {{"context", context}}, {}, {});
 }
 
+void ProblemReporter::campaignPayloadFailure(const std::string& description) {
+  sendProblemReport("Campaign-Payload-Failure", {{"description", description}}, {}, {});
+}
+
 void ProblemReporter::unhandledQueueThreadException(const std::string& threadName, const std::string& preface) {
   sendProblemReport("Unhandled-Queue-Thread-Exception", {{"threadName", threadName}}, {}, preface);
 }

@@ -82,6 +82,8 @@ public:
   void unknownPlatform(const std::string& platform, const std::string& context);
   // "Page-Token-Loop-Detected": a paged listing named a page it had already given.
   void pageTokenLoopDetected(const std::string& context);
+  // "Campaign-Payload-Failure": the sign-in page's campaign payload could not be read.
+  void campaignPayloadFailure(const std::string& description);
 
 private:
   ProblemReporter();
