@@ -1,87 +1,10 @@
 #include "protocols/tests/decode_raw.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
-#include <stdexcept>
-
-#include "tests/support/temporary_root.h"
-
-extern char** environ;
-
 namespace tavrel::protocols::testing {
 
-std::string toHex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (!hex.empty()) {
-      hex.push_back(' ');
-    }
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 0x0F]);
-  }
-  return hex;
-}
-
-std::string fromHex(std::string_view hex) {
-  std::string bytes;
-  std::string digits;
-  for (const char c : hex) {
-    if (c != ' ') {
-      digits.push_back(c);
-    }
-  }
-  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-    bytes.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
 DecodeResult decodeRaw(std::string_view bytes) {
-  test_support::TemporaryFolder folder;
-  const auto input = folder.path() / "input.bin";
-  test_support::writeTextFile(input, std::string(bytes));
-
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-
-  std::string program = TAVREL_PROTOC_EXECUTABLE;
-  std::string option = "--decode_raw";
-  char* argv[] = {program.data(), option.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  if (spawned != 0) {
-    close(pipeEnds[0]);
-    throw std::runtime_error("cannot start " + program);
-  }
-
-  DecodeResult result;
-  std::array<char, 4096> chunk;
-  ssize_t count = 0;
-  while ((count = read(pipeEnds[0], chunk.data(), chunk.size())) > 0) {
-    result.output.append(chunk.data(), static_cast<std::size_t>(count));
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  const test_support::ProtocResult run = test_support::runProtoc({"--decode_raw"}, bytes);
+  return DecodeResult{run.exitCode, run.output};
 }
 
 }  // namespace tavrel::protocols::testing

@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/protoc.h"
+
 namespace tavrel::protocols::testing {
 
 // "08 01 10 01" <-> bytes; upper-case digits, one blank between bytes.
-std::string toHex(std::string_view bytes);
-std::string fromHex(std::string_view hex);
+using test_support::fromHex;
+using test_support::toHex;
 
 struct DecodeResult {
   int exitCode = -1;
