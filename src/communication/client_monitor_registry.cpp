@@ -35,8 +35,22 @@ void ClientMonitorRegistry::push(Call call) {
   calls_.push_back(std::move(call));
 }
 
+void ClientMonitorRegistry::postFromAnyThread(Call call) {
+  std::lock_guard lock(postedMutex_);
+  posted_.push_back(std::move(call));
+}
+
+void ClientMonitorRegistry::adoptPostedCalls() {
+  std::lock_guard lock(postedMutex_);
+  while (!posted_.empty()) {
+    calls_.push_back(std::move(posted_.front()));
+    posted_.pop_front();
+  }
+}
+
 void ClientMonitorRegistry::serviceCalls() {
   guard_.verifyThread("ClientMonitorRegistry::serviceCalls");
+  adoptPostedCalls();
   while (!calls_.empty()) {
     const Call call = calls_.front();
     calls_.pop_front();
@@ -44,6 +58,7 @@ void ClientMonitorRegistry::serviceCalls() {
     for (auto entry = monitors_.begin(); entry != monitors_.end(); ++entry) {
       if (!entry->unregistered) offer(call, entry->monitor);
     }
+    if (calls_.empty()) adoptPostedCalls();
   }
   monitors_.remove_if([](const Entry& entry) { return entry.unregistered; });
 }

@@ -3,8 +3,8 @@
 //
 // Monitors register themselves when they are built. Publishers push calls; the owner thread's
 // main loop drains them with `serviceCalls`, which offers each call, in push order, to every
-// registered monitor in registration order. Every operation from another thread than the owner
-// (the first thread that used the registry) logs a critical line and throws
+// registered monitor in registration order. Every operation but `postFromAnyThread` from another
+// thread than the owner (the first thread that used the registry) logs a critical line and throws
 // `error_handling::UndefinedBehaviorError`.
 //
 //   class LanguageWatcher : public ActionMonitor, ActionVisitor {
@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <mutex>
 
 #include "threads/thread_guard.h"
 
@@ -41,6 +42,9 @@ public:
   void unregisterMonitor(AbstractMonitor* monitor);
   // Queues a call for the next drain.
   void push(Call call);
+  // The one operation allowed on any thread: queues a call for the owner's next drain, after the
+  // calls already posted.
+  void postFromAnyThread(Call call);
   // Delivers every queued call, including those pushed while it runs. A handler that throws is
   // logged, and the call still goes to the monitors after it.
   void serviceCalls();
@@ -49,6 +53,8 @@ private:
   ClientMonitorRegistry();
 
   static void offer(const Call& call, AbstractMonitor* monitor);
+  // Moves the calls posted from other threads behind the queued ones.
+  void adoptPostedCalls();
 
   // An unregistered monitor keeps its entry, marked, until the drain ends, so that a walk never
   // follows a freed node. Marking the entry rather than remembering the address lets a new
@@ -59,6 +65,8 @@ private:
   };
 
   std::deque<Call> calls_;
+  std::mutex postedMutex_;
+  std::deque<Call> posted_;
   threads::ThreadGuard guard_;
   std::list<Entry> monitors_;
 };

@@ -83,6 +83,11 @@ void ProblemReporter::campaignPayloadFailure(const std::string& description) {
   sendProblemReport("Campaign-Payload-Failure", {{"description", description}}, {}, {});
 }
 
+void ProblemReporter::frontEndResponseParsingError(const std::string& text, const std::string& context) {
+  sendProblemReport("Parsing-FronEnd-Response-Failed", {{"context", context}}, {},
+                    text + "\n\n" + Logger::GetRecentLogs());
+}
+
 void ProblemReporter::unhandledQueueThreadException(const std::string& threadName, const std::string& preface) {
   sendProblemReport("Unhandled-Queue-Thread-Exception", {{"threadName", threadName}}, {}, preface);
 }

@@ -103,5 +103,22 @@ TEST_F(ActionBus, OtherThreadsAreRefused) {
   EXPECT_TRUE(log_.empty());
 }
 
+TEST_F(ActionBus, CallsPostedFromOtherThreadsWaitForTheNextDrainInPostingOrder) {
+  Recorder monitor("A", log_);
+  publisher_.publishAction<NamedAction>("owner");
+  std::thread other([] {
+    for (const char* name : {"1", "2"}) {
+      const std::string copy = name;
+      registry().postFromAnyThread([copy](AbstractMonitor* target) {
+        if (auto* recorder = dynamic_cast<Recorder*>(target)) recorder->handleAction(NamedAction(copy));
+      });
+    }
+  });
+  other.join();
+  EXPECT_TRUE(log_.empty());
+  registry().serviceCalls();
+  EXPECT_EQ(log_, (Log{"A:owner", "A:1", "A:2"}));
+}
+
 }  // namespace
 }  // namespace tavrel::communication
