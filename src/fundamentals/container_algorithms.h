@@ -3,11 +3,26 @@
 //
 //   const auto removed = container_algorithms::setDifference(storedTasks, currentTasks);
 //   const auto changed = container_algorithms::mapDifference(oldSwitches, newSwitches, false);
+//   auto next = container_algorithms::queuePop(pendingRequests);   // the top of a priority queue
 
 #include <map>
+#include <queue>
 #include <unordered_set>
+#include <utility>
 
 namespace tavrel::fundamentals::container_algorithms {
+
+[[noreturn]] void throwEmptyQueuePop();
+
+// Moves the top element out and removes it; an empty queue throws `TracedError`.
+template <typename T, typename Container, typename Compare>
+T queuePop(std::priority_queue<T, Container, Compare>& queue) {
+  if (queue.empty()) throwEmptyQueuePop();
+  // The top is only read through a const reference; it is removed right after the move.
+  T top = std::move(const_cast<T&>(queue.top()));
+  queue.pop();
+  return top;
+}
 
 // The elements of `a` that `b` does not contain, under `b`'s hash and equality; both stay unchanged.
 template <typename T, typename Hash, typename Equal, typename Allocator>

@@ -77,6 +77,8 @@ public:
 class Language {
 public:
   static const Language NeutralLanguage;
+  // 85, which names no row: a language not chosen yet.
+  static const Language UnknownLanguage;
 
   // Looks the code up among the standard codes, then the legacy codes, ignoring letter case.
   // Throws `UnknownLanguageError` when no row has it.
@@ -111,6 +113,7 @@ private:
 };
 
 inline constexpr Language Language::NeutralLanguage{ZarnLanguage{84}};
+inline constexpr Language Language::UnknownLanguage{ZarnLanguage::Unknown};
 
 // Old English names of first-generation data, ordered by key.
 const std::map<std::string, Language>& legacyLanguageNames();

@@ -1,0 +1,61 @@
+#pragma once
+// Small pieces, collections, pullers and listeners for the machinery's tests.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "data_pieces/data_piece.h"
+#include "data_pieces/data_pieces_collection.h"
+#include "data_pieces/data_pieces_puller.h"
+
+namespace tavrel::data_pieces::testing_support {
+
+// A piece of any type name, keyed by a text.
+class TestPiece : public DataPiece<std::string> {
+public:
+  TestPiece(std::string type, std::string key, DataPieceQuerySource source = DataPieceQuerySource::Unknown);
+  const std::string& identifier() const override { return type_; }
+  void fill(const std::string& text);
+
+private:
+  std::string type_;
+};
+
+class TestCollection : public DataPiecesCollection<TestCollection, TestPiece> {};
+
+using TestListener = DataPiecesPullerListener<TestCollection>;
+using TestRequest = DataPiecesPullerRequest<TestListener>;
+using TestPuller = DataPiecesPuller<TestRequest>;
+
+// Pieces of every type for every key, built as "type:key" pairs for short tests.
+TestCollection collectionOf(const std::vector<std::pair<std::string, std::string>>& typesAndKeys);
+// The pieces as "type:key" texts, in the collection's walk order.
+std::vector<std::string> idsOf(const TestCollection& pieces);
+// The same, joined with ",".
+std::string joinedIdsOf(const TestCollection& pieces);
+
+// Waits on a condition that other threads change under `mutex`; 5 s at most.
+class Recorder {
+public:
+  template <typename Change>
+  void change(Change&& work) {
+    {
+      std::lock_guard lock(mutex);
+      work();
+    }
+    changed.notify_all();
+  }
+  bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  std::mutex mutex;
+  std::condition_variable changed;
+};
+
+}  // namespace tavrel::data_pieces::testing_support
