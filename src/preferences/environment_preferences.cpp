@@ -48,11 +48,12 @@ fundamentals::Optional<T> optionalMember(const Poco::JSON::Object& root, const s
   return value;
 }
 
-std::uint32_t positiveCount(const Poco::JSON::Object& root, const std::string& key, const char* warning) {
-  const auto value = converted<std::uint32_t>(root, key).value_or(fallbackLogFiles);
+std::uint32_t positiveCount(const Poco::JSON::Object& root, const std::string& key, std::uint32_t fallback,
+                            const char* warning) {
+  const auto value = converted<std::uint32_t>(root, key).value_or(fallback);
   if (value == 0) {
-    Logger::Warning(fmt::runtime(warning), 0, fallbackLogFiles);
-    return fallbackLogFiles;
+    Logger::Warning(fmt::runtime(warning), 0, fallback);
+    return fallback;
   }
   return value;
 }
@@ -101,10 +102,11 @@ Environment readEnvironment(const Poco::JSON::Object& root) {
   result.updateChannel = optionalMember<std::string>(root, "updateChannel");
   result.selfUpdateGeneration = optionalMember<std::int32_t>(root, "selfUpdateGeneration");
   readChannels(root, result.loggingLevel, result);
-  result.maxLogFiles = positiveCount(root, "maxLogFiles",
+  result.maxLogFiles = positiveCount(root, "maxLogFiles", fallbackLogFiles,
                                      "maxLogFiles read from environment.json ({}) is non-positive, defaulting to {}.");
-  result.maxLogFileSize = positiveCount(
-      root, "maxLogFileSize", "maxLogFileSize read from environment.json ({}) is non-positive, defaulting to {}.");
+  result.maxLogFileSize =
+      positiveCount(root, "maxLogFileSize", fallbackLogFileSize,
+                    "maxLogFileSize read from environment.json ({}) is non-positive, defaulting to {}.");
   result.splitClientLogs = converted<bool>(root, "splitClientLogs").value_or(false);
   readEndpoints(root, result);
   return result;

@@ -115,7 +115,7 @@ TEST_F(DatabaseIntegrityTest, DamagedFilesGiveAVerdictNotAnException) {
 
 TEST(DatabaseIntegrityStatusTest, HasItsNames) {
   EXPECT_EQ(fmt::format("{}", DatabaseIntegrityStatus::ForeignKeyConstraintError), "ForeignKeyConstraintError");
-  EXPECT_THROW(fmt::format("{}", static_cast<DatabaseIntegrityStatus>(6)), std::logic_error);
+  EXPECT_THROW((void)fmt::format("{}", static_cast<DatabaseIntegrityStatus>(6)), std::logic_error);
 }
 
 }  // namespace

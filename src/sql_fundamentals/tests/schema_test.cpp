@@ -52,7 +52,7 @@ TEST(SchemaObjectsTest, DeclaredTypesAreReadExactly) {
   EXPECT_EQ(toColumnDataType("INTEGER"), ColumnDataType::Integer);
   EXPECT_THROW(toColumnDataType("integer"), std::logic_error);
   EXPECT_THROW(toColumnDataType("VARCHAR(10)"), std::logic_error);
-  EXPECT_THROW(fmt::format("{}", static_cast<ColumnDataType>(12)), std::logic_error);
+  EXPECT_THROW((void)fmt::format("{}", static_cast<ColumnDataType>(12)), std::logic_error);
 }
 
 TEST(SchemaObjectsTest, TriggersAreParsedWholeInAnyLetterCase) {
