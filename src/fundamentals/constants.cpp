@@ -6,6 +6,7 @@
 
 #include "fundamentals/path_algorithms.h"
 #include "fundamentals/product_id.h"
+#include "platform/keychain/keychain.h"
 #include "service_library/application_environment.h"
 
 namespace tavrel::fundamentals::constants {
@@ -30,7 +31,7 @@ std::string textSetting(const char* variable, std::string_view fallback) {
 namespace environment {
 std::string tavrelClientClientId() { return textSetting("TAVREL_CLIENT_ID", ""); }
 std::string tavrelClientClientSecret() { return textSetting("TAVREL_CLIENT_SECRET", ""); }
-std::string refreshTokenKeychainService() { return textSetting("TAVREL_REFRESH_TOKEN_SERVICE", clientIdentifier); }
+std::string refreshTokenKeychainService() { return platform::keychain::refreshTokenService(); }
 }  // namespace environment
 
 std::string rootPath() { return ApplicationEnvironment::GetApplicationSupportRootPath(); }

@@ -85,6 +85,12 @@ ConfigurationBase::ConfigurationBase(const std::string& loggerName, std::shared_
 
 ConfigurationBase::~ConfigurationBase() = default;
 
+void ConfigurationBase::SetClientCredentials(std::string clientId, std::string clientSecret) {
+  clientId_ = std::move(clientId);
+  clientSecret_ = std::move(clientSecret);
+  tokenExpander_.AddToken("{client_id}", clientId_);
+}
+
 void ConfigurationBase::PrepareLoggerOutputs(const ConfigurationBase* previous) {
   loggerOutputs_ = loggingConfig_->PrepareLoggerOutputs(previous ? previous->loggerOutputs_ : zarn::LoggerOutputSet());
 }

@@ -98,6 +98,10 @@ public:
   const zarn::Path& GetLocalAppDataPath() const { return localAppDataPath_; }
 
 protected:
+  // The credentials of a configured sign-in replace the built-in ones together.
+  void SetClientCredentials(std::string clientId, std::string clientSecret);
+  void AddLoggerOutput(std::shared_ptr<zarn::ILoggerOutput> output) { loggerOutputs_.insert(std::move(output)); }
+
   zarn::ContextLogger logger_;
 
 private:

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -217,6 +218,11 @@ bool addGenericPassword(const std::string& service, const std::string& account, 
 
 bool deleteGenericPassword(const std::string& service, const std::string& account, std::error_code& error) {
   return changeEntries(service, error, [&](Entries& entries) { return entries.erase(account) > 0; });
+}
+
+std::string refreshTokenService() {
+  const char* service = std::getenv("TAVREL_REFRESH_TOKEN_SERVICE");
+  return service == nullptr ? "com.zarn.tavrel" : service;
 }
 
 }  // namespace tavrel::platform::keychain

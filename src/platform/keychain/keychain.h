@@ -21,6 +21,12 @@ namespace tavrel::platform::keychain {
 // The folder of the store files.
 std::string storeDirectory();
 
+// The service under which the desktop client keeps each user's refresh token (account: the
+// lower-hex MD5 of the user's login name), shared by the client, the communication service and
+// the updater: a setting of the deployment (TAVREL_REFRESH_TOKEN_SERVICE), "com.zarn.tavrel"
+// when unset.
+std::string refreshTokenService();
+
 // Empty without `error` when there is no entry; empty with `error` when the store cannot be
 // read. A service name must be a plain file-name part (letters, digits, ".", "-", "_", not
 // starting with "."); any other name fails with `std::errc::invalid_argument`.
