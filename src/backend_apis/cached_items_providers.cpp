@@ -3,7 +3,42 @@
 #include <array>
 #include <string_view>
 
+#include <Poco/JSON/Object.h>
+
+#include "fundamentals/abort_signal.h"
+#include "http/request_sender.h"
+#include "http/response_fetcher.h"
+#include "http/synchronous_request.h"
+#include "json/object.h"
+
 namespace tavrel::backend_apis {
+
+namespace internals {
+
+std::uint64_t signedInUserId(const http::AuthenticatedRequestSender& sender) { return sender.userId(); }
+
+void fetchPaginatedItems(http::AuthenticatedRequestSender& sender, const fundamentals::AbortSignal& abortSignal,
+                         const PageRequestFactory& requestFactory,
+                         const std::function<void(const json::Object&)>& onItem) {
+  http::ResponseFetcher(sender, abortSignal)
+      .fetchAndParsePaginatedResponse(requestFactory, [&](const Poco::JSON::Object& item) {
+        onItem(json::Object(item));
+        return true;
+      });
+}
+
+void fetchSingleResponse(http::AuthenticatedRequestSender& sender, const fundamentals::AbortSignal& abortSignal,
+                         const std::function<http::HttpRequest()>& makeRequest,
+                         const std::function<void(const http::HttpResponse&)>& onResponse) {
+  auto request = makeRequest();
+  onResponse(http::ResponseFetcher(sender, abortSignal).fetchResponse(request, http::RetryPolicy::TenAttempts));
+}
+
+bool isRaised(const fundamentals::AbortSignal& abortSignal) { return static_cast<bool>(abortSignal); }
+
+void throwKeyNotFound() { throw std::out_of_range("unordered_map::at: key not found"); }
+
+}  // namespace internals
 
 CachedItemsProviders& CachedItemsProviders::instance() {
   static CachedItemsProviders registry;

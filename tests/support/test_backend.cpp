@@ -288,6 +288,28 @@ void TestBackend::route(const std::string& method, const std::string& path, std:
   });
 }
 
+void TestBackend::routePages(const std::string& method, const std::string& path, std::vector<std::string> pageItems) {
+  route(method, path, [pageItems = std::move(pageItems)](const RecordedRequest& request) {
+    std::string token;
+    const auto start = request.query.find("page_token=");
+    if (start != std::string::npos && (start == 0 || request.query[start - 1] == '&')) {
+      const auto valueStart = start + std::string("page_token=").size();
+      token = request.query.substr(valueStart, request.query.find('&', valueStart) - valueStart);
+    }
+    std::size_t index = 0;
+    if (!token.empty()) {
+      index = pageItems.size();
+      for (std::size_t page = 1; page < pageItems.size(); ++page)
+        if (token == "p" + std::to_string(page + 1)) index = page;
+    }
+    if (index >= pageItems.size()) return CannedResponse{.status = 404};
+    std::string body = "{\"items\":" + pageItems[index];
+    if (index > 0) body += ",\"page_token\":\"" + token + "\"";
+    if (index + 1 < pageItems.size()) body += ",\"next_page_token\":\"p" + std::to_string(index + 2) + "\"";
+    return CannedResponse{.body = body + "}"};
+  });
+}
+
 void TestBackend::webSocketRoute(const std::string& path) {
   std::lock_guard lock(mutex_);
   std::erase_if(routes_, [&](const Route& route) { return route.method == "GET" && route.path == path; });

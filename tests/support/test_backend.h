@@ -134,6 +134,11 @@ public:
   void route(const std::string& method, const std::string& path, Handler handler);
   // Answers in order, then keeps giving the last one.
   void route(const std::string& method, const std::string& path, std::vector<CannedResponse> responses);
+  // A listing paged the way the store's services page: each element of `pageItems` is the JSON
+  // text of one page's "items" array. The first page answers a request without "page_token",
+  // page n (from 2) answers "page_token=p{n}"; every page but the last names the next in
+  // "next_page_token" and each carries its own token in "page_token". Other tokens get 404.
+  void routePages(const std::string& method, const std::string& path, std::vector<std::string> pageItems);
 
   // Requests for `path` that ask for a WebSocket upgrade become connections for `acceptWebSocket`.
   void webSocketRoute(const std::string& path);

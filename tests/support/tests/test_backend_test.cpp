@@ -47,6 +47,14 @@ Answer call(const TestBackend& backend, const std::string& method, const std::st
 
 class TestBackendTest : public testing::TestWithParam<TestBackend::Scheme> {};
 
+TEST(TestBackendPages, PagesAreChainedByTokensAndUnknownTokensAreNotFound) {
+  TestBackend backend;
+  backend.routePages("GET", "/list", {R"([{"id":1}])", R"([{"id":2}])"});
+  EXPECT_EQ(R"({"items":[{"id":1}],"next_page_token":"p2"})", call(backend, "GET", "/list?x=1").body);
+  EXPECT_EQ(R"({"items":[{"id":2}],"page_token":"p2"})", call(backend, "GET", "/list?x=1&page_token=p2").body);
+  EXPECT_EQ(404, call(backend, "GET", "/list?page_token=p3").status);
+}
+
 TEST_P(TestBackendTest, AnswersFromRoutesAndRecordsWhatItReceived) {
   TestBackend backend(GetParam());
   backend.route("GET", "/canned", CannedResponse{.status = 201, .body = "made"});
