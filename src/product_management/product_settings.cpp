@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <Poco/Data/RecordSet.h>
-#include <Poco/Exception.h>
 
 #include "communication/message_queues.h"
 #include "file_system/directory_listing.h"
@@ -13,6 +12,7 @@
 #include "file_system/path.h"
 #include "fundamentals/optional_formatter.h"
 #include "fundamentals/string_algorithms.h"
+#include "product_management/stored_entry.h"
 #include "product_storage/tavrel_db.h"
 #include "service_library/application_environment.h"
 #include "service_library/logger.h"

@@ -16,11 +16,11 @@
 
 namespace tavrel::sql_fundamentals::internals {
 
-// `item` `count` times, separated by ", ".
-inline std::string repeatedPlaceholders(std::string_view item, std::size_t count) {
+// `item` `count` times, separated by `separator`.
+inline std::string repeatedPlaceholders(std::string_view item, std::size_t count, std::string_view separator = ", ") {
   std::string text;
   for (std::size_t index = 0; index < count; ++index) {
-    if (index != 0) text += ", ";
+    if (index != 0) text += separator;
     text += item;
   }
   return text;

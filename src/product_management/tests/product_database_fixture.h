@@ -7,6 +7,7 @@
 //   session() << settings;
 //   EXPECT_EQ(announced(), (Announcements{{"zarn_7", GameDataChangedReason::ProductSettingsChanged}}));
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,6 +54,17 @@ protected:
     int rows = 0;
     session() << sql, Poco::Data::Keywords::into(rows), Poco::Data::Keywords::now;
     return rows;
+  }
+
+  // Rows written through this connection so far; unchanged by a store that writes nothing.
+  int totalChanges() { return count("SELECT total_changes();"); }
+
+  // The `Products` and `ProductConfiguration` rows the parts of a product's configuration hang on.
+  void addConfigurationRow(std::uint64_t productId) {
+    session() << "INSERT OR IGNORE INTO Products (id) VALUES (?);", Poco::Data::Keywords::bind(productId),
+        Poco::Data::Keywords::now;
+    session() << "INSERT INTO ProductConfiguration (productId, createdAt) VALUES (?, '2024-01-01 00:00:00');",
+        Poco::Data::Keywords::bind(productId), Poco::Data::Keywords::now;
   }
 
   // The announcements made since the last call, one per key and reason.
