@@ -1,9 +1,8 @@
 #include "communication_service/tavrel_common/endpoint_provider.h"
 
-#include <cstdlib>
-
 #include "communication_service/tavrel_common/enum_texts.h"
 #include "communication_service/zarn_utils/configuration/config_reader.h"
+#include "communication_service/zarn_utils/endpoint/deployment_domain.h"
 #include "communication_service/zarn_utils/json/json_object.h"
 #include "service_library/application_environment.h"
 
@@ -14,34 +13,11 @@ namespace {
 constexpr const char* kEnvironmentTexts[] = {"production", "test", "preprod"};
 constexpr const char* kRegionTexts[] = {"worldwide", "china"};
 
-template <typename Value, std::size_t Count>
-bool SerializeEndpointText(const char* const (&texts)[Count], Value value, std::string& text) {
-  const char* found = internals::EnumText(texts, value);
-  if (found == nullptr) return false;
-  text = found;
-  return true;
-}
-
-// The store's domains; settings of the deployment.
+// The store's domains (settings of the deployment), and no domain for the local service.
 enum class Domain { WORLDWIDE, TEST, WORLDWIDE_PREPROD, CHINA, CHINA_PREPROD, NONE };
 
-struct DomainSetting {
-  const char* variable;
-  const char* fallback;
-};
-
-constexpr DomainSetting kDomainSettings[] = {
-    {"TAVREL_DOMAIN_PRODUCTION", "zarn.invalid"},
-    {"TAVREL_DOMAIN_TEST", "test.zarn.invalid"},
-    {"TAVREL_DOMAIN_PREPRODUCTION", "preproduction.zarn.invalid"},
-    {"TAVREL_DOMAIN_CHINA", "china.zarn.invalid"},
-    {"TAVREL_DOMAIN_CHINA_PREPRODUCTION", "preproduction.china.zarn.invalid"},
-};
-
 std::string DomainName(Domain domain) {
-  const DomainSetting& setting = kDomainSettings[static_cast<std::size_t>(domain)];
-  const char* value = std::getenv(setting.variable);
-  return value != nullptr && *value != '\0' ? std::string(value) : std::string(setting.fallback);
+  return zarn::DeploymentDomainName(static_cast<zarn::DeploymentDomain>(domain));
 }
 
 using enum Domain;
@@ -109,7 +85,7 @@ bool EnvironmentTypeConverter::ParseEnvironmentType(const std::string& text, Env
 }
 
 bool EnvironmentTypeConverter::SerializeEnvironmentType(EnvironmentType value, std::string& text) {
-  return SerializeEndpointText(kEnvironmentTexts, value, text);
+  return internals::SerializeEnumText(kEnvironmentTexts, value, text);
 }
 
 bool RegionTypeConverter::ParseRegionType(const std::string& text, RegionType& value) {
@@ -117,7 +93,7 @@ bool RegionTypeConverter::ParseRegionType(const std::string& text, RegionType& v
 }
 
 bool RegionTypeConverter::SerializeRegionType(RegionType value, std::string& text) {
-  return SerializeEndpointText(kRegionTexts, value, text);
+  return internals::SerializeEnumText(kRegionTexts, value, text);
 }
 
 EndpointProvider::EndpointProvider(Column column) {

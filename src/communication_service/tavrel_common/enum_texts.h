@@ -7,5 +7,6 @@ namespace tavrel::common::internals {
 
 using zarn::internals::EnumText;
 using zarn::internals::ParseEnumText;
+using zarn::internals::SerializeEnumText;
 
 }  // namespace tavrel::common::internals

@@ -29,4 +29,13 @@ const char* EnumText(const char* const (&texts)[Count], Value value) {
   return index < Count ? texts[index] : nullptr;
 }
 
+// Replaces `text` with the value's text; false, and `text` unchanged, for a value without one.
+template <typename Value, std::size_t Count>
+bool SerializeEnumText(const char* const (&texts)[Count], Value value, std::string& text) {
+  const char* found = EnumText(texts, value);
+  if (found == nullptr) return false;
+  text = found;
+  return true;
+}
+
 }  // namespace zarn::internals

@@ -12,5 +12,6 @@ namespace zarn_1_92_2::internals {
 
 using zarn::internals::EnumText;
 using zarn::internals::ParseEnumText;
+using zarn::internals::SerializeEnumText;
 
 }  // namespace zarn_1_92_2::internals
