@@ -146,7 +146,7 @@ protected:
     holder_.emplace("Holder", path, 15000ms);
     holder_->begin();
     *holder_ << "INSERT INTO Users (id) VALUES (99);", keywords::now;
-    writer_.emplace("Impatient writer", path, 5ms);
+    writer_.emplace("Impatient writer", path, 100ms);
   }
   void TearDown() override {
     writer_.reset();
@@ -169,14 +169,19 @@ TEST_F(LockedProductDatabase, WriteGivesUpAfterFiveRetries) {
 
 TEST_F(LockedProductDatabase, WriteSucceedsOnceTheOtherConnectionEnds) {
   test_support::LogCapture log;
-  auto release = std::async(std::launch::async, [this] {
-    std::this_thread::sleep_for(30ms);
+  const std::string firstFailure =
+      "The function 'Non-entity Stream Insertion: Impatient writer' invocation failed. It has retried 0/5 times.";
+  // The other connection ends only once the first attempt has failed.
+  auto release = std::async(std::launch::async, [&] {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (log.lines().find(firstFailure) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
     holder_->rollback();
   });
   *writer_ << basicDetails("10");
   release.get();
-  EXPECT_THAT(log.lines(), HasSubstr("The function 'Non-entity Stream Insertion: Impatient writer' invocation failed. "
-                                     "It has retried 0/5 times."));
+  EXPECT_THAT(log.lines(), HasSubstr(firstFailure));
   EXPECT_TRUE(hasProductDetails(ProductId("10"), Language("en-US")));
 }
 
