@@ -80,6 +80,8 @@ public:
   // 85, which names no row: a language not chosen yet.
   static const Language UnknownLanguage;
 
+  // The unknown language, which has no row: `code` and the names must not be asked of it.
+  constexpr Language() = default;
   // Looks the code up among the standard codes, then the legacy codes, ignoring letter case.
   // Throws `UnknownLanguageError` when no row has it.
   explicit Language(const std::string& code);
