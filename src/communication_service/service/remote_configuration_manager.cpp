@@ -90,12 +90,17 @@ void RemoteConfigurationManager::ApplyDocument(const zarn::JsonObject& document)
   application.Reconfigure();
 }
 
+zarn::TimeInterval RemoteConfigurationManager::NextRequestDelay(const zarn::TimeInterval& period,
+                                                                zarn::Random& random) {
+  const double uniform = static_cast<double>(random.GetEngine()()) / 18446744073709551616.0;
+  return zarn::TimeInterval(
+      static_cast<std::uint64_t>(static_cast<double>(period.GetMicroseconds()) * (0.95 + 0.1 * uniform)));
+}
+
 void RemoteConfigurationManager::ScheduleSendRequest() {
   const Application& application = Application::GetInstance();
   const auto period = application.GetConfiguration()->GetRemoteConfigurationCache().cacheMinimumRefreshPeriod;
-  const double uniform = static_cast<double>(application.GetRandom()->GetEngine()()) / 18446744073709551616.0;
-  const auto delay = zarn::TimeInterval(
-      static_cast<std::uint64_t>(static_cast<double>(period.GetMicroseconds()) * (0.95 + 0.1 * uniform)));
+  const auto delay = NextRequestDelay(period, *application.GetRandom());
   // Holds the manager weakly: a task left after the manager's release does nothing.
   application.GetScheduler()->Schedule(
       std::make_shared<zarn::UnsafeCallbackTask>(delay, false, false, [manager = weak_from_this()] {

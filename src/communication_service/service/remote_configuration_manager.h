@@ -17,6 +17,10 @@
 #include "communication_service/tavrel_common/remote_configuration.h"
 #include "communication_service/zarn_utils/logging/context_logger.h"
 
+namespace zarn {
+class Random;
+}
+
 namespace tavrel::communication_service {
 
 class RemoteConfigurationManager : public std::enable_shared_from_this<RemoteConfigurationManager> {
@@ -33,6 +37,9 @@ public:
 
   void ReloadConfigurationFromCache();
   void SendRequest();
+
+  // P × (0.95 + 0.1 × U), U uniform in [0, 1) from one 64-bit draw, in whole microseconds.
+  static zarn::TimeInterval NextRequestDelay(const zarn::TimeInterval& period, zarn::Random& random);
 
 private:
   RemoteConfigurationManager(std::shared_ptr<zarn::ILoggerRoot> loggerRoot,
