@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -104,6 +106,27 @@ TEST_F(ProductDetailsDownloadTest, DownloadsInTextOrderStoresAndThenAnswersFromT
 
   EXPECT_TRUE(getMany({}).empty());
   EXPECT_THAT(log.lines(), HasSubstr("getManyProductDetails return 0 results (0 new)"));
+}
+
+TEST_F(ProductDetailsDownloadTest, ShortDownloadGivesTheHalDocument) {
+  backend_.route("GET", "/v1/games/42",
+                 CannedResponse{.body = R"({
+    "_embedded": {"product": {"id": 42, "title": "Hal Game", "_links": {}}},
+    "_links": {"icon": {"href": "//img.example/icon.png"}}})",
+                                .delay = 200ms});
+  const auto body = http::testing_support::runOffMainThread(
+      [&] { return downloadProductDetails(*manager_, abort_, ProductId("42"), english_, false); });
+  const auto request = backend_.requests("/v1/games/42").at(0);
+  EXPECT_EQ(request.query, "locale=en-US");
+  EXPECT_FALSE(request.header("Authorization"));
+
+  const ProductDetails details(*Poco::JSON::Parser().parse(body).extract<Poco::JSON::Object::Ptr>(), english_,
+                               ProductDetails::now());
+  EXPECT_EQ(details.title, "Hal Game");
+  EXPECT_EQ(details.images,
+            R"({"icon":"https://img.example/icon.png","sidebarIcon":"https://img.example/icon_sbicon.png",)"
+            R"("sidebarIcon2x":"https://img.example/icon_sbicon_2x.png"})");
+  EXPECT_FALSE(details.hasExtendedProperties());
 }
 
 // A failed download gives an empty record that never replaces the stored copy; a DLC is returned
