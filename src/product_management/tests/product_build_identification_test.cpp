@@ -22,11 +22,11 @@ using sql_fundamentals::DatabaseOperationResult;
 using test_fixtures::Announcements;
 using ::testing::HasSubstr;
 
-const Language english("en-US");
+const Language targetEnglish("en-US");
 
-ProductBuildIdentification buildOf(std::set<ProductId> dlcs, fundamentals::Optional<std::string> branch = "beta",
-                                   fundamentals::Optional<std::uint64_t> latest = nullopt) {
-  return ProductBuildIdentification(ProductId("1"), 100u, std::move(dlcs), english, std::move(branch), latest);
+ProductBuildIdentification targetBuildOf(std::set<ProductId> dlcs, fundamentals::Optional<std::string> branch = "beta",
+                                         fundamentals::Optional<std::uint64_t> latest = nullopt) {
+  return ProductBuildIdentification(ProductId("1"), 100u, std::move(dlcs), targetEnglish, std::move(branch), latest);
 }
 
 std::string textOf(const ProductModificationTarget& target) {
@@ -41,7 +41,7 @@ protected:
   ProductModificationTargetTest() {
     session() << "INSERT INTO Products (id, parentId) VALUES (1, NULL), (2, 1), (3, 1);", now;
     session() << "INSERT INTO AvailableLanguages (productId, buildId, languageId) VALUES (1, 100, ?);",
-        bind(sql_fundamentals::readLanguageId(session(), english)), now;
+        bind(sql_fundamentals::readLanguageId(session(), targetEnglish)), now;
   }
 
   ProductModificationTarget read() {
@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(ProductModificationTargetTest, StoresOnceAndReadsBack) {
-  const ProductModificationTarget target(buildOf({ProductId("2"), ProductId("3")}), "/games/One");
+  const ProductModificationTarget target(targetBuildOf({ProductId("2"), ProductId("3")}), "/games/One");
   test_support::LogCapture log;
   EXPECT_EQ(target.store(session()).first, DatabaseOperationResult::Inserted);
   EXPECT_EQ(target.store(session()).first, DatabaseOperationResult::AlreadyUpToDate);
@@ -67,7 +67,7 @@ TEST_F(ProductModificationTargetTest, StoresOnceAndReadsBack) {
   EXPECT_EQ(ProductModificationTarget(target.productBuild, "/games/ONE").store(session()).first,
             DatabaseOperationResult::Inserted);
   // The latest build id is never stored, so such a target is written every time.
-  const ProductModificationTarget withLatest(buildOf({ProductId("2"), ProductId("3")}, "beta", 7u), "/games/ONE");
+  const ProductModificationTarget withLatest(targetBuildOf({ProductId("2"), ProductId("3")}, "beta", 7u), "/games/ONE");
   EXPECT_EQ(withLatest.store(session()).first, DatabaseOperationResult::Inserted);
   EXPECT_EQ(withLatest.store(session()).first, DatabaseOperationResult::Inserted);
   EXPECT_FALSE(read().productBuild.latestBuildId);
@@ -75,8 +75,8 @@ TEST_F(ProductModificationTargetTest, StoresOnceAndReadsBack) {
 
 // The rows of dropped DLCs go, so a later read does not list them again.
 TEST_F(ProductModificationTargetTest, StoringFewerDlcsDropsTheOthers) {
-  session() << ProductModificationTarget(buildOf({ProductId("2"), ProductId("3")}), "/games/One");
-  const ProductModificationTarget fewer(buildOf({ProductId("3")}, nullopt), "/games/One");
+  session() << ProductModificationTarget(targetBuildOf({ProductId("2"), ProductId("3")}), "/games/One");
+  const ProductModificationTarget fewer(targetBuildOf({ProductId("3")}, nullopt), "/games/One");
   session() << fewer;
   EXPECT_EQ(read(), fewer);
   EXPECT_FALSE(read().productBuild.branch);
@@ -101,8 +101,8 @@ TEST_F(ProductModificationTargetTest, RefusesIncompleteTargets) {
       {ProductModificationTarget(ProductBuildIdentification(ProductId("1"), 100u, {}, Language(), nullopt, nullopt),
                                  "/g"),
        "The product modification target for '1' cannot have an unknown language."},
-      {ProductModificationTarget(ProductBuildIdentification(ProductId("1"), nullopt, {}, english, nullopt, nullopt),
-                                 "/g"),
+      {ProductModificationTarget(
+           ProductBuildIdentification(ProductId("1"), nullopt, {}, targetEnglish, nullopt, nullopt), "/g"),
        "Build ID must be specified when retrieving a product modification target for '1'."},
       {ProductModificationTarget(ProductId("")),
        "Product ID must be specified when retrieving a product modification target."}};
@@ -124,12 +124,12 @@ TEST(ProductBuildIdentificationTest, TextFormsAndEquality) {
   EXPECT_EQ(textOf(ProductModificationTarget(ProductId("1"))),
             "productId '1' (language 'Unknown' buildId '0' latestBuildId '0' branch '(none)' dlcs ''), "
             "installation path=''");
-  EXPECT_EQ(toString(buildOf({ProductId("2"), ProductId("10")}, "beta", 7u)),
+  EXPECT_EQ(toString(targetBuildOf({ProductId("2"), ProductId("10")}, "beta", 7u)),
             "productId '1' (language 'English' buildId '100' latestBuildId '7' branch 'beta' dlcs '10 2')");
-  EXPECT_EQ(buildOf({ProductId("2")}), buildOf({ProductId("2")}));
-  EXPECT_NE(buildOf({ProductId("2")}), buildOf({ProductId("3")}));
-  EXPECT_NE(buildOf({}, nullopt), buildOf({}, "beta"));
-  EXPECT_NE(buildOf({}, "beta", 1u), buildOf({}, "beta"));
+  EXPECT_EQ(targetBuildOf({ProductId("2")}), targetBuildOf({ProductId("2")}));
+  EXPECT_NE(targetBuildOf({ProductId("2")}), targetBuildOf({ProductId("3")}));
+  EXPECT_NE(targetBuildOf({}, nullopt), targetBuildOf({}, "beta"));
+  EXPECT_NE(targetBuildOf({}, "beta", 1u), targetBuildOf({}, "beta"));
 }
 
 }  // namespace
