@@ -12,6 +12,7 @@ packages=(
   libjsoncpp-dev libutfcpp-dev libboost-system-dev libboost-filesystem-dev
   libboost-dev libcurl4-openssl-dev
   libstb-dev
+  zip unzip gzip
   clang libclang-rt-14-dev llvm
 )
 

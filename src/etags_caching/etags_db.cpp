@@ -134,7 +134,7 @@ std::pair<DatabaseOperationResult, std::string> ETag::store(DatabaseSession& ses
     try {
       session >> stored;
       if (stored == *this) return {DatabaseOperationResult::AlreadyUpToDate, ""};
-    } catch (const compression::FailedCompressionError& error) {
+    } catch (const compression::FailedDecompressionError& error) {
       // A damaged stored body is replaced rather than blocking every later store of its URL.
       Logger::Warning("The stored ETag body for URL hash '{}' is damaged and is replaced: {}", requestUrlHash_,
                       error.message());

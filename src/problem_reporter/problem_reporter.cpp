@@ -88,6 +88,41 @@ void ProblemReporter::frontEndResponseParsingError(const std::string& text, cons
                     text + "\n\n" + Logger::GetRecentLogs());
 }
 
+void ProblemReporter::cdnRemovedFromMultiCdnPool(const std::string& productId, const std::string& cdn) {
+  sendProblemReport("CDN-Removed-From-MultiCDN-Pool", {{"productId", productId}, {"cdn", cdn}}, {}, {});
+}
+
+void ProblemReporter::failedGettingFileUrl(const std::string& productId, const std::string& request,
+                                           std::int32_t httpStatus) {
+  sendProblemReport("Failed-Getting-File-URL", {{"productId", productId}, {"httpStatus", std::to_string(httpStatus)}},
+                    {}, request);
+}
+
+void ProblemReporter::receivedResponseErrorForMultiCdn(const std::string& productId, const std::string& file,
+                                                       const std::string& url, std::int32_t httpStatus) {
+  sendProblemReport("Received-MultiCDN-Response",
+                    {{"productId", productId}, {"httpStatus", std::to_string(httpStatus)}}, {},
+                    fmt::format("file: {}\nurl: {}\n", file, url));
+}
+
+void ProblemReporter::permanentDownloadFailure(const std::string& productId, const std::string& filePath,
+                                               const std::string& url, const std::string& reason) {
+  sendProblemReport("Permanent-Download-Failure", {{"productId", productId}, {"reason", reason}}, {},
+                    fmt::format("url: {}\nfilePath: {}\n", url, filePath));
+}
+
+void ProblemReporter::permanentDecompressionError(const std::string& productId, const std::string& filePath,
+                                                  const std::string& url) {
+  sendProblemReport("Permanent-Decompression-Failure", {{"productId", productId}}, {},
+                    fmt::format("url: {}\nfilePath: {}\n", url, filePath));
+}
+
+void ProblemReporter::diffPatchFailed(const std::string& productId, const std::string& targetFilePathName,
+                                      const std::string& targetHash, const std::string& details) {
+  sendProblemReport("Diff-Patch-Failed", {{"productId", productId}, {"targetHash", targetHash}}, {},
+                    fmt::format("targetFilePathName: {}\ndetails: {}", targetFilePathName, details));
+}
+
 void ProblemReporter::unhandledQueueThreadException(const std::string& threadName, const std::string& preface) {
   sendProblemReport("Unhandled-Queue-Thread-Exception", {{"threadName", threadName}}, {}, preface);
 }

@@ -12,6 +12,7 @@
 //   ProblemReporter::Instance().unhandledQueueThreadException("Cacher", error.what());
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
@@ -87,6 +88,24 @@ public:
   // "Parsing-FronEnd-Response-Failed": a page text could not be handled; the preface is the
   // text (masked by the caller), two line breaks and the recent log lines.
   void frontEndResponseParsingError(const std::string& text, const std::string& context);
+
+  // Reports of the content download engine and its CDN layer; URLs are passed with their query
+  // values masked.
+  // "CDN-Removed-From-MultiCDN-Pool": a CDN failed too often for one product.
+  void cdnRemovedFromMultiCdnPool(const std::string& productId, const std::string& cdn);
+  // "Failed-Getting-File-URL": a product's CDN list could not be fetched.
+  void failedGettingFileUrl(const std::string& productId, const std::string& request, std::int32_t httpStatus);
+  // "Received-MultiCDN-Response": a CDN answered a chunk request with an error status.
+  void receivedResponseErrorForMultiCdn(const std::string& productId, const std::string& file, const std::string& url,
+                                        std::int32_t httpStatus);
+  // "Permanent-Download-Failure": a file part could not be downloaded from any CDN.
+  void permanentDownloadFailure(const std::string& productId, const std::string& filePath, const std::string& url,
+                                const std::string& reason);
+  // "Permanent-Decompression-Failure": a chunk never inflated, whichever CDN served it.
+  void permanentDecompressionError(const std::string& productId, const std::string& filePath, const std::string& url);
+  // "Diff-Patch-Failed": a diff patch did not produce its target.
+  void diffPatchFailed(const std::string& productId, const std::string& targetFilePathName,
+                       const std::string& targetHash, const std::string& details);
 
 private:
   ProblemReporter();

@@ -279,6 +279,31 @@ void TestBackend::route(const std::string& method, const std::string& path, Hand
   routes_.push_back({method, path, std::move(handler)});
 }
 
+void TestBackend::fileRoute(const std::string& path, std::string content) {
+  route("GET", path,
+        [content = std::make_shared<const std::string>(std::move(content))](const RecordedRequest& request) {
+          return rangeResponse(request, *content);
+        });
+}
+
+CannedResponse TestBackend::rangeResponse(const RecordedRequest& request, const std::string& content) {
+  const auto range = request.header("Range");
+  if (!range) return {.status = 200, .body = content};
+  std::size_t first = 0;
+  std::size_t last = 0;
+  char dash = 0;
+  std::istringstream text(range->substr(range->find('=') + 1));
+  if (range->rfind("bytes=", 0) != 0 || !(text >> first >> dash >> last) || dash != '-' || last < first ||
+      first >= content.size()) {
+    return {.status = 416, .headers = {{"Content-Range", "bytes */" + std::to_string(content.size())}}};
+  }
+  last = std::min(last, content.size() - 1);
+  return {.status = 206,
+          .headers = {{"Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                            std::to_string(content.size())}},
+          .body = content.substr(first, last - first + 1)};
+}
+
 void TestBackend::route(const std::string& method, const std::string& path, std::vector<CannedResponse> responses) {
   if (responses.empty()) responses.emplace_back();
   auto next = std::make_shared<std::atomic<std::size_t>>(0);

@@ -139,6 +139,11 @@ public:
   // page n (from 2) answers "page_token=p{n}"; every page but the last names the next in
   // "next_page_token" and each carries its own token in "page_token". Other tokens get 404.
   void routePages(const std::string& method, const std::string& path, std::vector<std::string> pageItems);
+  // Serves `content` to GET as a CDN serves a file: whole (200), or the bytes of a
+  // "Range: bytes=first-last" header (206 with "Content-Range"; 416 beyond the end).
+  void fileRoute(const std::string& path, std::string content);
+  // The answer of `fileRoute` for one request, for handlers that break some answers on purpose.
+  static CannedResponse rangeResponse(const RecordedRequest& request, const std::string& content);
 
   // Requests for `path` that ask for a WebSocket upgrade become connections for `acceptWebSocket`.
   void webSocketRoute(const std::string& path);

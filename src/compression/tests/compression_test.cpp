@@ -20,7 +20,7 @@ QByteArray inflateWithZlib(const QByteArray& stream, int expectedSize) {
 std::string errorText(const QByteArray& input) {
   try {
     decompress(input);
-  } catch (const FailedCompressionError& error) {
+  } catch (const FailedDecompressionError& error) {
     return error.message();
   }
   return "no error";
@@ -56,6 +56,26 @@ TEST(CompressionTest, DamagedStreamsAreRefusedWithZlibCode) {
   EXPECT_THAT(errorText(QByteArray()), ::testing::StartsWith("QByteArray decompression failed. ZLib error code "));
   EXPECT_THAT(errorText(QByteArray("not a zlib stream")),
               ::testing::StartsWith("QByteArray decompression failed. ZLib error code "));
+}
+
+TEST(CompressionTest, StringAndByteVectorFormsRoundTripAndNameTheirType) {
+  const std::string text(100000, 'q');
+  EXPECT_EQ(text, decompress(compress(text)));
+  EXPECT_EQ(std::string(), decompress(compress(std::string())));
+  const std::vector<std::uint8_t> bytes{0, 1, 2, 255, 0, 7};
+  EXPECT_EQ(bytes, decompress(compress(bytes)));
+  try {
+    decompress(std::string());
+    FAIL() << "an empty stream decompressed";
+  } catch (const FailedDecompressionError& error) {
+    EXPECT_EQ(fmt::format("String decompression failed. Error code: {}", Z_DATA_ERROR), error.message());
+  }
+  try {
+    decompress(std::vector<std::uint8_t>{1, 2, 3});
+    FAIL() << "garbage decompressed";
+  } catch (const FailedDecompressionError& error) {
+    EXPECT_THAT(error.message(), ::testing::StartsWith("Bytes decompression failed. Error code: "));
+  }
 }
 
 }  // namespace

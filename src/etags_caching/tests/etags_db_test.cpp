@@ -169,7 +169,7 @@ TEST_F(ETagsDbTest, DamagedStoredBodiesFailToReadButAreOverwritten) {
   db.session() << "UPDATE ETags SET response = X'00FF' WHERE requestUrlHash = ?;", bind(hash), now;
 
   ETag read = prototype("https://a/damaged");
-  EXPECT_THROW(read.retrieve(db.session()), compression::FailedCompressionError);
+  EXPECT_THROW(read.retrieve(db.session()), compression::FailedDecompressionError);
   EXPECT_EQ(DatabaseOperationResult::Updated, entry("https://a/damaged", "t1", "body").store(db.session()).first);
   db.session() >> read;
   EXPECT_EQ(QByteArray("body"), read.response());

@@ -87,6 +87,28 @@ TEST_F(LegacyReporter, FinalisationAndUnknownPlatformReportsCarryTheirArguments)
             R"("ProblemReport":"Unknown-Platform"})");
 }
 
+TEST_F(LegacyReporter, DownloadReportsCarryTheirPropertiesAndTexts) {
+  reporter().cdnRemovedFromMultiCdnPool("1207658924", "edge-a");
+  reporter().failedGettingFileUrl("1207658924", "https://cs.example/products/1207658924/secure_link", 200);
+  reporter().receivedResponseErrorForMultiCdn("1207658924", "bin/game", "http://cdn/a?t=*", 500);
+  reporter().permanentDownloadFailure("1207658924", "bin/game", "http://cdn/a", "Timeout");
+  reporter().permanentDecompressionError("1207658924", "bin/game", "http://cdn/a");
+  reporter().diffPatchFailed("1207658924", "bin/game", "0123", "bad patch");
+
+  ASSERT_EQ(transport_->reports.size(), 6u);
+  EXPECT_EQ(
+      transport_->reports[0].message,
+      R"({"Arguments":{"cdn":"edge-a","productId":"1207658924"},"ProblemReport":"CDN-Removed-From-MultiCDN-Pool"})");
+  EXPECT_EQ(transport_->reports[1].message,
+            R"({"Arguments":{"httpStatus":"200","productId":"1207658924"},"ProblemReport":"Failed-Getting-File-URL"})");
+  EXPECT_EQ(transport_->reports[1].preface, "https://cs.example/products/1207658924/secure_link");
+  EXPECT_EQ(transport_->reports[2].preface, "file: bin/game\nurl: http://cdn/a?t=*\n");
+  EXPECT_EQ(transport_->reports[3].problemType, "Permanent-Download-Failure");
+  EXPECT_EQ(transport_->reports[3].preface, "url: http://cdn/a\nfilePath: bin/game\n");
+  EXPECT_EQ(transport_->reports[4].problemType, "Permanent-Decompression-Failure");
+  EXPECT_EQ(transport_->reports[5].preface, "targetFilePathName: bin/game\ndetails: bad patch");
+}
+
 TEST(DbProblemReport, SentForAnyErrorWhileBothDrivesHaveRoom) {
   constexpr std::uint64_t gibibyte = 1073741824;
   if (file_system::freeSpaceForPath(Poco::Path::temp()) <= gibibyte ||

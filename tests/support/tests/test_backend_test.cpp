@@ -32,11 +32,12 @@ std::unique_ptr<Poco::Net::HTTPClientSession> sessionFor(const TestBackend& back
   return std::make_unique<Poco::Net::HTTPSClientSession>(backend.host(), backend.port(), context);
 }
 
-Answer call(const TestBackend& backend, const std::string& method, const std::string& uri,
-            const std::string& body = "") {
+Answer call(const TestBackend& backend, const std::string& method, const std::string& uri, const std::string& body = "",
+            const std::string& range = "") {
   auto session = sessionFor(backend);
   Poco::Net::HTTPRequest request(method, uri, Poco::Net::HTTPMessage::HTTP_1_1);
   request.add("X-Test", "one");
+  if (!range.empty()) request.add("Range", range);
   request.setContentLength(static_cast<std::streamsize>(body.size()));
   session->sendRequest(request) << body;
   Poco::Net::HTTPResponse response;
@@ -74,6 +75,17 @@ TEST_P(TestBackendTest, AnswersFromRoutesAndRecordsWhatItReceived) {
   EXPECT_EQ("x=1", first.query);
   EXPECT_EQ("one", first.header("x-test").value_or(""));
   EXPECT_EQ(3u, backend.requests("/sequence").size());
+}
+
+TEST_P(TestBackendTest, FileRoutesServeWholeFilesAndByteRanges) {
+  TestBackend backend(GetParam());
+  backend.fileRoute("/files/a", "0123456789");
+  EXPECT_EQ("0123456789", call(backend, "GET", "/files/a").body);
+  const auto part = call(backend, "GET", "/files/a", "", "bytes=2-4");
+  EXPECT_EQ(206, part.status);
+  EXPECT_EQ("234", part.body);
+  EXPECT_EQ("89", call(backend, "GET", "/files/a", "", "bytes=8-20").body);
+  EXPECT_EQ(416, call(backend, "GET", "/files/a", "", "bytes=10-12").status);
 }
 
 TEST_P(TestBackendTest, SlowAndCutOffAnswers) {

@@ -1,0 +1,226 @@
+#pragma once
+// Downloads every file of one `ProductContents` into the product's download folder, chunk by
+// chunk, in ranged sub-chunk requests over the CDNs that the chunk URL provider picks. Replies
+// are checked and stored, failures retried on other CDNs, chunks joined, inflated and verified,
+// and finished files moved to their final names.
+//
+//   FileDownloader downloader(productId, buildId, downloadFolder, sender, abort, pause, installFolder, 0.55f);
+//   QObject::connect(&downloader, &FileDownloader::progressEvent, ...);
+//   CdnMetrics metrics;
+//   downloader.retrieve(contents, metrics);   // returns on completion and on abort, throws on failure
+//
+// One thread does all the work: the caller of `retrieve`, which must also destroy the
+// downloader. The HTTP stack's listener threads only queue callbacks; chunk checks and moves
+// run on the downloader's operation executors and are collected in the response loop.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "content_system/cdn_choice.h"
+#include "content_system/multi_cdn_event_collector.h"
+#include "content_system/request_flow_control.h"
+#include "content_system/sub_chunk_calculator.h"
+#include "content_system_base/content_files.h"
+#include "fundamentals/optional.h"
+#include "fundamentals/product_id.h"
+#include "fundamentals/simple_clock.h"
+#include "http/http_response.h"
+#include "http/request_sender.h"
+#include "scheduling/job_state.h"
+
+namespace tavrel::fundamentals {
+class AbortSignal;
+class PauseSignal;
+}  // namespace tavrel::fundamentals
+
+namespace tavrel::scheduling {
+class OperationExecutor;
+}
+
+namespace tavrel::content_system {
+
+class CdnMetrics;
+class ProductContents;
+
+struct ProgressUpdate {
+  scheduling::ProductOperationPhase phase = scheduling::ProductOperationPhase::None;
+  std::uint64_t downloadedBytes = 0;
+  std::uint64_t totalDownloadBytes = 0;
+  std::uint64_t verifiedBytes = 0;
+  float progress = 0.0f;
+};
+
+namespace internals {
+
+class SecureUrlProvider;
+
+inline constexpr const char* productFilesDownloaderChannel = "ProductFilesDownloader";
+
+class DownloadController {
+public:
+  virtual ~DownloadController() = default;
+  virtual void pause(const PhysicalDownloadId& id) = 0;
+  virtual void unpause(const PhysicalDownloadId& id) = 0;
+  virtual void abort(const PhysicalDownloadId& id) = 0;
+};
+
+class FileDownloader : public QObject, public DownloadController {
+  Q_OBJECT
+
+public:
+  struct SubChunk {
+    std::uint8_t generation;
+    const content_system_base::PhysicalFile* file;
+    const content_system_base::FileChunk* chunk;
+    std::uint32_t index;
+    fundamentals::ProductId productId;
+    SubChunkDownloadContext context;
+
+    // By product id, file, chunk offset, then index.
+    friend bool operator<(const SubChunk& left, const SubChunk& right);
+  };
+
+  struct FileAndChunk {
+    const content_system_base::PhysicalFile* file;
+    const content_system_base::FileChunk* chunk;
+    fundamentals::ProductId productId;
+    std::shared_ptr<ChunkDownloadContext> context;
+
+    friend bool operator<(const FileAndChunk& left, const FileAndChunk& right);
+  };
+
+  // The most chunk checks that may fail per downloader; the last one ends the retrieval.
+  static constexpr std::uint32_t hashMismatchLimit = 20;
+  static constexpr std::chrono::milliseconds progressInterval{300};
+
+  FileDownloader(fundamentals::ProductId productId, std::uint64_t buildId, std::string downloadDirectory,
+                 http::RequestSender& sender, const fundamentals::AbortSignal& abort,
+                 const fundamentals::PauseSignal& pause, std::string installationDirectory, float progressFactor);
+  // Aborts what is outstanding and waits up to 10 s for it.
+  ~FileDownloader() override;
+
+  void retrieve(const ProductContents& contents, CdnMetrics& metrics);
+
+  void pause(const PhysicalDownloadId& id) override;
+  void unpause(const PhysicalDownloadId& id) override;
+  void abort(const PhysicalDownloadId& id) override;
+
+  std::uint32_t downloadId() const { return downloadId_; }
+
+signals:
+  void progressEvent(const tavrel::content_system::ProgressUpdate& update);
+  void downloadSizesCalculationEvent(std::uint64_t totalSize, std::uint64_t downloadSize, std::uint64_t diffPatchSize);
+
+private:
+  class FileDownloaderListener;
+  struct ChunkOutcome;
+  using Function = std::function<void(FileDownloader&)>;
+
+  void sendRequestsForFiles(std::uint8_t generation, const fundamentals::ProductId& productId,
+                            const content_system_base::ProductContentFiles& files,
+                            const std::shared_ptr<const DownloadContext>& download, CdnMetrics& metrics);
+  void sendRequestsForFile(std::uint8_t generation, const fundamentals::ProductId& productId,
+                           const content_system_base::PhysicalFile& file,
+                           const std::shared_ptr<const DownloadContext>& download, CdnMetrics& metrics);
+  void sendRequestForSubChunk(std::uint8_t generation, const fundamentals::ProductId& productId,
+                              const content_system_base::PhysicalFile& file,
+                              const content_system_base::FileChunk& chunk, std::uint32_t index,
+                              const SubChunkDownloadContext& context, CdnMetrics& metrics,
+                              downloader::PermanentDownloadFailureType failureType, const std::string& previousUrl);
+  std::uint64_t nextDownloadInProgressId() const;
+  PhysicalDownloadId physicalDownloadIdFromContext(const SubChunkDownloadContext& context) const;
+
+  void processResponses(CdnMetrics& metrics);
+  void processPauseSignal() const;
+  void pauseOutstandingRequests() const;
+  void abortOutstandingRequests() const;
+  void changeOutstandingRequests(
+      const char* verb,
+      const std::function<void(http::HttpRequest::ProcessingState&, const std::unique_lock<std::recursive_mutex>&)>&
+          change) const;
+  std::shared_ptr<http::ResponseListener> makeListener(const RequestFlowControl::RequestData& data,
+                                                       CdnMetrics& metrics);
+
+  // Replies and failures of sub-chunk requests.
+  void downloadInProgressResponse(std::uint64_t id, const http::HttpRequest& request,
+                                  const http::HttpResponse& response,
+                                  downloader::PermanentDownloadFailureType failureType, CdnMetrics& metrics);
+  void handleResponseError(std::uint64_t id, const http::HttpRequest& request, const std::string& filePath,
+                           downloader::PermanentDownloadFailureType failureType, const std::string& url,
+                           http::ResponseListener::ErrorType error, const http::HttpResponse& response,
+                           CdnMetrics& metrics);
+  std::unique_ptr<SubChunk> findAndMoveSubChunk(std::uint64_t id);
+  void writeSubChunkToDisk(const SubChunk& subChunk, const http::HttpResponse& response);
+  void handleResponseWithIncorrectNumberOfBytes(const SubChunk& subChunk, const http::HttpRequest& request,
+                                                CdnMetrics& metrics);
+  void handleExpiredSecureUrl(const SubChunk& subChunk, const http::HttpRequest& request,
+                              downloader::PermanentDownloadFailureType failureType, CdnMetrics& metrics);
+  void handleErrorResponseCodeForMultiCdn(const SubChunk& subChunk, const http::HttpRequest& request,
+                                          CdnMetrics& metrics);
+  void handleTimeoutOrError(const SubChunk& subChunk, const http::HttpRequest& request, CdnMetrics& metrics);
+  void retrySendingRequestForSubChunk(const SubChunk& subChunk, const std::string& url,
+                                      downloader::PermanentDownloadFailureType failureType, CdnMetrics& metrics);
+  void countCdnFailure(const SubChunk& subChunk);
+
+  // Chunk completion and file finishing.
+  void addSubChunkToChunksAwaitingCompletion(const SubChunk& subChunk);
+  void checkChunksAwaitingCompletion(CdnMetrics& metrics);
+  void gotAllSubChunksForChunk(std::vector<SubChunk> subChunks, CdnMetrics& metrics);
+  void chunkCheckComplete(const std::vector<SubChunk>& subChunks, const ChunkOutcome& outcome, CdnMetrics& metrics);
+  void handleDecompressionError(const std::vector<SubChunk>& subChunks, CdnMetrics& metrics);
+  void requestChunkAgain(const std::vector<SubChunk>& subChunks, downloader::PermanentDownloadFailureType failureType,
+                         CdnMetrics& metrics);
+  void addChunkToFinishedDownloads(const fundamentals::ProductId& productId,
+                                   const content_system_base::PhysicalFile& file,
+                                   const content_system_base::FileChunk& chunk,
+                                   const std::shared_ptr<ChunkDownloadContext>& context);
+  void checkFinishedFiles();
+  void renameCompleteFile(const fundamentals::ProductId& productId, const std::string& fileName, bool supportFile);
+
+  void sendProgressUpdate(const ProgressUpdate& update);
+  void sendDownloadProgress();
+
+  static std::atomic<std::uint32_t> downloadIdGenerator;
+
+  std::uint32_t downloadId_;
+  fundamentals::StdChronoClock<std::chrono::steady_clock> steadyClock_;
+  std::chrono::steady_clock::time_point lastProgressAt_;
+  fundamentals::ProductId productId_;
+  std::uint64_t buildId_;
+  std::string downloadDirectory_;
+  std::string installationDirectory_;
+  const fundamentals::AbortSignal& abortSignal_;
+  const fundamentals::PauseSignal& pauseSignal_;
+  SubChunkCalculator subChunkCalculator_;
+  fundamentals::StdChronoClock<std::chrono::system_clock> systemClock_;
+  std::shared_ptr<SecureUrlProvider> secureUrlProvider_;
+  std::map<std::uint64_t, std::unique_ptr<SubChunk>> downloadsInProgress_;
+  std::set<SubChunk> chunksAwaitingCompletion_;
+  std::map<SubChunk, std::string> subChunksInMemory_;
+  std::set<FileAndChunk> finishedDownloads_;
+  std::unique_ptr<scheduling::OperationExecutor> diffPatcher_;
+  std::unique_ptr<scheduling::OperationExecutor> downloadVerifier_;
+  std::unique_ptr<scheduling::OperationExecutor> patchVerifier_;
+  std::unique_ptr<scheduling::OperationExecutor> fileMover_;
+  std::unique_ptr<scheduling::OperationExecutor> sfcUnpacker_;
+  std::uint32_t hashMismatchCount_ = 0;
+  RequestFlowControl requestFlowControl_;
+  std::uint32_t dependenciesManifestVersion_ = 0;
+  std::map<PhysicalDownloadId, std::weak_ptr<http::HttpRequest::ProcessingState>> requestStates_;
+  float progressFactor_;
+  mutable std::mutex progressMutex_;
+  ProgressUpdate progress_;
+};
+
+}  // namespace internals
+}  // namespace tavrel::content_system

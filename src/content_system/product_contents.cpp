@@ -1,0 +1,118 @@
+#include "content_system/product_contents.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "content_system/sub_chunk_calculator.h"
+#include "error_handling/traced_error.h"
+
+namespace tavrel::content_system {
+
+using content_system_base::PhysicalFile;
+using content_system_base::ProductContentFiles;
+
+ProductContents::ConstIterator::ConstIterator(const ProductContents& contents, std::size_t position)
+    : contents_(&contents), position_(position) {}
+
+const ProductContents::Entry& ProductContents::ConstIterator::operator*() const {
+  if (position_ == 0) {
+    entry_ = {contents_->productId_, &contents_->baseFiles_};
+    return entry_;
+  }
+  if (position_ > contents_->dlcs_.size()) throw std::range_error("Attempt to derefence end of an iterator.");
+  const auto dlc = std::next(contents_->dlcs_.begin(), static_cast<std::ptrdiff_t>(position_ - 1));
+  entry_ = {dlc->first, &dlc->second};
+  return entry_;
+}
+
+ProductContents::ConstIterator& ProductContents::ConstIterator::operator++() {
+  ++position_;
+  return *this;
+}
+
+ProductContents::ConstIterator& ProductContents::ConstIterator::operator--() {
+  --position_;
+  return *this;
+}
+
+ProductContents::ProductContents(fundamentals::ProductId productId, std::uint64_t buildId, std::uint8_t generation,
+                                 fundamentals::Optional<std::string> language)
+    : productId_(std::move(productId)), buildId_(buildId), generation_(generation), language_(std::move(language)) {}
+
+std::vector<fundamentals::ProductId> ProductContents::dlcIds() const {
+  std::vector<fundamentals::ProductId> ids;
+  for (const auto& dlc : dlcs_) ids.push_back(dlc.first);
+  return ids;
+}
+
+template <typename Function>
+void ProductContents::forEachFileList(Function function) const {
+  function(baseFiles_);
+  for (const auto& dlc : dlcs_) function(dlc.second);
+  for (const auto& dependency : dependencies_) function(dependency);
+}
+
+std::size_t ProductContents::filesCount() const {
+  std::size_t count = 0;
+  forEachFileList([&](const ProductContentFiles& files) { count += files.size(); });
+  return count;
+}
+
+std::uint64_t ProductContents::filesSize() const {
+  std::uint64_t size = 0;
+  forEachFileList([&](const ProductContentFiles& files) {
+    for (const auto& file : files)
+      if (const auto* physical = dynamic_cast<const PhysicalFile*>(file.get())) size += physical->fileSize();
+  });
+  return size;
+}
+
+std::uint64_t ProductContents::subChunksCount(const internals::SubChunkCalculator& calculator) const {
+  std::uint64_t count = 0;
+  forEachFileList([&](const ProductContentFiles& files) {
+    for (const auto& file : files)
+      if (const auto* physical = dynamic_cast<const PhysicalFile*>(file.get()))
+        for (const auto& chunk : physical->chunks()) count += calculator.numberOfSubChunksInChunk(chunk);
+  });
+  return count;
+}
+
+namespace {
+
+// A manifest names files relative to the download folder; anything that would land elsewhere
+// is refused before a byte is written.
+std::string joinInsideFolder(const std::string& folder, const std::string& relative) {
+  const std::filesystem::path path(relative);
+  const auto normal = path.lexically_normal();
+  if (relative.empty() || path.is_absolute() || path.has_root_directory() || normal.empty() ||
+      *normal.begin() == "..") {
+    throw error_handling::TracedError("The install path '" + relative + "' leaves the download folder.");
+  }
+  return (std::filesystem::path(folder) / normal).string();
+}
+
+}  // namespace
+
+std::string pathForDownloadedFile(const std::string& downloadFolder, const fundamentals::ProductId& productId,
+                                  const std::string& installPath, bool supportFile) {
+  if (supportFile) return joinInsideFolder(downloadFolder, "__support/" + productId.str() + "/" + installPath);
+  return joinInsideFolder(downloadFolder, installPath);
+}
+
+std::string pathForDownloadedFile(const std::string& downloadFolder, const fundamentals::ProductId& productId,
+                                  const content_system_base::ProductContentFile& file) {
+  return pathForDownloadedFile(downloadFolder, productId, file.installPathFileName(),
+                               dynamic_cast<const content_system_base::SupportFile*>(&file) != nullptr);
+}
+
+std::string pathForDownloadingFile(const std::string& downloadFolder, const fundamentals::ProductId& productId,
+                                   const std::string& installPath, bool supportFile) {
+  return pathForDownloadedFile(downloadFolder, productId, installPath, supportFile) + ".download";
+}
+
+std::string pathForDownloadingFile(const std::string& downloadFolder, const fundamentals::ProductId& productId,
+                                   const content_system_base::ProductContentFile& file) {
+  return pathForDownloadedFile(downloadFolder, productId, file) + ".download";
+}
+
+}  // namespace tavrel::content_system

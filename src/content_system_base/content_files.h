@@ -1,0 +1,157 @@
+#pragma once
+// The files a download consists of: content files of several kinds, their chunks, and lists of
+// them. Downloads read these records and never change them.
+//
+//   auto file = std::make_unique<GameFile>("bin/game", "9e107d9d372bb6826bd81d3542a419d6");
+//   file->addChunk("", compressedMd5, compressedSize, md5, size, 0, 0);   // in install order
+//   files.push_back(std::move(file));
+//   if (const auto* physical = dynamic_cast<const PhysicalFile*>(files.front().get())) ...
+//
+// Kinds are told apart by their dynamic type: `PhysicalFile` (a file with chunks) with its kinds
+// `GameFile` (and below it `SupportFile`, `DependencyFile`), `ActivationFile`, `ExtraFile`,
+// `DiffPatchFile` and `SmallFilesContainer`.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fundamentals/optional.h"
+
+namespace tavrel::content_system_base {
+
+struct FileChunk {
+  // A whole URL for activation and extra files; "{productId}/{path}" for generation-1 files.
+  std::string downloadUrl;
+  // MD5 of the compressed chunk as served.
+  std::string compressedHash;
+  std::uint64_t compressedSize = 0;
+  // MD5 of the uncompressed chunk; may be empty (nothing to check).
+  std::string hash;
+  std::uint64_t size = 0;
+  std::uint64_t offsetInDownloadLocation = 0;
+  std::uint64_t offsetInInstallLocation = 0;
+
+  // One line for error texts.
+  std::string toDebugString() const;
+};
+
+// Where a file's bytes lie in the uncompressed small-files container.
+struct SfcReference {
+  std::string containerMd5;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+class ProductContentFile {
+public:
+  ProductContentFile(std::string installPathFileName, std::string md5);
+  virtual ~ProductContentFile() = default;
+
+  // Relative to the game folder (or the support folder for a support file).
+  const std::string& installPathFileName() const { return installPathFileName_; }
+  // The path as files are compared: lower case, "/" separators.
+  std::string comparisonInstallPathFileName() const;
+  const std::string& md5() const { return md5_; }
+
+  bool isSamePathAndType(const ProductContentFile& other) const;
+  bool operator==(const ProductContentFile& other) const;
+
+private:
+  std::string installPathFileName_;
+  std::string md5_;
+};
+
+class PhysicalFile : public ProductContentFile {
+public:
+  using ProductContentFile::ProductContentFile;
+
+  const std::vector<FileChunk>& chunks() const { return chunks_; }
+  std::uint64_t fileSize() const { return fileSize_; }
+  std::uint64_t compressedFileSize() const { return compressedFileSize_; }
+  const fundamentals::Optional<SfcReference>& sfcReference() const { return sfcReference_; }
+  void setSfcReference(SfcReference reference) { sfcReference_ = std::move(reference); }
+
+  // Appends a chunk; chunks follow each other in the installed file. Throws `TracedError` for a
+  // chunk of size 0 or one whose install offset is not the end of the previous one.
+  void addChunk(std::string downloadUrl, std::string compressedHash, std::uint64_t compressedSize, std::string hash,
+                std::uint64_t size, std::uint64_t offsetInDownloadLocation, std::uint64_t offsetInInstallLocation);
+
+private:
+  std::vector<FileChunk> chunks_;
+  std::uint64_t fileSize_ = 0;
+  std::uint64_t compressedFileSize_ = 0;
+  fundamentals::Optional<SfcReference> sfcReference_;
+};
+
+class GameFile : public PhysicalFile {
+public:
+  using PhysicalFile::PhysicalFile;
+  // Present when a diff patch of the merged contents produces this file.
+  fundamentals::Optional<std::string> diffPatchHash;
+};
+
+class SupportFile : public GameFile {
+public:
+  using GameFile::GameFile;
+};
+
+class DependencyFile : public GameFile {
+public:
+  using GameFile::GameFile;
+};
+
+class ActivationFile : public PhysicalFile {
+public:
+  using PhysicalFile::PhysicalFile;
+};
+
+class ExtraFile : public PhysicalFile {
+public:
+  ExtraFile(std::string path, std::string fileHash, fundamentals::Optional<std::string> name = fundamentals::nullopt);
+  const fundamentals::Optional<std::string>& name() const { return name_; }
+
+private:
+  fundamentals::Optional<std::string> name_;
+};
+
+enum class DiffPatchAlgorithm : std::int32_t { Unknown = 0, Xdelta3 = 1 };
+
+class DiffPatchFile : public PhysicalFile {
+public:
+  DiffPatchFile(std::string installPathFileName, std::string md5, std::string sourceFilePath,
+                std::string targetFilePath, std::string targetFileHash, DiffPatchAlgorithm algorithm);
+  const std::string& sourceFilePath() const { return sourceFilePath_; }
+  const std::string& targetFilePath() const { return targetFilePath_; }
+  const std::string& targetFileHash() const { return targetFileHash_; }
+  DiffPatchAlgorithm algorithm() const { return algorithm_; }
+
+private:
+  std::string sourceFilePath_;
+  std::string targetFilePath_;
+  std::string targetFileHash_;
+  DiffPatchAlgorithm algorithm_;
+};
+
+class SmallFilesContainer : public PhysicalFile {
+public:
+  SmallFilesContainer(std::string installPathFileName, std::string md5, bool containsDiffPatches);
+  bool containsDiffPatches() const { return containsDiffPatches_; }
+
+private:
+  bool containsDiffPatches_;
+};
+
+using ProductContentFiles = std::vector<std::unique_ptr<ProductContentFile>>;
+
+// A store-supplied dependency: its name and its files.
+class ZarnSuppliedDependency : public ProductContentFiles {
+public:
+  explicit ZarnSuppliedDependency(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+
+private:
+  std::string name_;
+};
+
+}  // namespace tavrel::content_system_base
