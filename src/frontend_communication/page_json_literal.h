@@ -1,0 +1,17 @@
+#pragma once
+// JSON texts from elsewhere (settings files, backend answers) that a page message carries as a
+// member's value: parsed first, so that a broken text can neither break the message nor reach the
+// page as anything but data.
+//
+//   builder.makeCommand("RemoteConfigChanged").addObjectFromLiteral("content", pageJsonLiteral(json, "remote config"));
+
+#include <string>
+#include <string_view>
+
+namespace tavrel::frontend_communication {
+
+// The text's JSON object or array as compact JSON; "{}" for an empty text, and "{}" with a
+// warning naming `what` for a text that is neither.
+std::string pageJsonLiteral(const std::string& text, std::string_view what);
+
+}  // namespace tavrel::frontend_communication
