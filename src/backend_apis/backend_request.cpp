@@ -1,5 +1,7 @@
 #include "backend_apis/backend_request.h"
 
+#include <fmt/format.h>
+
 #include "http/http_constants.h"
 #include "http/http_response.h"
 
@@ -30,6 +32,19 @@ void acceptJson(http::HttpRequest& request) {
 
 void addPageToken(http::HttpRequest& request, const fundamentals::Optional<std::string>& pageToken) {
   if (pageToken) request.query.parameters.emplace("page_token", *pageToken);
+}
+
+std::string percentEncoded(const std::string& text) {
+  std::string encoded;
+  for (const unsigned char byte : text) {
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+    if (unreserved)
+      encoded += static_cast<char>(byte);
+    else
+      encoded += fmt::format("%{:02X}", byte);
+  }
+  return encoded;
 }
 
 std::string bodyText(const http::HttpResponse& response) {

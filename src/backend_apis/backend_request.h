@@ -27,6 +27,10 @@ void setJsonBody(http::HttpRequest& request, const std::string& body);
 void acceptJson(http::HttpRequest& request);
 void addPageToken(http::HttpRequest& request, const fundamentals::Optional<std::string>& pageToken);
 
+// UTF-8 bytes percent-encoded: RFC 3986 unreserved characters stay, every other byte becomes
+// "%" and two upper-case hexadecimal digits. Makes outside text safe as one path segment or value.
+std::string percentEncoded(const std::string& text);
+
 std::string bodyText(const http::HttpResponse& response);
 bool hasStatus(const http::HttpResponse& response, int status);
 

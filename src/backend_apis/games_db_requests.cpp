@@ -40,19 +40,6 @@ HttpRequest releaseRequest(const std::string& path, const Optional<std::string>&
   return request;
 }
 
-std::string percentEncoded(const std::string& text) {
-  std::string encoded;
-  for (const unsigned char byte : text) {
-    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-    if (unreserved)
-      encoded += static_cast<char>(byte);
-    else
-      encoded += fmt::format("%{:02X}", byte);
-  }
-  return encoded;
-}
-
 }  // namespace
 
 Optional<std::string> LibraryCertificateStorage::certificate(std::uint64_t userId,
@@ -105,7 +92,7 @@ HttpRequest createGetGamesDbForGameRequest(const games_db_data::GameId& gameId) 
 HttpRequest createGetGameIdsRequest(const std::string& title) {
   auto request = createEmptyRequest(http::HttpMethod::Get, 5, "games");
   request.authenticationMethod = HttpRequest::AuthenticationMethod::AuthorizationHeader;
-  request.query.parameters.emplace("title", percentEncoded(title));
+  request.query.parameters.emplace("title", internals::percentEncoded(title));
   return request;
 }
 
