@@ -1,5 +1,6 @@
 #include "data_pieces/backend_data_pieces_puller.h"
 
+#include "error_handling/traced_error.h"
 #include "service_library/logger.h"
 
 namespace tavrel::data_pieces::internals {
@@ -36,10 +37,11 @@ void logPulling(const std::string& puller, const std::string& key) {
 
 void logParseFailure(const std::string& puller, const std::string& key, const std::exception& error, bool traced) {
   if (traced) {
-    Logger::Warning("Backend puller '{}' thrown while parsing data for key {}. Error: {}", puller, key, error.what());
+    Logger::Warning("Backend puller '{}' thrown while parsing data for key {}. Error: {}", puller, key,
+                    error_handling::shortErrorMessage(error));
   } else {
     Logger::Error("Unexpected std::exception '{}' thrown while parsing data for key {}. Error: {}", puller, key,
-                  error.what());
+                  error_handling::shortErrorMessage(error));
   }
 }
 

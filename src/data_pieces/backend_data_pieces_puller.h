@@ -234,11 +234,11 @@ private:
   }
 
   void processResponses() {
-    auto details = responses_->tryPop();
-    while (details && !abort_) {
+    while (!abort_) {
+      auto details = responses_->tryPop();
+      if (!details) return;
       --inFlight_;
       if (!processResponse(*details)) return;
-      details = responses_->tryPop();
     }
   }
 

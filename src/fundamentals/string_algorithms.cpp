@@ -233,13 +233,10 @@ std::string toString<std::thread::id>(const std::thread::id& value) {
   return fmt::format("{}", reinterpret_cast<const void*>(handle));
 }
 
-template <>
-std::string toString<std::chrono::steady_clock::time_point>(const std::chrono::steady_clock::time_point& value) {
-  const auto systemNow = std::chrono::system_clock::now().time_since_epoch();
-  const auto steadyNow = std::chrono::steady_clock::now().time_since_epoch();
-  const auto wallTime =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(value.time_since_epoch() + (systemNow - steadyNow));
-  const std::time_t seconds = static_cast<std::time_t>(wallTime.count() / 1000000000);
+namespace {
+
+// `ctime` of the time without its line feed; empty when the time cannot be shown.
+std::string ctimeText(std::time_t seconds) {
   char buffer[64] = {};
   if (ctime_r(&seconds, buffer) == nullptr) {
     return {};
@@ -249,6 +246,23 @@ std::string toString<std::chrono::steady_clock::time_point>(const std::chrono::s
     text.pop_back();
   }
   return text;
+}
+
+}  // namespace
+
+template <>
+std::string toString<std::chrono::steady_clock::time_point>(const std::chrono::steady_clock::time_point& value) {
+  const auto systemNow = std::chrono::system_clock::now().time_since_epoch();
+  const auto steadyNow = std::chrono::steady_clock::now().time_since_epoch();
+  const auto wallTime =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(value.time_since_epoch() + (systemNow - steadyNow));
+  return ctimeText(static_cast<std::time_t>(wallTime.count() / 1000000000));
+}
+
+template <>
+std::string toString<std::chrono::time_point<std::chrono::system_clock, std::chrono::seconds>>(
+    const std::chrono::time_point<std::chrono::system_clock, std::chrono::seconds>& value) {
+  return ctimeText(static_cast<std::time_t>(value.time_since_epoch().count()));
 }
 
 template <>

@@ -98,6 +98,10 @@ std::string toString<std::thread::id>(const std::thread::id& value);
 // The wall-clock time of the point in `ctime` form, local time, without the line feed.
 template <>
 std::string toString<std::chrono::steady_clock::time_point>(const std::chrono::steady_clock::time_point& value);
+// The same for a system-clock time in whole seconds.
+template <>
+std::string toString<std::chrono::time_point<std::chrono::system_clock, std::chrono::seconds>>(
+    const std::chrono::time_point<std::chrono::system_clock, std::chrono::seconds>& value);
 // Compact JSON: no spaces or line breaks added.
 template <>
 std::string toString<Poco::JSON::Object>(const Poco::JSON::Object& value);

@@ -14,6 +14,7 @@
 #include "data_pieces/data_piece.h"
 #include "data_pieces/data_pieces_collection.h"
 #include "data_pieces/data_pieces_puller.h"
+#include "http/request_sender.h"
 
 namespace tavrel::data_pieces::testing_support {
 
@@ -40,6 +41,30 @@ TestCollection collectionOf(const std::vector<std::pair<std::string, std::string
 std::vector<std::string> idsOf(const TestCollection& pieces);
 // The same, joined with ",".
 std::string joinedIdsOf(const TestCollection& pieces);
+
+// A signed-in sender that sends nothing; tests that look at requests override `sendRequest`.
+class QuietRequestSender : public http::AuthenticatedRequestSender {
+public:
+  void sendRequest(http::HttpRequest&, std::shared_ptr<http::ResponseListener>) override {}
+  void sendRequestAfter(std::chrono::milliseconds, http::HttpRequest&,
+                        std::shared_ptr<http::ResponseListener>) override {}
+  void sendRequestAt(std::chrono::steady_clock::time_point, http::HttpRequest&,
+                     std::shared_ptr<http::ResponseListener>) override {}
+  void abortAllRequests() override {}
+  void addExtraHeadersProvider(ExtraHeadersProvider) override {}
+  bool isSignedIn() const override { return true; }
+  bool isAccessTokenValid() const override { return true; }
+  const std::string& refreshToken() const override { return token_; }
+  const std::string& accessToken() const override { return token_; }
+  const http::TokenState& accessTokenState() const override { return state_; }
+  std::uint64_t userId() const override { return 7; }
+  const fundamentals::Optional<std::string>& sessionId() const override { return sessionId_; }
+
+private:
+  std::string token_ = "token";
+  http::TokenState state_ = http::TokenState::Valid;
+  fundamentals::Optional<std::string> sessionId_;
+};
 
 // Waits on a condition that other threads change under `mutex`; 5 s at most.
 class Recorder {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "data_pieces/tests/data_pieces_test_support.h"
-#include "http/request_sender.h"
 #include "product_storage/tavrel_db.h"
 #include "sql_fundamentals/database_session.h"
 
@@ -22,30 +21,6 @@ using testing_support::TestListener;
 using testing_support::TestPiece;
 using testing_support::TestPuller;
 using testing_support::TestRequest;
-
-// The scheduler only keeps its sender; nothing is sent here.
-class UnusedSender : public http::AuthenticatedRequestSender {
-public:
-  void sendRequest(http::HttpRequest&, std::shared_ptr<http::ResponseListener>) override {}
-  void sendRequestAfter(std::chrono::milliseconds, http::HttpRequest&,
-                        std::shared_ptr<http::ResponseListener>) override {}
-  void sendRequestAt(std::chrono::steady_clock::time_point, http::HttpRequest&,
-                     std::shared_ptr<http::ResponseListener>) override {}
-  void abortAllRequests() override {}
-  void addExtraHeadersProvider(ExtraHeadersProvider) override {}
-  bool isSignedIn() const override { return false; }
-  bool isAccessTokenValid() const override { return false; }
-  const std::string& refreshToken() const override { return empty_; }
-  const std::string& accessToken() const override { return empty_; }
-  const http::TokenState& accessTokenState() const override { return state_; }
-  std::uint64_t userId() const override { return 0; }
-  const fundamentals::Optional<std::string>& sessionId() const override { return sessionId_; }
-
-private:
-  std::string empty_;
-  http::TokenState state_ = http::TokenState::NotAvailable;
-  fundamentals::Optional<std::string> sessionId_;
-};
 
 // Fills the pieces whose key holds its letter.
 template <char letter>
@@ -169,7 +144,7 @@ class RequestSchedulerTest : public testing::Test {
 protected:
   void SetUp() override { product_storage::tavrel_db::createOrUpgradeTavrelDbIfNeeded(); }
 
-  UnusedSender sender_;
+  testing_support::QuietRequestSender sender_;
 };
 
 TEST_F(RequestSchedulerTest, SessionsAndTheCacherThreadAreNamedAfterTheScheduler) {
