@@ -5,6 +5,7 @@
 
 #include <tuple>
 
+#include "communication_service/tavrel_common/backend_response_listener.h"
 #include "communication_service/tavrel_common/tavrel_authenticated_http_client.h"
 #include "communication_service/zarn_utils/encoding/base64_encoder.h"
 #include "communication_service/zarn_utils/json/json_object.h"
@@ -17,28 +18,14 @@ namespace internals {
 
 constexpr zarn::FailureReason kGeneralFailure = zarn::FailureReason::GENERAL_FAILURE;
 
-// What every response listener of the client has: its logger and the listeners to tell. It
-// holds no reference to the client, so an outcome is delivered after the client is gone.
+// Every response listener of the client names its logger after the client.
 template <typename Interface>
-class GameplayResponseListener : public zarn::IHttpClient::IResponseListener {
+class GameplayResponseListener : public BackendResponseListener<Interface> {
 public:
   GameplayResponseListener(const std::string& className, std::shared_ptr<zarn::ILoggerRoot> root,
                            std::shared_ptr<zarn::GenericListenerRegistry> registry, std::shared_ptr<Interface> listener)
-      : logger_("GameplayHttpClient::" + className, std::move(root)),
-        caller_(std::move(registry), std::move(listener)) {}
-
-protected:
-  // Parses the body as an object and reads it with `read`; a failure logs the reader's message.
-  template <typename Read>
-  bool ReadReply(const zarn::HttpResponse& response, Read&& read) const {
-    zarn::JsonObject reply;
-    if (zarn::JsonObject::Parse(response.GetContent(), reply) && read(reply)) return true;
-    logger_.Warning("%s", reply.GetErrorMessage().c_str());
-    return false;
-  }
-
-  zarn::ContextLogger logger_;
-  zarn::ListenerCaller<Interface> caller_;
+      : BackendResponseListener<Interface>("GameplayHttpClient::" + className, std::move(root), std::move(registry),
+                                           std::move(listener)) {}
 };
 
 struct StatusTexts {
@@ -537,11 +524,7 @@ zarn::ResourceStringBuilder GameplayHttpClient::MyResource() const {
 
 void GameplayHttpClient::SendRequest(zarn::HttpRequest& request,
                                      std::shared_ptr<zarn::IHttpClient::IResponseListener> listener) {
-  request.SetVersion(zarn::HttpVersion::HTTP_1_1);
-  request.SetEndpoint(endpoint_);
-  request.GetHeaders().add("Accept", "application/json");
-  request.GetHeaders().add("Content-Type", "application/json");
-  httpClient_->SendRequest(request, std::move(listener), nullptr);
+  internals::SendJsonRequest(*httpClient_, endpoint_, request, std::move(listener));
 }
 
 namespace {
