@@ -95,7 +95,10 @@ std::string joinInsideFolder(const std::string& folder, const std::string& relat
 
 std::string pathForDownloadedFile(const std::string& downloadFolder, const fundamentals::ProductId& productId,
                                   const std::string& installPath, bool supportFile) {
-  if (supportFile) return joinInsideFolder(downloadFolder, "__support/" + productId.str() + "/" + installPath);
+  if (supportFile) {
+    return joinInsideFolder((std::filesystem::path(downloadFolder) / "__support" / productId.str()).string(),
+                            installPath);
+  }
   return joinInsideFolder(downloadFolder, installPath);
 }
 

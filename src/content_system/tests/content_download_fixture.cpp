@@ -32,8 +32,13 @@ std::string generatedBytes(std::size_t size, std::uint32_t seed) {
 }
 
 void addGeneration2File(content_system_base::ProductContentFiles& files, const std::string& path,
-                        const std::string& content, std::size_t chunkSize, CdnObjects& objects) {
-  auto file = std::make_unique<content_system_base::GameFile>(path, hashing::md5StringHasher(content));
+                        const std::string& content, std::size_t chunkSize, CdnObjects& objects, bool dependency) {
+  std::unique_ptr<content_system_base::GameFile> file;
+  if (dependency) {
+    file = std::make_unique<content_system_base::DependencyFile>(path, hashing::md5StringHasher(content));
+  } else {
+    file = std::make_unique<content_system_base::GameFile>(path, hashing::md5StringHasher(content));
+  }
   for (std::size_t offset = 0; offset < content.size(); offset += chunkSize) {
     const auto chunk = content.substr(offset, chunkSize);
     const auto compressed = compression::compress(chunk);

@@ -22,9 +22,10 @@ std::string generatedBytes(std::size_t size, std::uint32_t seed);
 using CdnObjects = std::map<std::string, std::string>;
 
 // Splits `content` into zlib-compressed chunks of `chunkSize` bytes, one CDN object each at
-// "ab/cd/<compressed md5>", as generation-2 depots are stored.
+// "ab/cd/<compressed md5>", as generation-2 depots are stored. A game file, or a dependency file.
 void addGeneration2File(content_system_base::ProductContentFiles& files, const std::string& path,
-                        const std::string& content, std::size_t chunkSize, CdnObjects& objects);
+                        const std::string& content, std::size_t chunkSize, CdnObjects& objects,
+                        bool dependency = false);
 // Chunks stored uncompressed one after another in the depot object `depot`, as generation 1 has them.
 void addGeneration1File(content_system_base::ProductContentFiles& files, const std::string& productId,
                         const std::string& path, const std::string& content, std::size_t chunkSize,

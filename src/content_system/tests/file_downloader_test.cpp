@@ -226,6 +226,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const testing::TestParamInfo<BrokenCdnCase>& info) { return std::string(info.param.name); });
 
+TEST_F(FileDownloaderTest, FailuresOfDependencyChunksCountAgainstTheOpenLinkCdnThatServedThem) {
+  CdnFarm farm(2);
+  ProductContents contents(productId, 51, 2, fundamentals::nullopt);
+  CdnObjects objects;
+  content_system_base::ZarnSuppliedDependency redist("MSVC2017");
+  testing_support::addGeneration2File(redist, "redist/vc.exe", generatedBytes(9000, 7), 3000, objects, true);
+  contents.dependencies().push_back(std::move(redist));
+  farm.publish("dependencies", objects);
+  for (const auto& [path, content] : objects)
+    farm.cdn(0).route("GET", "/store/dependencies/" + path, CannedResponse{.status = 404});
+  farm.contentSystem().route(
+      "GET", "/open_link",
+      CannedResponse{.body = R"({"urls": [)" +
+                             farm.urlEntry(0, "dependencies", {.name = "broken", .priority = 50, .maxFails = 1}) +
+                             ", " + farm.urlEntry(1, "dependencies", {.name = "good", .priority = 1}) + "]}"});
+  CdnMetrics metrics;
+  retrieve(farm, contents, metrics);
+  EXPECT_TRUE(downloadedFile(folder_.string(), "redist/vc.exe") == generatedBytes(9000, 7));
+  EXPECT_LE(farm.objectRequests(0, "dependencies"), 20u);
+}
+
 TEST_F(FileDownloaderTest, AnExpiredLinkIsFetchedAgainAndTheChunkRetried) {
   CdnFarm farm(1);
   CdnObjects objects;
