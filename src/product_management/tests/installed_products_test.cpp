@@ -181,6 +181,7 @@ TEST_F(InstalledProductsTest, BranchAndSelectedBuild) {
 }
 
 TEST_F(InstalledProductsTest, LoadingAddsTheStoredInstallations) {
+  installed();  // made (and loaded) before the record exists, also when this test runs alone
   addProduct(2801);
   session() << recordOf(2801);
   commit();
