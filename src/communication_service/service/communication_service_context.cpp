@@ -2,6 +2,7 @@
 
 #include "communication_service/service/application.h"
 #include "communication_service/service/communication_service_impl.h"
+#include "communication_service/service/storage_client.h"
 #include "communication_service/tavrel_common/tavrel_authenticated_http_client.h"
 #include "communication_service/zarn_utils/application_info/application_info.h"
 #include "communication_service/zarn_utils/data_processor/data_processor.h"
@@ -32,6 +33,7 @@ void CommunicationServiceContext::Initialize(std::shared_ptr<zarn::ILoggerRoot> 
   rawHttpClient_ = std::make_shared<zarn::ThreadedHttpClient>(application.GetThreadFactory(), loggerRoot_,
                                                               application.GetDataProcessorManager().get(), contextInfo,
                                                               httpConfiguration, std::move(random), std::nullopt);
+  synchronizationContextManager_ = std::make_shared<SynchronizationContextManager>(shared_from_this());
 }
 
 void CommunicationServiceContext::Configure(std::shared_ptr<common::IEndpointProvider> endpointProvider) {
@@ -43,6 +45,11 @@ void CommunicationServiceContext::Configure(std::shared_ptr<common::IEndpointPro
       application.GetRandom());
   httpClient_ = client;
   authClient_ = client;
+  if (!storageClient_) {
+    storageClient_ = std::make_shared<StorageClient>(loggerRoot_, application.GetDataProcessorManager().get(),
+                                                     application.GetScheduler().get(),
+                                                     application.GetListenerRegistry(), identityProvider_);
+  }
 }
 
 std::shared_ptr<CommunicationServiceContext> CommunicationServiceContext::CloneForCredentials(

@@ -48,12 +48,14 @@ public:
   CommunicationServiceContext(std::string clientId, std::string clientSecret);
   virtual ~CommunicationServiceContext();
 
-  // Builds the plain HTTP client; its User-Agent carries "dont_sync_marker/true" and the
-  // installation source.
+  // Builds the plain HTTP client, whose User-Agent carries "dont_sync_marker/true" and the
+  // installation source, and the synchronisation context manager. The context must be owned
+  // by a shared pointer.
   void Initialize(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, const zarn::HttpClientConfiguration& httpConfiguration,
                   const std::shared_ptr<zarn::ApplicationInfo>& applicationInfo, std::shared_ptr<zarn::Random> random);
   // Builds this context's authenticated client on the endpoints' token endpoint, and the
-  // shared managers that do not exist yet.
+  // shared storage client when there is none yet. The game session manager and the broker
+  // proxy are set by their owners.
   void Configure(std::shared_ptr<common::IEndpointProvider> endpointProvider);
   // A context for a game's credentials sharing this one's plain client and managers.
   std::shared_ptr<CommunicationServiceContext> CloneForCredentials(const std::string& clientId,
