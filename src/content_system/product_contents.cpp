@@ -5,6 +5,7 @@
 
 #include "content_system/sub_chunk_calculator.h"
 #include "error_handling/traced_error.h"
+#include "fundamentals/abort_signal.h"
 
 namespace tavrel::content_system {
 
@@ -75,6 +76,30 @@ std::uint64_t ProductContents::subChunksCount(const internals::SubChunkCalculato
         for (const auto& chunk : physical->chunks()) count += calculator.numberOfSubChunksInChunk(chunk);
   });
   return count;
+}
+
+void applyToContents(AppliesTo parts, const fundamentals::AbortSignal& abort, ProductContents& contents,
+                     const ContentsPartFunction& function) {
+  const auto mask = static_cast<std::uint32_t>(parts);
+  if (abort) return;
+  if (mask & static_cast<std::uint32_t>(AppliesTo::Base)) {
+    function(abort, contents.productId(), contents.baseFiles());
+    if (abort) return;
+  }
+  if (mask & static_cast<std::uint32_t>(AppliesTo::Dlcs)) {
+    for (auto& [dlcId, files] : contents.dlcs()) {
+      function(abort, dlcId, files);
+      if (abort) return;
+    }
+    std::erase_if(contents.dlcs(), [](const auto& dlc) { return dlc.second.empty(); });
+  }
+  if (mask & static_cast<std::uint32_t>(AppliesTo::Dependencies)) {
+    for (auto& dependency : contents.dependencies()) {
+      function(abort, fundamentals::ProductId(), dependency);
+      if (abort) return;
+    }
+    std::erase_if(contents.dependencies(), [](const auto& dependency) { return dependency.empty(); });
+  }
 }
 
 namespace {

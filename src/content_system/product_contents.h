@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -24,6 +25,10 @@
 #include "fundamentals/optional.h"
 #include "fundamentals/product_id.h"
 
+namespace tavrel::fundamentals {
+class AbortSignal;
+}
+
 namespace tavrel::content_system {
 
 namespace internals {
@@ -31,6 +36,9 @@ class SubChunkCalculator;
 }
 
 enum class BuildSelectionStrategy : std::int32_t { Installation = 0, Update = 1, Repair = 2 };
+
+// Parts of a `ProductContents` an operation applies to.
+enum class AppliesTo : std::uint32_t { Base = 1, Dlcs = 2, BaseAndDlcs = 3, Dependencies = 4, All = 255 };
 
 class ProductContents {
 public:
@@ -100,6 +108,16 @@ private:
   std::map<fundamentals::ProductId, content_system_base::ProductContentFiles> dlcs_;
   std::vector<content_system_base::ZarnSuppliedDependency> dependencies_;
 };
+
+using ContentsPartFunction =
+    std::function<void(const fundamentals::AbortSignal& abort, const fundamentals::ProductId& productId,
+                       content_system_base::ProductContentFiles& files)>;
+
+// Calls `function` for each part the mask names (base under the product's id, DLCs in id
+// order, dependencies under an empty id), stopping once the abort signal is raised; DLCs and
+// dependencies left without files are erased.
+void applyToContents(AppliesTo parts, const fundamentals::AbortSignal& abort, ProductContents& contents,
+                     const ContentsPartFunction& function);
 
 // The finished file: the folder joined with the install path; support files lie below
 // "__support/<productId>".

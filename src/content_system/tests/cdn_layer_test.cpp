@@ -6,6 +6,7 @@
 #include "content_system/cdn_choice.h"
 #include "content_system/cdn_data.h"
 #include "content_system/chunk_token.h"
+#include "content_system/secure_url_fetcher.h"
 #include "content_system/server_problem_error.h"
 #include "http/http_request.h"
 
@@ -156,6 +157,25 @@ TEST(CdnChoiceTest, FailureTypesHaveTheirNames) {
   EXPECT_EQ("IncorrectNumberOfBytes",
             downloader::toString(downloader::PermanentDownloadFailureType::IncorrectNumberOfBytes));
   EXPECT_THROW(downloader::toString(static_cast<downloader::PermanentDownloadFailureType>(9)), std::logic_error);
+}
+
+TEST(SecureUrlCacheTest, OneRecordPerProductAndDependencyFlag) {
+  SecureUrlCache cache;
+  EXPECT_EQ("{  }", cache.dumpContents());
+  SecureUrlInfo first(fundamentals::ProductId(std::string("1")), false);
+  first.firstText = "a";
+  first.secondText = "b";
+  auto again = first;
+  again.firstText = "other";
+  SecureUrlInfo dependency(fundamentals::ProductId(std::string("1")), true);
+  cache.addItem(first);
+  cache.addItem(again);
+  cache.addItem(dependency);
+  EXPECT_EQ("{ (1, a) b;  -> a; (1, )(dep) ;  -> ;  }", cache.dumpContents());
+  EXPECT_EQ("a", cache.findBinaryFileInCache({fundamentals::ProductId(std::string("1")), false})->firstText);
+  cache.removeItem(again);
+  EXPECT_FALSE(cache.findBinaryFileInCache({fundamentals::ProductId(std::string("1")), false}));
+  EXPECT_TRUE(cache.findBinaryFileInCache({fundamentals::ProductId(std::string("1")), true}));
 }
 
 }  // namespace

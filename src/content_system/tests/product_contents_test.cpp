@@ -7,6 +7,7 @@
 #include "content_system/sub_chunk_calculator.h"
 #include "content_system_base/content_files.h"
 #include "error_handling/traced_error.h"
+#include "fundamentals/abort_signal.h"
 
 namespace tavrel::content_system {
 namespace {
@@ -33,6 +34,39 @@ TEST(ProductContentsTest, BaseAndDlcListsAreIteratedAndAllListsCounted) {
   EXPECT_EQ(4u, contents.filesCount());
   EXPECT_EQ(82u, contents.filesSize());
   EXPECT_EQ(6u, contents.subChunksCount(internals::SubChunkCalculator(10)));
+}
+
+TEST(ProductContentsTest, OperationsApplyToTheNamedPartsAndEmptiedPartsAreErased) {
+  ProductContents contents(fundamentals::ProductId(std::string("1")), 5, 2, fundamentals::nullopt);
+  contents.baseFiles().push_back(fileOf("a", 1));
+  contents.dlcs()[fundamentals::ProductId(std::string("2"))].push_back(fileOf("b", 1));
+  contents.dlcs()[fundamentals::ProductId(std::string("3"))].push_back(fileOf("c", 1));
+  content_system_base::ZarnSuppliedDependency dependency("redist");
+  dependency.push_back(fileOf("d", 1));
+  contents.dependencies().push_back(std::move(dependency));
+
+  std::vector<std::string> seen;
+  fundamentals::AbortSignal abort;
+  applyToContents(AppliesTo::All, abort, contents,
+                  [&](const fundamentals::AbortSignal&, const fundamentals::ProductId& id,
+                      content_system_base::ProductContentFiles& files) {
+                    seen.push_back(id.str());
+                    if (id.str() != "1") files.clear();
+                  });
+  EXPECT_EQ((std::vector<std::string>{"1", "2", "3", ""}), seen);
+  EXPECT_TRUE(contents.dlcs().empty());
+  EXPECT_TRUE(contents.dependencies().empty());
+
+  contents.dlcs()[fundamentals::ProductId(std::string("4"))].push_back(fileOf("e", 1));
+  seen.clear();
+  applyToContents(AppliesTo::Dlcs, abort, contents,
+                  [&](const fundamentals::AbortSignal&, const fundamentals::ProductId& id,
+                      content_system_base::ProductContentFiles&) {
+                    seen.push_back(id.str());
+                    abort.signal(fundamentals::AbortReason::ClientShutdown);
+                  });
+  EXPECT_EQ(std::vector<std::string>{"4"}, seen);
+  EXPECT_EQ(1u, contents.dlcs().size());
 }
 
 TEST(ProductContentsTest, DownloadPathsStayInsideTheDownloadFolder) {
