@@ -18,6 +18,7 @@
 #include "fundamentals/pause_signal.h"
 #include "hashing/hashing.h"
 #include "http/tests/http_test_support.h"
+#include "problem_reporter/problem_reporter.h"
 #include "tests/support/temporary_root.h"
 
 namespace tavrel::content_system::internals {
@@ -33,6 +34,16 @@ using testing_support::CdnFarm;
 using testing_support::CdnObjects;
 using testing_support::downloadedFile;
 using testing_support::generatedBytes;
+
+class RecordingTransport : public problem_reporter::legacy::LegacyReportTransport {
+public:
+  void post(const problem_reporter::legacy::LegacyReport& report) override {
+    std::lock_guard lock(mutex);
+    reports.push_back(report);
+  }
+  std::mutex mutex;
+  std::vector<problem_reporter::legacy::LegacyReport> reports;
+};
 
 [[maybe_unused]] const bool qtForFileDownloaderTests = http::testing_support::startQtApplicationBeforeTests();
 
@@ -70,6 +81,8 @@ protected:
     http::testing_support::runOffMainThread([&] {
       FileDownloader downloader(productId, contents.buildId(), folder_.string(), farm.manager(), abort_, pause_,
                                 folder_.string() + "/installed", 0.55f);
+      QObject::connect(&downloader, &FileDownloader::progressEvent,
+                       [this](const ProgressUpdate& update) { phases_.push_back(update.phase); });
       std::thread helper;
       if (whileRunning) helper = std::thread(whileRunning);
       try {
@@ -84,6 +97,7 @@ protected:
   }
 
   test_support::TemporaryFolder folder_;
+  std::vector<scheduling::ProductOperationPhase> phases_;
   fundamentals::AbortSignal abort_;
   fundamentals::PauseSignal pause_;
 };
@@ -115,6 +129,8 @@ TEST_F(FileDownloaderTest, Generation2ProductDownloadsByteIdenticalInRangedReque
   EXPECT_GT(ranged, objects.size());  // chunks bigger than a sub-chunk take several requests
   EXPECT_FALSE(metrics.isRunning());
   EXPECT_FALSE(metrics.cdns().empty());
+  ASSERT_FALSE(phases_.empty());
+  EXPECT_EQ(scheduling::ProductOperationPhase::DownloadingFiles, phases_.front());
 }
 
 TEST_F(FileDownloaderTest, Generation1ProductAndItsDependencyDownloadFromDepotsAndOpenLinks) {
@@ -294,13 +310,23 @@ TEST_F(FileDownloaderTest, ACdnListThatRunsOutEndsTheRetrievalAsAConnectionProbl
   farm.answerSecureLinks(productId.str(), {farm.urlEntry(0, productId.str(), {.name = "edge-a", .maxFails = 1})});
   for (const auto& [path, content] : objects)
     farm.cdn(0).route("GET", "/store/" + productId.str() + "/" + path, CannedResponse{.status = 404});
+  auto reports = std::make_shared<RecordingTransport>();
+  auto& reporter = problem_reporter::legacy::ProblemReporter::Instance();
+  reporter.setMinimumInterval(std::chrono::seconds(600));
+  const auto previous = reporter.setTransport(reports);
   CdnMetrics metrics;
   try {
     retrieve(farm, contents, metrics);
-    FAIL() << "the retrieval succeeded";
+    ADD_FAILURE() << "the retrieval succeeded";
   } catch (const content_system_base::ConnectionProblemError& error) {
     EXPECT_THAT(error.message(), testing::HasSubstr("Retry count reached due to download error"));
   }
+  reporter.setTransport(previous);
+  std::set<std::string> types;
+  for (const auto& report : reports->reports) types.insert(report.problemType);
+  EXPECT_EQ((std::set<std::string>{"CDN-Removed-From-MultiCDN-Pool", "Permanent-Download-Failure",
+                                   "Received-MultiCDN-Response"}),
+            types);
 }
 
 TEST_F(FileDownloaderTest, AChunkThatNeverInflatesEndsAsADecompressionFailure) {
