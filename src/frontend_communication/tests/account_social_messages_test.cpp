@@ -38,8 +38,7 @@ protected:
   std::string send(const std::string& command, const std::string& arguments) {
     recorder_.actions.clear();
     test_support::LogCapture log;
-    dispatcher_.dispatch(R"({"Command":")" + command + "\"" +
-                         (arguments.empty() ? "" : R"(,"Arguments":)" + arguments) + "}");
+    dispatcher_.dispatch(commandText(command, arguments));
     drainBus();
     return log.lines();
   }

@@ -47,6 +47,12 @@ public:
 
 inline void drainBus() { communication::ClientMonitorRegistry::Instance().serviceCalls(); }
 
+// The page text of a command: {"Command": command, "Arguments": arguments}, without "Arguments"
+// for the empty text.
+inline std::string commandText(const std::string& command, const std::string& arguments) {
+  return R"({"Command":")" + command + "\"" + (arguments.empty() ? "" : R"(,"Arguments":)" + arguments) + "}";
+}
+
 inline Poco::JSON::Object::Ptr parsedObject(const std::string& text) {
   Poco::JSON::Parser parser;
   return parser.parse(text).extract<Poco::JSON::Object::Ptr>();
