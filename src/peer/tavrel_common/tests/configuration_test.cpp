@@ -58,6 +58,23 @@ TEST_F(PeerConfigurationTest, TheJsonFormComesBeforeTheIniForm) {
   EXPECT_EQ(broken.GetDetectedConfigurationType(), ConfigurationSource::NONE);
 }
 
+TEST_F(PeerConfigurationTest, JsonFilesInheritTheirBases) {
+  Write("shared.json", R"({"content": {"name": "Shared", "version": "1.0"}})");
+  Write("TavrelPeer.json", R"({"bases": ["shared.json"], "content": {"name": "Own"}})");
+  ConfigurationSource source;
+  ASSERT_TRUE(Load(source));
+  std::string name;
+  std::string version;
+  ASSERT_TRUE(source.GetJsonConfiguration().Get("name", name, true));
+  ASSERT_TRUE(source.GetJsonConfiguration().Get("version", version, true));
+  EXPECT_EQ(name, "Own");
+  EXPECT_EQ(version, "1.0");
+
+  Write("TavrelPeer.json", R"({"bases": ["missing.json"], "content": {}})");
+  ConfigurationSource broken;
+  EXPECT_FALSE(Load(broken));
+}
+
 TEST_F(PeerConfigurationTest, IniFilesAndMissingFiles) {
   Write("TavrelPeer_default.ini", "[DEFAULT]\nname = FromIni\n");
   ConfigurationSource source;
