@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "offline_products/install_product_debug_channel.h"
 #include "service_library/logger.h"
 
 namespace tavrel::content_system::internals {
@@ -31,8 +32,6 @@ namespace multi_cdn {
 
 namespace {
 
-constexpr const char* choiceDebugChannel = "InstallProductDebug";
-
 // One generator for the process, seeded once from the system's entropy; draws are serialised.
 std::size_t drawIndex(const std::vector<double>& weights) {
   static std::mutex mutex;
@@ -52,13 +51,14 @@ std::shared_ptr<const CdnData> chooseCdn(const CdnList& cdns) {
   for (const auto& cdn : cdns)
     if (!cdn->fallbackOnly) candidates.push_back(cdn);
   if (candidates.size() == cdns.size()) {
-    Logger::ChannelDebug(choiceDebugChannel, "Only primary CDNs available.");
+    Logger::ChannelDebug(offline_products::installProductDebugChannel, "Only primary CDNs available.");
   } else if (!candidates.empty()) {
-    Logger::ChannelDebug(choiceDebugChannel,
+    Logger::ChannelDebug(offline_products::installProductDebugChannel,
                          "Mix of primary and fallback-only CDNs available. Choosing from {} primary CDNs.",
                          candidates.size());
   } else {
-    Logger::ChannelNotice(choiceDebugChannel, "No primary CDNs available. Will choose from fallback-only CDNs.");
+    Logger::ChannelNotice(offline_products::installProductDebugChannel,
+                          "No primary CDNs available. Will choose from fallback-only CDNs.");
     candidates = cdns;
   }
   std::vector<double> weights;

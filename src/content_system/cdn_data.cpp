@@ -12,6 +12,7 @@
 #include "fundamentals/constants.h"
 #include "fundamentals/string_algorithms.h"
 #include "http/http_request.h"
+#include "offline_products/install_product_debug_channel.h"
 #include "preferences/configuration_provider.h"
 #include "service_library/logger.h"
 
@@ -20,8 +21,6 @@ namespace tavrel::content_system::internals {
 using service_library::Logger;
 
 namespace {
-
-constexpr const char* installProductDebugChannel = "InstallProductDebug";
 
 http::HttpRequest contentSystemRequest(const std::string& path) {
   http::HttpRequest request(http::HttpRequest::Priority::High,
@@ -110,7 +109,7 @@ void parseCdnElement(const Poco::JSON::Object& element, multi_cdn::CdnList& cdns
     for (const auto& [name, value] : *object) parameters.emplace(name, textOf(value));
     multi_cdn::replaceCdnTokens(parameters, urlFormat, allowUnknownTokens);
   }
-  Logger::ChannelInfo(installProductDebugChannel, "Adding CDN '{}' to the pool.", endpointName);
+  Logger::ChannelInfo(offline_products::installProductDebugChannel, "Adding CDN '{}' to the pool.", endpointName);
   cdns.push_back(std::make_shared<const multi_cdn::CdnData>(endpointName, priority, std::move(parameters),
                                                             std::move(urlFormat), maxFails, generations, algorithm,
                                                             fallbackOnly));
@@ -179,8 +178,9 @@ std::string maskedCdnListText(const Poco::JSON::Object& reply) {
 
 bool parseMultiCdnResponse(const Poco::JSON::Object& reply, CdnList& cdns, std::uint32_t defaultMaxFails,
                            bool allowUnknownTokens) {
-  if (Logger::IsChannelEnabled(installProductDebugChannel))
-    Logger::ChannelInfo(installProductDebugChannel, "Parsing fetched MultiCDN response: {}", maskedCdnListText(reply));
+  if (Logger::IsChannelEnabled(offline_products::installProductDebugChannel))
+    Logger::ChannelInfo(offline_products::installProductDebugChannel, "Parsing fetched MultiCDN response: {}",
+                        maskedCdnListText(reply));
   if (!reply.has("urls")) return false;
   try {
     const auto urls = reply.getArray("urls");

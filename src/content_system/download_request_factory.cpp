@@ -4,6 +4,7 @@
 #include "content_system/server_problem_error.h"
 #include "content_system_base/content_files.h"
 #include "http/exploded_url.h"
+#include "offline_products/install_product_debug_channel.h"
 #include "preferences/configuration_provider.h"
 #include "service_library/logger.h"
 
@@ -34,8 +35,9 @@ http::HttpRequest::FillResult DownloadRequestFactory::fillRequest(http::HttpRequ
   }
   const bool dependency = dynamic_cast<const content_system_base::DependencyFile*>(&file_) != nullptr;
   const auto range = requestRange(request);
-  Logger::ChannelInfo("InstallProductDebug", "Choosing URL for productId: '{}', file: '{}', hash: '{}', range: '{}'",
-                      productId_.str(), file_.installPathFileName(), chunk_.compressedHash, range);
+  Logger::ChannelInfo(offline_products::installProductDebugChannel,
+                      "Choosing URL for productId: '{}', file: '{}', hash: '{}', range: '{}'", productId_.str(),
+                      file_.installPathFileName(), chunk_.compressedHash, range);
   const auto provider = provider_.lock();
   if (!provider) {
     Logger::Info("Request {} will not continue because its secure URL provider no longer exists.", request.requestId());

@@ -12,6 +12,7 @@
 #include "http/http_response.h"
 #include "http/synchronous_request.h"
 #include "json/serializer.h"
+#include "offline_products/install_product_debug_channel.h"
 #include "service_library/logger.h"
 
 namespace tavrel::content_system::internals {
@@ -34,7 +35,8 @@ SecureUrlFetcher::SecureUrlFetcher(http::RequestSender& sender, const fundamenta
 
 Poco::JSON::Object::Ptr SecureUrlFetcher::fetchNewSecureUrl(std::uint8_t attempts, http::HttpRequest& request) const {
   for (std::uint8_t remaining = std::max<std::uint8_t>(attempts, 1);; --remaining) {
-    Logger::ChannelInfo("InstallProductDebug", "Getting new secure URL for resource {}", request.path.toStdString());
+    Logger::ChannelInfo(offline_products::installProductDebugChannel, "Getting new secure URL for resource {}",
+                        request.path.toStdString());
     http::HttpResponse response;
     const auto outcome =
         http::synchronous_request::makeRequest(sender_, request, response, http::RetryPolicy::TenAttempts, abort_,

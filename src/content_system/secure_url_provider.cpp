@@ -14,6 +14,7 @@
 #include "fundamentals/string_algorithms.h"
 #include "http/exploded_url.h"
 #include "http/http_request.h"
+#include "offline_products/install_product_debug_channel.h"
 #include "problem_reporter/problem_reporter.h"
 #include "service_library/logger.h"
 
@@ -26,8 +27,6 @@ using service_library::Logger;
 namespace multi_cdn {
 
 namespace {
-
-constexpr const char* providerDebugChannel = "InstallProductDebug";
 
 std::string insertBeforeQuery(const std::string& url, const std::string& path) {
   const auto query = url.rfind('?');
@@ -132,7 +131,7 @@ std::string FileChunksUrlMultiCdnProvider::lookUpUrlLocked(const fundamentals::P
   const auto url = urlFor(cdn, productId, hash, fileName, context);
   MultiCdnEventCollector::Instance().subChunkCdnChosen(context, cdn->endpointName);
   retries_[hash + range] = RetryData{list->second, cdn};
-  Logger::ChannelInfo(providerDebugChannel,
+  Logger::ChannelInfo(offline_products::installProductDebugChannel,
                       "Chosen MultiCDN: '{}', productId: '{}', file: '{}', hash: '{}', range: '{}'", cdn->endpointName,
                       productId.str(), fileName, hash, range);
   return urlBuilder_(url, hash);
@@ -146,7 +145,7 @@ std::string FileChunksUrlMultiCdnProvider::retryLookUpUrl(const fundamentals::Pr
   Lock lock(mutex_);
   const auto retry = retries_.find(hash + range);
   if (retry == retries_.end()) {
-    Logger::ChannelInfo(providerDebugChannel,
+    Logger::ChannelInfo(offline_products::installProductDebugChannel,
                         "Calling LookUpUrl as it didn't succeed or wasn't called for: generation: '{}, file: '{}', "
                         "hash: '{}', range: '{}'.",
                         generation, fileName, hash, range);
@@ -181,8 +180,9 @@ std::string FileChunksUrlMultiCdnProvider::retryLookUpUrl(const fundamentals::Pr
   addCdnToMetrics(*cdn, metrics);
   const auto url = urlFor(cdn, productId, hash, fileName, context);
   retry->second.chosenCdn = cdn;
-  Logger::ChannelInfo(providerDebugChannel, "Chosen MultiCDN for retry: '{}', file: '{}', hash: '{}', range: '{}'",
-                      cdn->endpointName, fileName, hash, range);
+  Logger::ChannelInfo(offline_products::installProductDebugChannel,
+                      "Chosen MultiCDN for retry: '{}', file: '{}', hash: '{}', range: '{}'", cdn->endpointName,
+                      fileName, hash, range);
   return urlBuilder_(url, hash);
 }
 
