@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <Poco/JSON/Object.h>
+#include <QString>
 
 #include "error_handling/traced_error.h"
 #include "fundamentals/string_algorithms.h"
@@ -60,7 +61,7 @@ bool ProblemReportSender::scheduleSend(const ProblemReport& report) {
         Logger::Info("Not sending the problem report as the user has disabled sending reports.");
         return false;
       }
-      const auto now = std::chrono::steady_clock::now();
+      const auto now = clock_->now();
       const auto last = lastSent_.find(id);
       if (last != lastSent_.end()) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - last->second);
@@ -86,6 +87,41 @@ bool ProblemReportSender::scheduleSend(const ProblemReport& report) {
     Logger::Error("Failed to schedule problem report. {}", error.what());
     return false;
   }
+}
+
+void ProblemReportSender::initialise(const fundamentals::SteadyClock& clock, bool enabled, HostFunction host,
+                                     const std::string& updateChannel, const std::string& applicationType,
+                                     const fundamentals::Version& version, std::string_view clientId) {
+  auto& sender = instance();
+  std::lock_guard lock(sender.mutex_);
+  sender.clock_ = &clock;
+  sender.enabled_ = enabled;
+  sender.host_ = std::move(host);
+  sender.environment_ = ClientEnvironment{applicationType, version, std::string(clientId), updateChannel};
+  sender.minimumInterval_ = defaultMinimumInterval;
+  sender.lastSent_.clear();
+  sender.valueProviders_.clear();
+}
+
+bool ProblemReportSender::isInitialised() {
+  auto& sender = instance();
+  std::lock_guard lock(sender.mutex_);
+  return sender.environment_.has_value();
+}
+
+fundamentals::Optional<ClientEnvironment> ProblemReportSender::environment() const {
+  std::lock_guard lock(mutex_);
+  return environment_;
+}
+
+fundamentals::Optional<QString> ProblemReportSender::host() const {
+  HostFunction host;
+  {
+    std::lock_guard lock(mutex_);
+    host = host_;
+  }
+  if (!host) return fundamentals::nullopt;
+  return host();
 }
 
 void ProblemReportSender::setEnabled(bool enabled) {

@@ -24,7 +24,11 @@
 #include <utility>
 
 #include "fundamentals/optional.h"
+#include "fundamentals/simple_clock.h"
+#include "fundamentals/version.h"
 #include "problem_reports/problem_report.h"
+
+class QString;
 
 namespace Poco::JSON {
 class Object;
@@ -48,11 +52,33 @@ public:
   void post(const ReportId& id, const Poco::JSON::Object& body, const ReportHeaders& headers) override;
 };
 
+// Who sends the reports: recorded once at start for every report.
+struct ClientEnvironment {
+  std::string applicationType;
+  fundamentals::Version version;
+  std::string clientId;
+  std::string updateChannel;
+};
+
 class ProblemReportSender {
 public:
   static constexpr std::chrono::seconds defaultMinimumInterval{600};
+  // The base of the report service's address, asked for every report.
+  using HostFunction = std::function<QString()>;
 
   static ProblemReportSender& instance();
+
+  // Starts the sender afresh for this client (forgetting earlier providers and intervals) and
+  // records the client environment. The clock times the minimum interval between reports.
+  static void initialise(const fundamentals::SteadyClock& clock, bool enabled, HostFunction host,
+                         const std::string& updateChannel, const std::string& applicationType,
+                         const fundamentals::Version& version, std::string_view clientId);
+  static bool isInitialised();
+
+  // Empty before `initialise`.
+  fundamentals::Optional<ClientEnvironment> environment() const;
+  // Empty before `initialise`.
+  fundamentals::Optional<QString> host() const;
 
   // Builds the report from the arguments and schedules it; the report lives only for this call.
   template <typename Report, typename... Arguments>
@@ -81,7 +107,10 @@ public:
 private:
   ProblemReportSender();
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  const fundamentals::SteadyClock* clock_ = &fundamentals::stdChronoClock<std::chrono::steady_clock>;
+  fundamentals::Optional<ClientEnvironment> environment_;
+  HostFunction host_;
   bool enabled_ = true;
   std::chrono::seconds minimumInterval_ = defaultMinimumInterval;
   std::map<ReportId, std::chrono::steady_clock::time_point> lastSent_;
