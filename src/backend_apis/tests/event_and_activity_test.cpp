@@ -85,9 +85,11 @@ TEST_F(EventReporterTest, EventsArePostedAsOneQueryNameOnlyWhileASenderIsAttache
   EventReporter::Instance().productInstallResumed(product_, 7);
   EventReporter::Instance().productInstallStarted(product_, 7);
   ASSERT_TRUE(backend_.waitForRequests(2, std::chrono::seconds(10)));
-  const auto request = backend_.requests("/event/").at(0);
-  EXPECT_THAT(request.query, testing::MatchesRegex("[0-9]{13},7,install_resumed,1207664643"));
-  EXPECT_FALSE(request.header("Authorization"));
+  // Two workers send them: either may arrive first.
+  for (const auto& request : backend_.requests("/event/")) {
+    EXPECT_THAT(request.query, testing::MatchesRegex("[0-9]{13},7,install_(resumed|started),1207664643"));
+    EXPECT_FALSE(request.header("Authorization"));
+  }
   EXPECT_TRUE(http::testing_support::processEventsUntil(
       [&] { return log.lines().find("Successfully reported event 'install_started'") != std::string::npos; },
       std::chrono::seconds(10)));
