@@ -187,10 +187,13 @@ TEST_F(RunningServiceTest, RemovingTheControlFileStopsTheService) {
   startService();
   fs::remove(controlFile());
   EXPECT_EQ(0, waitForExit());
+  // Debug lines only at log level 7 and above.
+  EXPECT_EQ(std::string::npos, logs().find("Authorization present"));
   EXPECT_NE(std::string::npos, logs().find("Service stopping; file '" + controlFile().string() + "' doesn't exist"));
 }
 
 TEST_F(RunningServiceTest, TerminationSignalRemovesTheControlFileAndEndsWithZero) {
+  test_support::writeTextFile(tavrelFolder() / "environment.json", R"({"loggingLevel": 8})");
   startService();
   // The received document is cached for the next start.
   const fs::path cache = root.path() /
@@ -204,6 +207,24 @@ TEST_F(RunningServiceTest, TerminationSignalRemovesTheControlFileAndEndsWithZero
   EXPECT_NE(std::string::npos, logs().find("[CommunicationServiceImpl] Found refresh token place."));
   EXPECT_EQ(std::string::npos, logs().find("placeholder-token"));
   EXPECT_NE(std::string::npos, backend.requests().at(0).query.find("context_region=worldwide"));
+  EXPECT_NE(std::string::npos, logs().find("[main] Authorization present, determining whether to run as SYSTEM"));
+}
+
+TEST_F(RunningServiceTest, TheCrashSelfTestEndsTheServiceAbnormallyOnlyWithTheReporterOn) {
+  ASSERT_TRUE(testing::PrepareDesktopUser("1001", "player", "placeholder-token"));
+  writeConfiguration(R"({"content": {"crash_reporter_test_kill_itself": true}})");
+  createControlFile();
+  start();
+  ASSERT_TRUE(waitForLogLine("CommunicationService starting in user process mode"));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_EQ(0, ::waitpid(child_, nullptr, WNOHANG));
+  ::kill(child_, SIGTERM);
+  ASSERT_EQ(0, waitForExit());
+
+  writeConfiguration(R"({"content": {"crash_reporter_enabled": true, "crash_reporter_test_kill_itself": true}})");
+  createControlFile();
+  start();
+  EXPECT_EQ(1000 + SIGABRT, waitForExit());
 }
 
 TEST_F(RunningServiceTest, TwoGraphicalSessionsStopTheServiceAndItsControlFile) {
