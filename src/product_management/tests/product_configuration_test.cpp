@@ -6,6 +6,7 @@
 #include "json/object.h"
 #include "product_management/product_configuration.h"
 #include "product_management/tests/product_database_fixture.h"
+#include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_stream.h"
 #include "tests/support/thrown_message.h"
 
@@ -114,6 +115,14 @@ TEST_F(ProductConfigurationTest, FractionOfASecondIsNeverUpToDate) {
   const ProductConfiguration fractional(ProductId("5"), nullopt, nullopt, nullopt, Time(1500ms));
   EXPECT_EQ(fractional.store(session()).first, DatabaseOperationResult::Inserted);
   EXPECT_EQ(fractional.store(session()).first, DatabaseOperationResult::Updated);
+}
+
+// Taking a part that cannot be looked up for a missing one would delete it at the next store.
+TEST_F(ProductConfigurationTest, DatabaseErrorWhileLookingForAPartIsAnError) {
+  session() << configurationOf(fullPlatformObject);
+  session() << "ALTER TABLE OverlayConfiguration RENAME TO OverlayConfigurationAside;", Poco::Data::Keywords::now;
+  ProductConfiguration stored(ProductId("5"));
+  EXPECT_THROW(session() >> stored, sql_fundamentals::GeneralDatabaseError);
 }
 
 TEST_F(ProductConfigurationTest, RetrieveAndRemove) {
