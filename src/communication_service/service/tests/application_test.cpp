@@ -6,16 +6,19 @@
 
 #include <filesystem>
 
+#include "communication_service/service/communication_service_context.h"
 #include "communication_service/service/communication_service_impl.h"
 #include "communication_service/service/remote_configuration_manager.h"
 #include "communication_service/service/stop_serving_exception.h"
 #include "communication_service/service/tests/run_folder.h"
+#include "communication_service/tavrel_common/tavrel_authenticated_http_client.h"
 #include "communication_service/zarn_utils/data_processor/data_processor.h"
 #include "communication_service/zarn_utils/random.h"
 #include "communication_service/zarn_utils/tests/recording_logger_root.h"
 #include "communication_service/zarn_utils/time/time_provider.h"
 #include "service_library/application_environment.h"
 #include "tests/support/temporary_root.h"
+#include "tests/support/test_backend.h"
 
 namespace tavrel::communication_service {
 namespace {
@@ -212,6 +215,34 @@ TEST_F(ApplicationTest, ServerStopsOnAStopServingExceptionWithoutALastSleep) {
   server.Serve();
   EXPECT_EQ(3, passes);
   EXPECT_EQ("StopServingException: enough", common::StopServingException("enough").ToString(true));
+}
+
+TEST_F(ApplicationTest, WithoutTheDesktopClientsAuthorisationTheConfiguredLoginSignsIn) {
+  test_support::TestBackend backend;
+  backend.route(
+      "*", "/token",
+      test_support::CannedResponse{
+          .body = R"({"session_id":"5","access_token":"a","refresh_token":"r1","expires_in":3600,"user_id":"77"})"});
+  writeTextFile(folder.path() / "TavrelCommunicationService.json",
+                R"({"content": {"client_authorization": false, "auth_web_api": {"host": "127.0.0.1", "ssl": false,
+                    "port": )" +
+                    std::to_string(backend.port()) +
+                    R"(}, "authorization": {"client_id": "9", "client_secret": "s", "login": "player",
+                    "password": "pw"}}})");
+  Application& application = initialized();
+  ASSERT_TRUE(application.CreateClientContext());
+  const auto& context = application.GetClientContext();
+  EXPECT_EQ("9", context->GetClientID());
+  std::string token;
+  std::uint64_t userId = 0;
+  std::string userName;
+  ASSERT_TRUE(context->GetCommunicationServiceImpl()->getUserData(token, userId, userName));
+  EXPECT_EQ("r1", token);
+  EXPECT_EQ(77U, userId);
+  EXPECT_EQ("player", userName);
+  EXPECT_EQ("77", context->GetUserIdentityProvider()->GetUserIdentity().ToString());
+  const auto request = backend.requests().at(0);
+  EXPECT_NE(std::string::npos, (request.query + request.body).find("grant_type=password")) << request.uri;
 }
 
 class UserDataTest : public ::testing::Test {
