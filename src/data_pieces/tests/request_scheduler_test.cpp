@@ -208,7 +208,7 @@ TEST_F(RequestSchedulerTest, ASchedulerDestroyedWhileItsPullersWorkStopsThem) {
       filler = std::make_unique<RecordingFiller>(cacherThread(), std::move(dependencies));
       startThreads();
     }
-    ~EndlessScheduler() override { stopThreads(); }
+    // No destructor of its own: the base stops and joins the threads (the puller never reports).
     std::unique_ptr<RecordingFiller> filler;
   };
   auto scheduler = std::make_unique<EndlessScheduler>(sender_, std::move(threads));
