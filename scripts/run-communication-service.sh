@@ -25,10 +25,11 @@ fi
 # The control file, with the user's own permissions, is what keeps the service running; as
 # with the launch agent, the program is started only when it does not run already.
 (umask 077 && mkdir -p "$tavrel_folder" && : >"$tavrel_folder/TavrelCommunication.txt")
-if pgrep -u "$(id -u)" -x TavrelCommunication >/dev/null; then
+program="$build_dir/apps/TavrelCommunication/TavrelCommunication"
+if pgrep -u "$(id -u)" -f -x "$program" >/dev/null; then
   echo "TavrelCommunication runs already; its control file is in place" >&2
   exit 0
 fi
 cd "$run_dir/work"
 echo "TavrelCommunication runs as process $$; logs in $tavrel_folder/Logs" >&2
-exec "$build_dir/apps/TavrelCommunication/TavrelCommunication"
+exec "$program"
