@@ -6,9 +6,11 @@
 #include "content_system/cdn_choice.h"
 #include "content_system/cdn_data.h"
 #include "content_system/chunk_token.h"
+#include "content_system/multi_cdn_event_collector.h"
 #include "content_system/secure_url_fetcher.h"
 #include "content_system/server_problem_error.h"
 #include "http/http_request.h"
+#include "tests/support/log_capture.h"
 
 namespace tavrel::content_system::internals::multi_cdn {
 namespace {
@@ -98,6 +100,32 @@ TEST(CdnListTest, LoggedRepliesHideTheCdnsCredentials) {
   EXPECT_THAT(text, testing::Not(testing::HasSubstr("s3cr3t")));
   EXPECT_THAT(text, testing::Not(testing::HasSubstr("t0k3n")));
   EXPECT_THAT(text, testing::HasSubstr("secret_token"));
+}
+
+[[maybe_unused]] const bool loggingForCdnTests =
+    test_support::startTestLoggerBeforeTests({"InstallProductDebug", "MultiCdn"});
+
+TEST(CdnListTest, TheDebugChannelShowsRepliesWithoutTheCdnsCredentials) {
+  test_support::LogCapture log;
+  const auto cdns = parsed(R"({"endpoint_name": "oss-7", "priority": 1, "url_format": "http://x/s?sig={signature}",
+                               "algorithm": "alibaba_sha1",
+                               "parameters": {"secret_token": "s3cr3t-value", "security_token": "t0k3n-value"}})");
+  ASSERT_EQ(1u, cdns.size());
+  EXPECT_EQ("s3cr3t-value", cdns[0]->parameters.at("secret_token"));
+  EXPECT_THAT(log.lines(), testing::HasSubstr("Parsing fetched MultiCDN response: "));
+  EXPECT_THAT(log.lines(), testing::HasSubstr("Adding CDN 'oss-7' to the pool."));
+  EXPECT_THAT(log.lines(), testing::Not(testing::HasSubstr("s3cr3t-value")));
+  EXPECT_THAT(log.lines(), testing::Not(testing::HasSubstr("t0k3n-value")));
+}
+
+TEST(MultiCdnEventLogTest, EventsAreWrittenOnTheirChannel) {
+  test_support::LogCapture log;
+  const auto download =
+      MultiCdnEventCollector::Instance().downloadStarted(fundamentals::ProductId(std::string("4242")));
+  MultiCdnEventCollector::Instance().downloadFailed(*download, "Server problem error");
+  EXPECT_THAT(log.lines(), testing::HasSubstr("MultiCDNEventLog: {"));
+  EXPECT_THAT(log.lines(), testing::HasSubstr("\t\"eventType\" : \"downloadStarted\","));
+  EXPECT_THAT(log.lines(), testing::HasSubstr("\t\"reason\" : \"Server problem error\","));
 }
 
 TEST(CdnListTest, RecordsCompareWithoutTheirFailureLimit) {
