@@ -32,7 +32,7 @@ using testing_support::gamePieces;
 using testing_support::RecordingPiecesListener;
 
 [[maybe_unused]] const bool backendPullerQt = http::testing_support::startQtApplicationBeforeTests();
-[[maybe_unused]] const bool backendPullerLogging = test_support::startTestLoggerBeforeTests({});
+[[maybe_unused]] const bool backendPullerLogging = test_support::startTestLoggerBeforeTests({"Analytics"});
 
 class SwitchableOnlineState : public authentication::UserOnlineState {
 public:
