@@ -141,7 +141,7 @@ bool JsonValueReader::ReadItem(const Json::Value& value, double& output) {
 }
 
 BaseJsonObject::Iterator::Iterator(const std::shared_ptr<JsonRootContext>& root, Json::Value& value)
-    : root_(root), count_(value.isObject() || value.isArray() ? value.size() : 0) {
+    : root_(root), value_(&value), count_(value.isObject() || value.isArray() ? value.size() : 0) {
   if (value.isObject()) names_ = value.getMemberNames();
 }
 
@@ -155,6 +155,17 @@ bool BaseJsonObject::Iterator::GetKey(std::string& output) const {
   output = names_[position_];
   return true;
 }
+
+template <typename T>
+bool BaseJsonObject::Iterator::ReadValue(T& output) const {
+  const std::shared_ptr<JsonRootContext> root = root_.lock();
+  if (!root || position_ >= names_.size()) return false;
+  return JsonValueReader(root).ReadItem((*value_)[names_[position_]], output);
+}
+
+bool BaseJsonObject::Iterator::GetValue(std::string& output) const { return ReadValue(output); }
+
+bool BaseJsonObject::Iterator::GetValue(JsonObject& output) const { return ReadValue(output); }
 
 BaseJsonObject::BaseJsonObject(JsonRootContext::RootType type)
     : root_(std::make_shared<JsonRootContext>(type)), value_(&root_->GetRoot()) {}

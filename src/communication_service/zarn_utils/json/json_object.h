@@ -101,9 +101,17 @@ public:
     // The current member's name; false when the document has been released or the walk is
     // over an array.
     bool GetKey(std::string& output) const;
+    // The current member's value; false as for `GetKey`, or when the value reader refuses it
+    // (its message is then the document's error message).
+    bool GetValue(std::string& output) const;
+    bool GetValue(JsonObject& output) const;
 
   private:
+    template <typename T>
+    bool ReadValue(T& output) const;
+
     std::weak_ptr<JsonRootContext> root_;
+    Json::Value* value_;
     std::vector<std::string> names_;
     std::size_t position_ = 0;
     std::size_t count_ = 0;

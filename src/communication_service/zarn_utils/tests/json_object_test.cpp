@@ -190,6 +190,24 @@ TEST(JsonObject, IteratorWalksMemberNames) {
   auto orphan = zarn::JsonObject(ParsedObject(R"({"x": 1})")).GetIterator();
   std::string name;
   EXPECT_FALSE(orphan.GetKey(name));
+  std::string value;
+  EXPECT_FALSE(orphan.GetValue(value));
+}
+
+TEST(JsonObject, IteratorReadsMemberValuesWithTheValueReader) {
+  zarn::JsonObject object = ParsedObject(R"({"a": "x", "b": 5, "c": {"v": "y"}})");
+  auto iterator = object.GetIterator();
+  std::string text;
+  ASSERT_TRUE(iterator.GetValue(text));
+  EXPECT_EQ(text, "x");
+  ++iterator;
+  EXPECT_FALSE(iterator.GetValue(text));
+  EXPECT_EQ(object.GetErrorMessage(), "string; itemType=int, itemValue=5");
+  ++iterator;
+  zarn::JsonObject inner;
+  ASSERT_TRUE(iterator.GetValue(inner));
+  ASSERT_TRUE(inner.Get("v", text, true));
+  EXPECT_EQ(text, "y");
 }
 
 }  // namespace
