@@ -30,3 +30,16 @@ private:
 };
 
 }  // namespace tavrel::cloud_storage
+
+namespace tavrel::sql_fundamentals {
+class DatabaseSession;
+}
+
+namespace tavrel::cloud_storage {
+
+// The product's stored record ("CloudSynchronisations"); without a row, one with no dates.
+// Database errors pass through.
+CloudSynchronization retrieveCloudSynchronization(sql_fundamentals::DatabaseSession& session,
+                                                  const fundamentals::ProductId& productId);
+
+}  // namespace tavrel::cloud_storage

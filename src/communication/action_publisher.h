@@ -33,4 +33,12 @@ public:
   void publishAction(std::unique_ptr<Action> action) override;
 };
 
+// The same from any thread: for components that the bus's owner does not drive, such as the
+// receivers of the communication service's requests.
+class AnyThreadActionPublisher : public ActionPublisherInterface {
+public:
+  using ActionPublisherInterface::publishAction;
+  void publishAction(std::unique_ptr<Action> action) override;
+};
+
 }  // namespace tavrel::communication

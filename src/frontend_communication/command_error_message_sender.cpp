@@ -6,21 +6,12 @@
 
 #include "communication/send_command_error_message_action.h"
 #include "frontend_communication/message_sender.h"
+#include "frontend_communication/page_json_literal.h"
 #include "fundamentals/json_message_builder.h"
 #include "json/masking.h"
 #include "service_library/logger.h"
 
 namespace tavrel::frontend_communication {
-
-namespace {
-
-std::string compactJson(const Poco::JSON::Object& object) {
-  std::ostringstream text;
-  object.stringify(text);
-  return text.str();
-}
-
-}  // namespace
 
 void CommandErrorMessageSender::handleAction(const communication::Action& action) { action.execute(*this); }
 
@@ -29,9 +20,9 @@ void CommandErrorMessageSender::visit(const communication::SendCommandErrorMessa
   auto& arguments = builder.makeCommand("FrontendRequestFailed");
   arguments.addStringProperty("requestedCommand", action.requestedCommand())
       .addStringProperty("error", action.error())
-      .addObjectFromLiteral("requestedArguments", compactJson(action.requestedArguments()));
+      .addObjectFromLiteral("requestedArguments", compactJsonText(action.requestedArguments()));
   if (action.data())
-    arguments.addObjectFromLiteral("data", compactJson(*action.data()));
+    arguments.addObjectFromLiteral("data", compactJsonText(*action.data()));
   else
     arguments.addNull("data");
   // The arguments may carry a branch password or a sign-in code: never in the clear.

@@ -2,12 +2,19 @@
 
 #include <sstream>
 
+#include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 #include <Poco/JSON/Stringifier.h>
 
 #include "service_library/logger.h"
 
 namespace tavrel::frontend_communication {
+
+std::string compactJsonText(const Poco::JSON::Object& object) {
+  std::ostringstream text;
+  object.stringify(text);
+  return text.str();
+}
 
 std::string pageJsonLiteral(const std::string& text, std::string_view what) {
   if (text.empty()) return "{}";

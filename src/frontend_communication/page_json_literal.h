@@ -8,7 +8,14 @@
 #include <string>
 #include <string_view>
 
+namespace Poco::JSON {
+class Object;
+}
+
 namespace tavrel::frontend_communication {
+
+// The object as compact JSON text.
+std::string compactJsonText(const Poco::JSON::Object& object);
 
 // The text's JSON object or array as compact JSON; "{}" for an empty text, and "{}" with a
 // warning naming `what` for a text that is neither.

@@ -155,8 +155,8 @@ TEST_F(GameCommands, LaunchPlayTaskForEveryPlatform) {
   send("LaunchPlayTask", R"({"GameReleaseKey":"zarn_1","PlayTaskId":null})");
   EXPECT_FALSE(recorder_.only<communication::LaunchPlayTaskAction>().playTaskIndex());
 
-  for (const std::string arguments : {std::string(R"({"GameReleaseKey":"zarn_1","PlayTaskId":0})"),
-                                      std::string(R"({"GameReleaseKey":"zarn_1","PlayTaskId":-2})"), std::string()}) {
+  for (const std::string& arguments : {std::string(R"({"GameReleaseKey":"zarn_1","PlayTaskId":0})"),
+                                       std::string(R"({"GameReleaseKey":"zarn_1","PlayTaskId":-2})"), std::string()}) {
     SCOPED_TRACE(arguments);
     const auto lines = send("LaunchPlayTask", arguments);
     EXPECT_THAT(lines, HasSubstr("Failed to parse 'LaunchPlayTask' message, error "));

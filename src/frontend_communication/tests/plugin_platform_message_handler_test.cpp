@@ -73,7 +73,7 @@ TEST_F(IntegrationCommands, PlatformCommands) {
               HasSubstr("Message 'StartPlatformImport' does not contain 'Arguments' object."));
   for (const std::string command : {"PlatformLoginAbort", "DisconnectPlatform", "ImportGameLibrarySettings"})
     EXPECT_THAT(send(command, "{}"), HasSubstr("Message '" + command + "' does not contain 'Platform' object."));
-  for (const std::string arguments :
+  for (const std::string& arguments :
        {std::string(), std::string(R"({"Platform":""})"), std::string(R"({"Platform":null})")})
     EXPECT_THAT(send("PlatformLoginAbort", arguments),
                 HasSubstr("MessageFromBrowserDispatcher failed parsing JSON from browser"));
