@@ -39,6 +39,15 @@ enum class LobbyTopologyType : std::int32_t {
   CONNECTIONLESS_P2P_PROXYING = 5,
   CONNECTIONLESS_P2P_PROXYING_OWNERSHIP_TRANSITION = 6,
 };
+// Who sees a lobby; the lobby service tells it by the flags "public" and "visible_to_friends".
+enum class LobbyType : std::int32_t {
+  PRIVATE = 0,               // neither
+  FRIENDS_ONLY = 1,          // visible to friends only
+  PUBLIC = 2,                // both
+  INVISIBLE_TO_FRIENDS = 3,  // public only
+};
+// The platform kind of a lobby member: "desktop", "ps4", "xbox", "uwp", "ios".
+enum class PeerType : std::int32_t { DESKTOP = 0, PS4 = 1, XBOX = 2, UWP = 3, IOS = 4 };
 // Only INITIALIZED is a usable overlay.
 enum class OverlayState : std::int32_t {
   UNKNOWN = 0,
