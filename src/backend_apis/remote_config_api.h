@@ -1,19 +1,28 @@
 #pragma once
 // The store's remote-configuration service: the client's own document, read into the delays of
-// automatic game updates, the A/B experiments and the protocol commands switched off.
+// automatic game updates, the A/B experiments and the protocol commands switched off; and a
+// game's document, read into the game's product configuration on Windows and on macOS.
 //
 //   RemoteConfigApi api(abortSignal, sender);
 //   if (auto configuration = api.fetchClientRemoteConfig())
 //     ActionPublisher().publish(RemoteConfigRetrievedAction(*configuration));
+//   auto [windows, macOs] = api.fetchConfiguration(productId, gameClientId);
 //
-// An unusable document gives an empty result (logged); a failed exchange throws.
+// An unusable client document gives an empty result (logged); a failed exchange throws.
 
 #include <string>
+#include <utility>
 
 #include "communication/client_actions.h"
 #include "fundamentals/optional.h"
+#include "fundamentals/platform.h"
+#include "fundamentals/product_id.h"
 #include "http/http_request.h"
 #include "http/response_fetcher.h"
+
+namespace tavrel::product_management {
+class ProductConfiguration;
+}  // namespace tavrel::product_management
 
 namespace tavrel::backend_apis {
 
@@ -22,6 +31,15 @@ public:
   RemoteConfigApi(const fundamentals::AbortSignal& abortSignal, http::AuthenticatedRequestSender& sender);
 
   fundamentals::Optional<communication::ClientRemoteConfiguration> fetchClientRemoteConfig();
+
+  // Windows first, then macOS; both empty when aborted or the game has no document (404). Other
+  // failures throw, after a problem report where the service answered unusably.
+  std::pair<product_management::ProductConfiguration, product_management::ProductConfiguration> fetchConfiguration(
+      const fundamentals::ProductId& productId, const std::string& clientId);
+  // The configuration of one system; `std::logic_error` for a system that is neither.
+  product_management::ProductConfiguration fetchConfiguration(const fundamentals::ProductId& productId,
+                                                              const std::string& clientId,
+                                                              fundamentals::platform::OperatingSystem system);
 };
 
 namespace http_request {

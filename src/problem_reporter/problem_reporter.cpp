@@ -141,6 +141,17 @@ void ProblemReporter::unknownPlatform(const std::string& platform, const std::st
   sendProblemReport("Unknown-Platform", {{"platform", platform}, {"context", context}}, {}, {});
 }
 
+void ProblemReporter::fetchingProductConfigurationFailed(const std::string& productId, const std::string& url,
+                                                         std::int64_t responseCode, const std::string& error) {
+  sendProblemReport("Fetching-Product-Configuration-Failed",
+                    {{"productId", productId}, {"responseCode", std::to_string(responseCode)}}, {},
+                    "url: " + url + "\nerror: " + error + "\n");
+}
+
+void ProblemReporter::parsingProductConfigurationFailed(const std::string& productId, const std::string& content) {
+  sendProblemReport("Parsing-Product-Configuration-Failed", {{"productId", productId}}, {}, content);
+}
+
 void ProblemReporter::sendProblemReport(const std::string& problemType, const Arguments& arguments,
                                         std::vector<std::string> logNames, std::string preface) {
   // Reports are raised from failure paths: nothing may escape to the caller.

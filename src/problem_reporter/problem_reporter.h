@@ -93,6 +93,11 @@ public:
   // values masked.
   // "CDN-Removed-From-MultiCDN-Pool": a CDN failed too often for one product.
   void cdnRemovedFromMultiCdnPool(const std::string& productId, const std::string& cdn);
+  // "Fetching-Product-Configuration-Failed": a game's remote configuration could not be fetched.
+  void fetchingProductConfigurationFailed(const std::string& productId, const std::string& url,
+                                          std::int64_t responseCode, const std::string& error);
+  // "Parsing-Product-Configuration-Failed": a fetched remote configuration is not a JSON object.
+  void parsingProductConfigurationFailed(const std::string& productId, const std::string& content);
   // "Failed-Getting-File-URL": a product's CDN list could not be fetched.
   void failedGettingFileUrl(const std::string& productId, const std::string& request, std::int32_t httpStatus);
   // "Received-MultiCDN-Response": a CDN answered a chunk request with an error status.
