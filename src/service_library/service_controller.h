@@ -12,13 +12,14 @@ namespace tavrel::service_library {
 class ServiceController {
 public:
   virtual ~ServiceController() = default;
-  virtual void startAsync() = 0;
+  // True when the start was requested.
+  virtual bool startAsync() = 0;
   // Asks the service to stop and returns without waiting.
   virtual void stopAsync() = 0;
   virtual bool isRunning() = 0;
-  virtual void install(const std::string& path) = 0;
+  virtual bool install(const std::string& path) = 0;
   virtual bool isInstalled() const = 0;
-  virtual void deleteService() = 0;
+  virtual bool deleteService() = 0;
   virtual std::string serviceName() const = 0;
 };
 

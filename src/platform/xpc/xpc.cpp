@@ -236,8 +236,12 @@ struct Listener::State {
   std::vector<std::thread> threads;
 
   bool admits(pid_t pid) const {
-    const std::string executable = process_details::executablePath(pid);
-    return !executable.empty() && std::find(requirement.begin(), requirement.end(), executable) != requirement.end();
+    try {
+      const std::string executable = process_details::executablePath(pid);
+      return !executable.empty() && std::find(requirement.begin(), requirement.end(), executable) != requirement.end();
+    } catch (const std::exception&) {
+      return false;
+    }
   }
 
   void serve(int fd, const ucred& credentials, const std::function<void(const Request&, const Reply&)>& handler) {

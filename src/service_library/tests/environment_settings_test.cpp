@@ -172,12 +172,12 @@ TEST_F(ApplicationEnvironmentTest, ProgramPathsAndMissingLookUps) {
 class FakeService : public ServiceController {
 public:
   explicit FakeService(int requestsNeeded) : requestsNeeded_(requestsNeeded) {}
-  void startAsync() override {}
+  bool startAsync() override { return true; }
   void stopAsync() override { ++stopRequests; }
   bool isRunning() override { return stopRequests < requestsNeeded_; }
-  void install(const std::string&) override {}
+  bool install(const std::string&) override { return true; }
   bool isInstalled() const override { return true; }
-  void deleteService() override {}
+  bool deleteService() override { return true; }
   std::string serviceName() const override { return "TavrelCommunication"; }
 
   std::atomic<int> stopRequests{0};
