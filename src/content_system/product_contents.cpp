@@ -40,6 +40,15 @@ ProductContents::ProductContents(fundamentals::ProductId productId, std::uint64_
                                  fundamentals::Optional<std::string> language)
     : productId_(std::move(productId)), buildId_(buildId), generation_(generation), language_(std::move(language)) {}
 
+void ProductContents::addGameContent(const fundamentals::ProductId& productId,
+                                     std::unique_ptr<content_system_base::ProductContentFile> file) {
+  if (productId == productId_) {
+    baseFiles_.push_back(std::move(file));
+  } else {
+    dlcs_[productId].push_back(std::move(file));
+  }
+}
+
 std::vector<fundamentals::ProductId> ProductContents::dlcIds() const {
   std::vector<fundamentals::ProductId> ids;
   for (const auto& dlc : dlcs_) ids.push_back(dlc.first);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,9 @@ public:
   std::map<fundamentals::ProductId, content_system_base::ProductContentFiles>& dlcs() { return dlcs_; }
   const std::map<fundamentals::ProductId, content_system_base::ProductContentFiles>& dlcs() const { return dlcs_; }
   std::vector<fundamentals::ProductId> dlcIds() const;
+  // To the base list when `productId` is the contents' own, else to that DLC's list (created).
+  void addGameContent(const fundamentals::ProductId& productId,
+                      std::unique_ptr<content_system_base::ProductContentFile> file);
   std::vector<content_system_base::ZarnSuppliedDependency>& dependencies() { return dependencies_; }
   const std::vector<content_system_base::ZarnSuppliedDependency>& dependencies() const { return dependencies_; }
 

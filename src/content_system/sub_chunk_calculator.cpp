@@ -7,6 +7,7 @@
 
 #include "content_system_base/content_files.h"
 #include "file_system/file_contents.h"
+#include "file_system/path.h"
 #include "fundamentals/constants.h"
 #include "json/serializer.h"
 #include "service_library/logger.h"

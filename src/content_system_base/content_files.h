@@ -9,7 +9,8 @@
 //
 // Kinds are told apart by their dynamic type: `PhysicalFile` (a file with chunks) with its kinds
 // `GameFile` (and below it `SupportFile`, `DependencyFile`), `ActivationFile`, `ExtraFile`,
-// `DiffPatchFile` and `SmallFilesContainer`.
+// `DiffPatchFile` and `SmallFilesContainer`; entries without bytes are the directories
+// (`GameDirectory`, `SupportDirectory`, `DependencyDirectory`) and `SymbolicLink`.
 
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,8 @@ public:
   std::uint64_t compressedFileSize() const { return compressedFileSize_; }
   const fundamentals::Optional<SfcReference>& sfcReference() const { return sfcReference_; }
   void setSfcReference(SfcReference reference) { sfcReference_ = std::move(reference); }
+  // SHA-256 of the whole file, when the manifest gives one.
+  fundamentals::Optional<std::string> sha256;
 
   // Appends a chunk; chunks follow each other in the installed file. Throws `TracedError` for a
   // chunk of size 0 or one whose install offset is not the end of the previous one.
@@ -84,9 +87,17 @@ private:
   fundamentals::Optional<SfcReference> sfcReference_;
 };
 
+// How an installed file is marked on disk.
+struct InstallFileAttributes {
+  bool executable = false;
+  bool hidden = false;
+  bool operator==(const InstallFileAttributes&) const = default;
+};
+
 class GameFile : public PhysicalFile {
 public:
   using PhysicalFile::PhysicalFile;
+  InstallFileAttributes attributes;
   // Present when a diff patch of the merged contents produces this file.
   fundamentals::Optional<std::string> diffPatchHash;
 };
@@ -96,9 +107,47 @@ public:
   using GameFile::GameFile;
 };
 
+// A support file that a support command runs, with that command's arguments.
+class ExecutableSupportFile : public SupportFile {
+public:
+  ExecutableSupportFile(std::string installPathFileName, std::string md5, std::string arguments)
+      : SupportFile(std::move(installPathFileName), std::move(md5)), arguments_(std::move(arguments)) {}
+  const std::string& arguments() const { return arguments_; }
+
+private:
+  std::string arguments_;
+};
+
 class DependencyFile : public GameFile {
 public:
   using GameFile::GameFile;
+};
+
+// A folder the installation creates even when no file lies in it; its MD5 is empty.
+class GameDirectory : public ProductContentFile {
+public:
+  explicit GameDirectory(std::string installPathFileName) : ProductContentFile(std::move(installPathFileName), {}) {}
+};
+
+class SupportDirectory : public GameDirectory {
+public:
+  using GameDirectory::GameDirectory;
+};
+
+class DependencyDirectory : public GameDirectory {
+public:
+  using GameDirectory::GameDirectory;
+};
+
+// A symbolic link in the game folder; the target is relative to the link's folder.
+class SymbolicLink : public ProductContentFile {
+public:
+  SymbolicLink(std::string installPathFileName, std::string target)
+      : ProductContentFile(std::move(installPathFileName), {}), target_(std::move(target)) {}
+  const std::string& target() const { return target_; }
+
+private:
+  std::string target_;
 };
 
 class ActivationFile : public PhysicalFile {
@@ -125,6 +174,8 @@ public:
   const std::string& targetFilePath() const { return targetFilePath_; }
   const std::string& targetFileHash() const { return targetFileHash_; }
   DiffPatchAlgorithm algorithm() const { return algorithm_; }
+  // MD5 of the installed file the patch applies to, when the manifest gives one.
+  std::string sourceFileHash;
 
 private:
   std::string sourceFilePath_;

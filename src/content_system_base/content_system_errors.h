@@ -70,4 +70,10 @@ public:
   using ContentSystemError::ContentSystemError;
 };
 
+// A downloaded manifest whose bytes are not those its name promises.
+class ManifestHashError : public ContentSystemError {
+public:
+  using ContentSystemError::ContentSystemError;
+};
+
 }  // namespace tavrel::content_system_base
