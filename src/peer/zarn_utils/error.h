@@ -10,8 +10,10 @@
 namespace zarn_1_92_2 {
 
 using zarn::IError;
+using zarn::INotImplementedError;
 using zarn::InvalidArgumentError;
 using zarn::InvalidStateError;
+using zarn::NotImplementedError;
 using zarn::RuntimeError;
 
 }  // namespace zarn_1_92_2
