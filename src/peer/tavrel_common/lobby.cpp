@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "peer/protocols/peer_to_peer.pb.h"
 #include "peer/zarn_utils/string.h"
 
 namespace tavrel::common {
@@ -117,6 +118,14 @@ bool Lobby::IsReady() const {
 bool Lobby::IsError() const {
   if (!connectedWithServer_) return true;
   return std::any_of(members_.begin(), members_.end(), [](const LobbyMember& member) { return member.IsError(); });
+}
+
+bool AcceptsPeerToPeerPacketFrom(const Lobby& lobby, const LobbyMemberID& sender, std::uint32_t type,
+                                 std::uint32_t channel) {
+  namespace peer_to_peer = protocols::peer_to_peer;
+  const bool speaksForLobby = type == peer_to_peer::LOBBY_PROPERTIES_NOTIFICATION ||
+                              (type == peer_to_peer::CUSTOM_PACKET && (channel & CUSTOM_PACKET_FROM_LOBBY_BIT) != 0);
+  return !speaksForLobby || lobby.IsOwner(sender);
 }
 
 }  // namespace tavrel::common

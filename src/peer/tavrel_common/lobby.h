@@ -260,6 +260,16 @@ private:
   std::string serverPublicKey_;
 };
 
+// Bit 6 of a peer-to-peer CustomPacket's channel: the packet speaks for the lobby.
+inline constexpr std::uint32_t CUSTOM_PACKET_FROM_LOBBY_BIT = 0x40;
+
+// Whether a peer-to-peer packet of message type `type` (`channel` is a CustomPacket's channel,
+// else ignored) counts when `sender` sent it in `lobby`: the lobby's properties and metadata,
+// and packets sent on the lobby's behalf, count only from its owner; receivers drop the others
+// with a warning.
+bool AcceptsPeerToPeerPacketFrom(const Lobby& lobby, const LobbyMemberID& sender, std::uint32_t type,
+                                 std::uint32_t channel);
+
 }  // namespace tavrel::common
 
 template <>

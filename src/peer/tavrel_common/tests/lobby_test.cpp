@@ -157,6 +157,33 @@ TEST(LobbyTest, OnlyTheOwnerSpeaksForTheLobby) {
   EXPECT_FALSE(lobby.IsOwner(LobbyMemberID(5)));
 }
 
+TEST(LobbyTest, PacketsThatSpeakForTheLobbyCountOnlyFromItsOwner) {
+  Lobby lobby;
+  lobby.SetOwner(LobbyMemberID(5));
+  const LobbyMemberID owner(5);
+  const LobbyMemberID member(6);
+  struct Case {
+    std::uint32_t type;
+    std::uint32_t channel;
+    bool fromMember;
+  };
+  const Case cases[] = {
+      {1, 0, false},     // lobby properties and metadata
+      {2, 0, true},      // the sender's own member properties
+      {3, 0x03, true},   // a packet of its own
+      {3, 0x43, false},  // a packet "from the lobby"
+      {3, 0x83, true},   // a packet to the lobby
+      {4, 0, true},      // a chat message
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(AcceptsPeerToPeerPacketFrom(lobby, owner, c.type, c.channel)) << c.type << "/" << c.channel;
+    EXPECT_EQ(AcceptsPeerToPeerPacketFrom(lobby, member, c.type, c.channel), c.fromMember)
+        << c.type << "/" << c.channel;
+  }
+  // Without an owner nobody speaks for the lobby.
+  EXPECT_FALSE(AcceptsPeerToPeerPacketFrom(Lobby(), LobbyMemberID(), 1, 0));
+}
+
 TEST(LobbyTest, DefaultsAndServerIdentity) {
   Lobby lobby;
   EXPECT_EQ(lobby.GetID(), common_1_92_2::LobbyID::NULL_ID);
