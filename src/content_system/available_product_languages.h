@@ -1,14 +1,19 @@
 #pragma once
 // `AvailableProductLanguages` names the product and, when one is chosen, the build whose
-// languages a page may offer for an installation. The languages themselves are found from the
-// build's repository; until then the value only says which product and build it is about.
+// languages a page may offer for an installation, and, once the build's repository was read,
+// the languages of the base product and of each DLC.
 //
 //   AvailableProductLanguages languages(ProductId("1207658924"), fundamentals::nullopt);
 //   languages.productId();    // "1207658924"
 //   languages.buildId();      // empty: no build chosen
+//   AvailableProductLanguages read(base, buildId, {{base, {Language("en-US")}}});
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <utility>
+
+#include "fundamentals/language.h"
 
 #include "fundamentals/optional.h"
 #include "fundamentals/product_id.h"
@@ -18,17 +23,22 @@ namespace tavrel::content_system {
 class AvailableProductLanguages {
 public:
   AvailableProductLanguages() = default;
-  AvailableProductLanguages(fundamentals::ProductId productId, fundamentals::Optional<std::uint64_t> buildId)
-      : productId_(std::move(productId)), buildId_(buildId) {}
+  using Languages = std::map<fundamentals::ProductId, std::set<fundamentals::language::Language>>;
+
+  AvailableProductLanguages(fundamentals::ProductId productId, fundamentals::Optional<std::uint64_t> buildId,
+                            Languages languages = {})
+      : productId_(std::move(productId)), buildId_(buildId), languages_(std::move(languages)) {}
 
   const fundamentals::ProductId& productId() const { return productId_; }
   const fundamentals::Optional<std::uint64_t>& buildId() const { return buildId_; }
+  const Languages& languages() const { return languages_; }
 
   friend bool operator==(const AvailableProductLanguages&, const AvailableProductLanguages&) = default;
 
 private:
   fundamentals::ProductId productId_;
   fundamentals::Optional<std::uint64_t> buildId_;
+  Languages languages_;
 };
 
 }  // namespace tavrel::content_system
