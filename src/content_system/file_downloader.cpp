@@ -10,6 +10,7 @@
 #include "compression/compression.h"
 #include "content_system/cdn_metrics.h"
 #include "content_system/download_request_factory.h"
+#include "content_system/download_state_persistence.h"
 #include "content_system/product_contents.h"
 #include "content_system/secure_url_provider.h"
 #include "content_system/server_problem_error.h"
@@ -138,6 +139,8 @@ FileDownloader::FileDownloader(fundamentals::ProductId productId, std::uint64_t 
       installationDirectory_(std::move(installationDirectory)),
       abortSignal_(abort),
       pauseSignal_(pause),
+      downloadStatePersistence_(
+          std::make_unique<DownloadStatePersistence>(productId_, downloadDirectory_, subChunkCalculator_)),
       secureUrlProvider_(std::make_shared<SecureUrlProvider>(sender, abort, pause, systemClock_)),
       diffPatcher_(std::make_unique<scheduling::OperationExecutor>("Diff Patcher", 2)),
       downloadVerifier_(std::make_unique<scheduling::OperationExecutor>("Download Verifier", 2)),
@@ -217,6 +220,9 @@ void FileDownloader::retrieve(const ProductContents& contents, CdnMetrics& metri
       progress_.phase = scheduling::ProductOperationPhase::DownloadingFiles;
     }
     emit progressEvent(ProgressUpdate{scheduling::ProductOperationPhase::DownloadingFiles});
+    // Chunks the resume state shows complete need no reply to be finished.
+    checkChunksAwaitingCompletion(metrics);
+    checkFinishedFiles();
 
     const auto executorsEmpty = [this] {
       return diffPatcher_->empty() && downloadVerifier_->empty() && patchVerifier_->empty() && fileMover_->empty() &&
@@ -249,10 +255,13 @@ void FileDownloader::sendRequestsForFiles(std::uint8_t generation, const fundame
     // Diff patches need a patcher, which this downloader has not: their targets come whole.
     if (!physical || dynamic_cast<const content_system_base::DiffPatchFile*>(physical)) continue;
     const auto partial = pathForDownloadingFile(downloadDirectory_, productId, *physical);
+    // A resume state speaks only of the partial file it was written with.
+    if (file_system::fileSize(partial) != fundamentals::Optional<std::uint64_t>(physical->fileSize()))
+      downloadStatePersistence_->removeFile(productId, *physical);
     file_system::createNewFile(partial, physical->fileSize());
     if (physical->chunks().empty()) {
       renameCompleteFile(productId, physical->installPathFileName(),
-                         dynamic_cast<const content_system_base::SupportFile*>(physical) != nullptr);
+                         dynamic_cast<const content_system_base::SupportFile*>(physical) != nullptr, {});
       continue;
     }
     sendRequestsForFile(generation, productId, *physical, download, metrics);
@@ -269,14 +278,43 @@ void FileDownloader::sendRequestsForFile(std::uint8_t generation, const fundamen
     std::lock_guard lock(progressMutex_);
     progress_.totalDownloadBytes += file.compressedFileSize();
   }
+  std::vector<DownloadStatePersistence::FileChunkState> state;
+  try {
+    state = downloadStatePersistence_->read(productId, file);
+  } catch (const DownloadStateConsistencyError& error) {
+    Logger::Warning("DownloadStateConsistencyError occurred for file {}; dropping persistent data",
+                    file.installPathFileName());
+    Logger::ChannelInfo(productFilesDownloaderChannel, "{}", error.message());
+    downloadStatePersistence_->removeFile(productId, file);
+  }
   for (std::size_t i = 0; i < file.chunks().size(); ++i) {
     processPauseSignal();
     if (abortSignal_) return;
     const auto& chunk = file.chunks()[i];
+    const auto index = static_cast<std::uint32_t>(i);
     const auto count = subChunkCalculator_.numberOfSubChunksInChunk(chunk);
     const auto chunkContext = events.chunkDownloadPlanned(fileContext, chunk.compressedSize, i, count);
+    if (isWholeChunkPresent(state, index)) {
+      events.chunkDownloadSkipped(*chunkContext);
+      Logger::ChannelInfo(productFilesDownloaderChannel, "Skipped requesting chunk at offset {} for file {}",
+                          chunk.offsetInInstallLocation, file.installPathFileName());
+      {
+        std::lock_guard lock(progressMutex_);
+        progress_.downloadedBytes =
+            std::min(progress_.downloadedBytes + chunk.compressedSize, progress_.totalDownloadBytes);
+      }
+      addChunkToFinishedDownloads(productId, file, chunk, chunkContext);
+      continue;
+    }
     for (std::uint32_t t = 0; t < count; ++t) {
       const auto context = events.subChunkDownloadStarted(chunkContext, subChunkCalculator_.subChunkSize(chunk, t), t);
+      if (isSubChunkPresent(state, count, index, t)) {
+        events.subChunkDownloadSkipped(context);
+        Logger::ChannelInfo(productFilesDownloaderChannel, "Skipped requesting sub-chunk {} for file {}", t,
+                            file.installPathFileName());
+        addSubChunkToChunksAwaitingCompletion(SubChunk{generation, &file, &chunk, t, productId, context});
+        continue;
+      }
       sendRequestForSubChunk(generation, productId, file, chunk, t, context, metrics,
                              PermanentDownloadFailureType::None, "");
     }

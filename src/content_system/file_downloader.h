@@ -50,6 +50,7 @@ class OperationExecutor;
 namespace tavrel::content_system {
 
 class CdnMetrics;
+class DownloadStatePersistence;
 class ProductContents;
 
 struct ProgressUpdate {
@@ -185,7 +186,17 @@ private:
                                    const content_system_base::FileChunk& chunk,
                                    const std::shared_ptr<ChunkDownloadContext>& context);
   void checkFinishedFiles();
-  void renameCompleteFile(const fundamentals::ProductId& productId, const std::string& fileName, bool supportFile);
+  // `onMoved` runs on the retrieve thread once the move has succeeded.
+  void renameCompleteFile(const fundamentals::ProductId& productId, const std::string& fileName, bool supportFile,
+                          std::function<void()> onMoved);
+  // A file of one chunk of one sub-chunk keeps no resume state.
+  bool keepsResumeState(const content_system_base::PhysicalFile& file) const;
+  void persistSubChunkIfAppropriate(const SubChunk& subChunk);
+  void persistChunkIfAppropriate(const fundamentals::ProductId& productId,
+                                 const content_system_base::PhysicalFile& file,
+                                 const content_system_base::FileChunk& chunk);
+  void clearChunkIfAppropriate(const fundamentals::ProductId& productId, const content_system_base::PhysicalFile& file,
+                               const content_system_base::FileChunk& chunk);
 
   void sendProgressUpdate(const ProgressUpdate& update);
   void sendDownloadProgress();
@@ -202,6 +213,7 @@ private:
   const fundamentals::AbortSignal& abortSignal_;
   const fundamentals::PauseSignal& pauseSignal_;
   SubChunkCalculator subChunkCalculator_;
+  std::unique_ptr<DownloadStatePersistence> downloadStatePersistence_;
   fundamentals::StdChronoClock<std::chrono::system_clock> systemClock_;
   std::shared_ptr<SecureUrlProvider> secureUrlProvider_;
   std::map<std::uint64_t, std::unique_ptr<SubChunk>> downloadsInProgress_;

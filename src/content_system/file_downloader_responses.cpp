@@ -4,6 +4,7 @@
 #include "compression/compression.h"
 #include "content_system/cdn_metrics.h"
 #include "content_system/download_request_factory.h"
+#include "content_system/download_state_persistence.h"
 #include "content_system/file_downloader.h"
 #include "content_system/product_contents.h"
 #include "content_system/secure_url_fetcher.h"
@@ -115,6 +116,26 @@ void FileDownloader::writeSubChunkToDisk(const SubChunk& subChunk, const http::H
                                 offset)) {
     throw DiskAccessError("Writing to file " + path + " failed.", responseDeviceName(path));
   }
+  persistSubChunkIfAppropriate(subChunk);
+}
+
+bool FileDownloader::keepsResumeState(const PhysicalFile& file) const {
+  return !(file.chunks().size() == 1 && subChunkCalculator_.numberOfSubChunksInChunk(file.chunks().front()) == 1);
+}
+
+void FileDownloader::persistSubChunkIfAppropriate(const SubChunk& subChunk) {
+  if (keepsResumeState(*subChunk.file))
+    downloadStatePersistence_->persistSubChunk(subChunk.productId, *subChunk.file, *subChunk.chunk, subChunk.index);
+}
+
+void FileDownloader::persistChunkIfAppropriate(const fundamentals::ProductId& productId, const PhysicalFile& file,
+                                               const FileChunk& chunk) {
+  if (keepsResumeState(file)) downloadStatePersistence_->persistChunk(productId, file, chunk);
+}
+
+void FileDownloader::clearChunkIfAppropriate(const fundamentals::ProductId& productId, const PhysicalFile& file,
+                                             const FileChunk& chunk) {
+  if (keepsResumeState(file)) downloadStatePersistence_->clearChunk(productId, file, chunk);
 }
 
 void FileDownloader::countCdnFailure(const SubChunk& subChunk) {
@@ -261,6 +282,8 @@ void FileDownloader::gotAllSubChunksForChunk(std::vector<SubChunk> subChunks, Cd
     fileRanges.emplace_back(subChunkCalculator_.subChunkOffsetInInstallLocation(chunk, subChunk.index),
                             subChunkCalculator_.subChunkSize(chunk, subChunk.index));
   }
+  // The inflated chunk overwrites its compressed sub-chunks in the partial file.
+  if (generation != 1) clearChunkIfAppropriate(first.productId, *first.file, *first.chunk);
   Logger::ChannelInfo(productFilesDownloaderChannel, "Hashing started for file {} chunk offset {} length {}",
                       first.file->installPathFileName(), chunk.offsetInInstallLocation, chunk.compressedSize);
   auto producer = [path, chunk, generation, parts = std::move(parts),
@@ -336,6 +359,7 @@ void FileDownloader::chunkCheckComplete(const std::vector<SubChunk>& subChunks, 
       Logger::ChannelInfo(productFilesDownloaderChannel, "Chunk at offset {} for file {} verified",
                           first.chunk->offsetInInstallLocation, first.file->installPathFileName());
       addChunkToFinishedDownloads(first.productId, *first.file, *first.chunk, first.context.chunk);
+      persistChunkIfAppropriate(first.productId, *first.file, *first.chunk);
       return;
     case ChunkOutcome::Kind::DecompressionFailed:
       events.chunkDownloadFailed(*first.context.chunk, first.context.chunk->sizeInBytes,
@@ -350,6 +374,7 @@ void FileDownloader::chunkCheckComplete(const std::vector<SubChunk>& subChunks, 
   }
   Logger::Warning("Chunk at offset {} for file {} failed verification. {}", first.chunk->offsetInInstallLocation,
                   first.file->installPathFileName(), outcome.details);
+  clearChunkIfAppropriate(first.productId, *first.file, *first.chunk);
   if (++hashMismatchCount_ >= hashMismatchLimit)
     throw content_system_base::UnrecoverableHashMismatch("Hash mismatch count exceeded.");
   {
@@ -402,15 +427,19 @@ void FileDownloader::checkFinishedFiles() {
       group = end;
       continue;
     }
+    // The resume state goes only once the move succeeded: a failed move keeps the verified chunks.
     renameCompleteFile(group->productId, group->file->installPathFileName(),
-                       dynamic_cast<const content_system_base::SupportFile*>(group->file) != nullptr);
+                       dynamic_cast<const content_system_base::SupportFile*>(group->file) != nullptr,
+                       [this, productId = group->productId, file = group->file] {
+                         downloadStatePersistence_->removeFile(productId, *file);
+                       });
     MultiCdnEventCollector::Instance().fileDownloadFinished(*group->context->file);
     group = finishedDownloads_.erase(group, end);
   }
 }
 
 void FileDownloader::renameCompleteFile(const fundamentals::ProductId& productId, const std::string& fileName,
-                                        bool supportFile) {
+                                        bool supportFile, std::function<void()> onMoved) {
   const auto source = pathForDownloadingFile(downloadDirectory_, productId, fileName, supportFile);
   const auto target = pathForDownloadedFile(downloadDirectory_, productId, fileName, supportFile);
   Logger::Info("Marking file '{}' as complete.", fileName);
@@ -423,7 +452,9 @@ void FileDownloader::renameCompleteFile(const fundamentals::ProductId& productId
         });
         return scheduling::OperationExecutor::NoProducerReturnValue;
       },
-      [](void*&&) {},
+      [onMoved = std::move(onMoved)](void*&&) {
+        if (onMoved) onMoved();
+      },
       [source](const std::exception& error) {
         throw DiskAccessError("Failed renaming file '" + source + "'", responseDeviceName(source), error);
       });
