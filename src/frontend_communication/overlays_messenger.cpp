@@ -9,6 +9,7 @@
 #include "error_handling/traced_error.h"
 #include "external_platforms/chat_actions.h"
 #include "json/json_utilities.h"
+#include "json/masking.h"
 #include "json/serializer.h"
 #include "service_library/logger.h"
 #include "website_data_legacy/product_details_update.h"
@@ -93,7 +94,7 @@ void OverlaysMessenger::initializeOverlayError(const fundamentals::ProductId& pr
 void OverlaysMessenger::passDataToOverlay(const std::string& data) {
   std::lock_guard lock(mutex_);
   for (const auto& [processId, productId] : attachedProcesses_) {
-    Logger::Info("Passing data to overlay (PID: {}): '{}'", processId, data);
+    Logger::Info("Passing data to overlay (PID: {}): '{}'", processId, json::maskedJsonText(data));
     link_.passDataToOverlay(static_cast<std::uint32_t>(processId), data);
   }
 }
