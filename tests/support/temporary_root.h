@@ -9,6 +9,7 @@
 //   tavrel::test_support::TemporaryFolder folder;
 //   auto file = folder.path() / "tavrel-2.0.db";
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -38,5 +39,8 @@ void pointLocationsAtTemporaryRoot();
 // Writes `contents` to `file`, creating its folder.
 void writeTextFile(const std::filesystem::path& file, const std::string& contents);
 std::string readTextFile(const std::filesystem::path& file);
+
+// A TCP port of 127.0.0.1 that was free a moment ago, for a program that the test starts.
+std::uint16_t freeTcpPort();
 
 }  // namespace tavrel::test_support

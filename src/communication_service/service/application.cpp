@@ -9,9 +9,11 @@
 #include "communication_service/service/communication_service_context.h"
 #include "communication_service/service/communication_service_impl.h"
 #include "communication_service/service/error_handler_manager.h"
+#include "communication_service/service/game_session_manager.h"
 #include "communication_service/service/logger_output.h"
 #include "communication_service/service/remote_configuration_manager.h"
 #include "communication_service/service/stop_serving_exception.h"
+#include "communication_service/service/zarn_pb_session_manager.h"
 #include "communication_service/tavrel_common/tavrel_authenticated_http_client.h"
 #include "communication_service/zarn_utils/data_processor/data_processor.h"
 #include "communication_service/zarn_utils/listeners/listener_registry.h"
@@ -237,7 +239,13 @@ void TavrelCommunicationService::runInContainer(service_library::IServiceContain
   remoteConfigurationManager->ReloadConfigurationFromCache();
   remoteConfigurationManager->SendRequest();
   const zarn::TimeInterval sleepTime = configuration->GetMainThreadSleepTime();
+  if (!clientContext_->GetGameSessionManager())
+    clientContext_->SetGameSessionManager(std::make_shared<GameSessionManager>(logger_.GetLoggerRoot()));
+  std::unique_ptr<ZarnPbSessionManager> sessionServer;
   try {
+    sessionServer =
+        std::make_unique<ZarnPbSessionManager>(logger_.GetLoggerRoot(), clientContext_,
+                                               configuration->GetEndpointProvider()->GetCommunicationServiceEndpoint());
     while (!container.isStopped()) {
       application.GetDataProcessorManager()->ProcessData();
       const auto milliseconds = sleepTime.GetMicroseconds() / 1000;
@@ -251,6 +259,7 @@ void TavrelCommunicationService::runInContainer(service_library::IServiceContain
     container.stop();
   }
   logger_.Info("Communication service stopping");
+  sessionServer.reset();
   remoteConfigurationManager.reset();
   errorHandlerManager->Unregister();
 }

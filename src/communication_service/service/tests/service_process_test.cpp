@@ -8,10 +8,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include "communication_service/service/tests/run_folder.h"
+#include "protocols/communication_service.pb.h"
+#include "protocols/header.pb.h"
 #include "tests/support/temporary_root.h"
 #include "tests/support/test_backend.h"
 
@@ -168,12 +177,17 @@ TEST_F(ServiceProcessTest, AnErrorThatNothingCatchesEndsTheStartWithStatus222) {
 // that the main loop runs.
 class RunningServiceTest : public ServiceProcessTest {
 protected:
-  void startService() {
+  // `settings`: more members of the configuration's "content", each followed by a comma.
+  void startService(const std::string& settings = "") {
     remember("TAVREL_CLIENT_ID", "1234");
     backend.route("GET", "/components/ZARNTavrelCommunicationService/clients/1234",
                   {.status = 200, .body = R"({"version": "7", "content": {"broker_enabled": false}})"});
-    writeConfiguration(R"({"content": {"remote_configuration": {"host": "127.0.0.1", "ssl": false, "port": )" +
-                       std::to_string(backend.port()) + "}}}");
+    sessionPort = test_support::freeTcpPort();
+    const std::string backendPort = std::to_string(backend.port());
+    writeConfiguration(
+        R"({"content": {)" + settings + R"("communication_service": {"host": "127.0.0.1", "ssl": false, "port": )" +
+        std::to_string(sessionPort) + R"(}, "remote_configuration": {"host": "127.0.0.1", "ssl": false, "port": )" +
+        backendPort + "}}}");
     ASSERT_TRUE(testing::PrepareDesktopUser("1001", "player", "placeholder-token"));
     createControlFile();
     start();
@@ -181,6 +195,7 @@ protected:
   }
 
   test_support::TestBackend backend;
+  std::uint16_t sessionPort = 0;
 };
 
 TEST_F(RunningServiceTest, RemovingTheControlFileStopsTheService) {
@@ -246,6 +261,204 @@ TEST_F(RunningServiceTest, TwoGraphicalSessionsStopTheServiceAndItsControlFile) 
   EXPECT_EQ(0, waitForExit());
   EXPECT_NE(std::string::npos, logs().find("Communication service stopping: multiple sessions found"));
   EXPECT_FALSE(fs::exists(controlFile()));
+}
+
+// A local program speaking the framed protocol: a 2-byte big-endian header length, the header,
+// then the content.
+class FramedClient {
+public:
+  struct Frame {
+    zarn::protocols::pb::Header header;
+    std::string content;
+  };
+
+  explicit FramedClient(std::uint16_t port) {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~FramedClient() { ::close(socket_); }
+
+  bool connected() const { return connected_; }
+
+  void send(std::uint32_t sort, std::uint32_t type, std::uint32_t sequence, const std::string& content) {
+    zarn::protocols::pb::Header header;
+    header.set_sort(sort);
+    header.set_type(type);
+    header.set_size(static_cast<std::uint32_t>(content.size()));
+    if (sequence != 0) header.set_oseq(sequence);
+    const std::string headerBytes = header.SerializeAsString();
+    std::string frame{static_cast<char>(headerBytes.size() >> 8), static_cast<char>(headerBytes.size() & 0xff)};
+    frame += headerBytes + content;
+    ASSERT_EQ(static_cast<ssize_t>(frame.size()), ::send(socket_, frame.data(), frame.size(), MSG_NOSIGNAL));
+  }
+
+  // The next frame, or none when nothing complete arrived within `limit` or the peer closed.
+  std::optional<Frame> receive(std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+      if (auto frame = takeFrame()) return frame;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd ready{socket_, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char chunk[4096];
+      const ssize_t count = ::recv(socket_, chunk, sizeof chunk, 0);
+      if (count <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(count));
+    }
+  }
+
+  // The answer to `sequence`, skipping ad-hoc messages.
+  std::optional<Frame> request(std::uint32_t sort, std::uint32_t type, std::uint32_t sequence,
+                               const std::string& content = {}) {
+    send(sort, type, sequence, content);
+    while (auto frame = receive()) {
+      if (frame->header.rseq() == sequence) return frame;
+    }
+    return std::nullopt;
+  }
+
+private:
+  std::optional<Frame> takeFrame() {
+    if (buffer_.size() < 2) return std::nullopt;
+    const std::size_t headerSize =
+        (static_cast<unsigned char>(buffer_[0]) << 8) | static_cast<unsigned char>(buffer_[1]);
+    if (buffer_.size() < 2 + headerSize) return std::nullopt;
+    Frame frame;
+    if (!frame.header.ParseFromString(buffer_.substr(2, headerSize))) return std::nullopt;
+    const std::size_t contentSize = frame.header.size();
+    if (buffer_.size() < 2 + headerSize + contentSize) return std::nullopt;
+    frame.content = buffer_.substr(2 + headerSize, contentSize);
+    buffer_.erase(0, 2 + headerSize + contentSize);
+    return frame;
+  }
+
+  int socket_ = -1;
+  bool connected_ = false;
+  std::string buffer_;
+};
+
+namespace cs = protocols::communication_service;
+constexpr std::uint32_t kServiceSort = cs::MESSAGE_SORT;
+
+class SessionServerTest : public RunningServiceTest {
+protected:
+  std::unique_ptr<FramedClient> connect() {
+    auto client = std::make_unique<FramedClient>(sessionPort);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!client->connected() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+      client = std::make_unique<FramedClient>(sessionPort);
+    }
+    return client;
+  }
+
+  static std::string authRequest(std::optional<cs::PlatformType> platform, std::uint32_t pid = 0) {
+    cs::AuthInfoRequest request;
+    request.set_client_id("game-1");
+    request.set_client_secret("game-secret");
+    if (platform) request.set_platform_type(*platform);
+    if (pid != 0) request.set_game_pid(pid);
+    return request.SerializeAsString();
+  }
+};
+
+TEST_F(SessionServerTest, AnswersLibraryLocationEnvironmentAndUnhandledRequests) {
+  startService(R"("fixed_tavrel_peer_location": "/opt/peer", )");
+  auto client = connect();
+  ASSERT_TRUE(client->connected()) << logs();
+
+  const auto library = client->request(kServiceSort, cs::LIBRARY_INFO_REQUEST, 1);
+  ASSERT_TRUE(library) << logs();
+  EXPECT_EQ(cs::LIBRARY_INFO_RESPONSE, library->header.type());
+  EXPECT_EQ(200, library->header.code());
+  cs::LibraryInfoResponse location;
+  ASSERT_TRUE(location.ParseFromString(library->content));
+  EXPECT_EQ("/opt/peer", location.library_location());
+  EXPECT_EQ(cs::UPDATE_COMPLETE, location.update_status());
+
+  const auto unhandled = client->request(kServiceSort, cs::GET_GLOBAL_STATS_REQUEST, 2);
+  ASSERT_TRUE(unhandled);
+  EXPECT_EQ(501, unhandled->header.code());
+  EXPECT_EQ(cs::GET_GLOBAL_STATS_REQUEST, unhandled->header.type());
+
+  struct Case {
+    std::optional<cs::PlatformType> platform;
+    int code;
+  };
+  std::uint32_t sequence = 10;
+  for (const Case& c : {Case{cs::PLATFORM_TYPE_STEAM, 501}, Case{std::nullopt, 400}}) {
+    const auto answer = client->request(kServiceSort, cs::AUTH_INFO_REQUEST, ++sequence, authRequest(c.platform));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(c.code, answer->header.code());
+    EXPECT_EQ(cs::AUTH_INFO_RESPONSE, answer->header.type());
+  }
+  EXPECT_EQ(400, client->request(kServiceSort, cs::AUTH_INFO_REQUEST, ++sequence, "\xff")->header.code());
+
+  const auto environment = [&](cs::EnvironmentType type, cs::Region region) {
+    cs::ConfigureEnvironmentRequest request;
+    request.set_environment_type(type);
+    request.set_region(region);
+    return client->request(kServiceSort, cs::CONFIGURE_ENVIRONMENT_REQUEST, ++sequence, request.SerializeAsString())
+        ->header.code();
+  };
+  EXPECT_EQ(200, environment(cs::ENVIRONMENT_PRODUCTION, cs::REGION_WORLD_WIDE));
+  EXPECT_EQ(409, environment(cs::ENVIRONMENT_TEST, cs::REGION_WORLD_WIDE));
+  EXPECT_EQ(200, environment(cs::ENVIRONMENT_PRODUCTION, cs::REGION_CHINA));
+  EXPECT_TRUE(waitForLogLine("Received request to change region from 0 to 1")) << logs();
+}
+
+TEST_F(SessionServerTest, HandsTheSignInOverToAGameAndAnswersEveryIdenticalRequest) {
+  backend.route("*", "/token",
+                {.status = 200,
+                 .body = R"({"session_id":"5","access_token":"a","refresh_token":"game-token","expires_in":3600,)"
+                         R"("user_id":"1001"})"});
+  startService(R"("auth_web_api": {"host": "127.0.0.1", "ssl": false, "port": )" + std::to_string(backend.port()) +
+               "}, ");
+  auto client = connect();
+  ASSERT_TRUE(client->connected()) << logs();
+  const std::string request = authRequest(cs::PLATFORM_TYPE_TAVREL, 4242);
+  client->send(kServiceSort, cs::AUTH_INFO_REQUEST, 1, request);
+  client->send(kServiceSort, cs::AUTH_INFO_REQUEST, 2, request);
+  std::set<std::uint32_t> answered;
+  while (answered.size() < 2) {
+    const auto answer = client->receive();
+    ASSERT_TRUE(answer) << logs();
+    if (answer->header.type() != cs::AUTH_INFO_RESPONSE) continue;
+    answered.insert(answer->header.rseq());
+    EXPECT_EQ(200, answer->header.code());
+    cs::AuthInfoResponse response;
+    ASSERT_TRUE(response.ParseFromString(answer->content));
+    EXPECT_EQ("game-token", response.refresh_token());
+    EXPECT_EQ((std::uint64_t{2} << 56) | 1001, response.user_id());
+    EXPECT_EQ("player", response.user_name());
+    EXPECT_EQ(cs::ENVIRONMENT_PRODUCTION, response.environment_type());
+    EXPECT_EQ(cs::REGION_WORLD_WIDE, response.region());
+  }
+  EXPECT_EQ((std::set<std::uint32_t>{1, 2}), answered);
+
+  cs::AuthInfoRequest other;
+  other.ParseFromString(request);
+  other.set_client_id("game-2");
+  EXPECT_EQ(409, client->request(kServiceSort, cs::AUTH_INFO_REQUEST, 3, other.SerializeAsString())->header.code());
+}
+
+TEST_F(SessionServerTest, StopsThirtySecondsAfterTheLastConnectionCloses) {
+  startService();
+  {
+    auto client = connect();
+    ASSERT_TRUE(client->connected()) << logs();
+    ASSERT_TRUE(client->request(kServiceSort, cs::LIBRARY_INFO_REQUEST, 1));
+  }
+  const auto closed = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, waitForExit(90s)) << logs();
+  EXPECT_GE(std::chrono::steady_clock::now() - closed, 29s);
+  EXPECT_NE(std::string::npos, logs().find("No life marks after specified threshold period"));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@ namespace zarn {
 LifeMark::~LifeMark() { farewell_(); }
 
 LifecycleManager::LifecycleManager(Scheduler* scheduler, std::function<void()> callback, TimeInterval interval)
-    : checkTask_(scheduler, [this] { VerifyLifecycle(); }), callback_(std::move(callback)), interval_(interval) {
+    : checkTask_(scheduler, [this] { VerifyLifecycle(); }),
+      callback_(std::move(callback)),
+      interval_(interval),
+      self_(std::make_shared<LifecycleManager*>(this)) {
   checkTask_.Schedule(interval_);
 }
 
@@ -15,7 +18,9 @@ LifecycleManager::~LifecycleManager() = default;
 
 std::shared_ptr<LifeMark> LifecycleManager::CreateLifeMark() {
   ++liveMarks_;
-  return std::shared_ptr<LifeMark>(new LifeMark([this] { HandleLifeMarkFarewell(); }));
+  return std::shared_ptr<LifeMark>(new LifeMark([manager = std::weak_ptr<LifecycleManager*>(self_)] {
+    if (const auto alive = manager.lock()) (*alive)->HandleLifeMarkFarewell();
+  }));
 }
 
 void LifecycleManager::HandleLifeMarkFarewell() {

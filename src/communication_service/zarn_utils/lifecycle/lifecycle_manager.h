@@ -8,7 +8,8 @@
 //   session->lifeMark = lifecycle.CreateLifeMark();   // released when the session ends
 //
 // After the callback has fired the manager waits for the next release, which arms it again.
-// Everything runs on the main-loop thread; every mark is released before its manager goes.
+// Everything runs on the main-loop thread. A mark released after its manager has gone (a
+// synchroniser that outlived the session server) ends without effect.
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,8 @@ private:
   std::function<void()> callback_;
   TimeInterval interval_;
   std::uint32_t liveMarks_ = 0;
+  // Marks reach the manager through this, so that they notice when it has gone.
+  std::shared_ptr<LifecycleManager*> self_;
 };
 
 }  // namespace zarn

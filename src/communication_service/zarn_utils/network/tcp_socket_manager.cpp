@@ -145,6 +145,12 @@ void TcpSocketManager::AcceptHandlerImpl(const std::shared_ptr<Acceptor>& accept
   }
   logger_.Debug("Accepted incomming connection from %s:%u", peer.address().to_string().c_str(),
                 static_cast<unsigned>(peer.port()));
+  if (acceptFilter_ && !acceptFilter_(static_cast<int>(socket->GetSocket()->native_handle()))) {
+    logger_.Warning("Refused incomming connection from %s:%u", peer.address().to_string().c_str(),
+                    static_cast<unsigned>(peer.port()));
+    socket->GetSocket()->close(error);
+    return;
+  }
   socket->RegisterAsDataProcessor(dataProcessorManager_);
   if (acceptor->listener) acceptor->listener->OnConnectionEstablished(socket, true);
 }

@@ -11,6 +11,7 @@
 // An outgoing connection (resolution, connect and the TLS handshake together) fails with
 // `OnConnectionFailed` once its connect time-out has passed; nothing of it blocks the loop.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -64,6 +65,9 @@ public:
   void SetConnectTimeout(TimeInterval timeout) { connectTimeout_ = timeout; }
   // PEM trust anchors for outgoing TLS connections; empty (the default) for the system's store.
   void SetTlsCaFile(const std::string& caFile) { tlsCaFile_ = caFile; }
+  // Asked with the native handle of every accepted socket before anything is read from it; a
+  // socket it refuses is closed at once.
+  void SetAcceptFilter(std::function<bool(int nativeHandle)> filter) { acceptFilter_ = std::move(filter); }
 
 private:
   struct Acceptor;
@@ -87,6 +91,7 @@ private:
   std::set<std::shared_ptr<Connector>> connectors_;
   TimeInterval connectTimeout_;
   std::string tlsCaFile_;
+  std::function<bool(int)> acceptFilter_;
   bool shuttingDown_ = false;
 };
 

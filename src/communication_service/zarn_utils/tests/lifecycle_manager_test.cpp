@@ -79,4 +79,16 @@ TEST_F(LifecycleManagerTest, DestroyedManagerNeverCalls) {
   EXPECT_EQ(fired, 0);
 }
 
+TEST_F(LifecycleManagerTest, MarkOutlivingItsManagerEndsWithoutEffect) {
+  std::shared_ptr<zarn::LifeMark> mark;
+  {
+    zarn::LifecycleManager lifecycle(
+        &scheduler, [this] { ++fired; }, interval);
+    mark = lifecycle.CreateLifeMark();
+  }
+  mark.reset();
+  RunFor(50);
+  EXPECT_EQ(fired, 0);
+}
+
 }  // namespace
