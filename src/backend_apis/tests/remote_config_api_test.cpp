@@ -160,19 +160,21 @@ TEST_F(ProductConfigurationApiTest, UnusableAnswersAreReportedExceptAMissingDocu
   EXPECT_TRUE(isEmpty(windows) && isEmpty(macOs));
   EXPECT_TRUE(reports_->reports.empty());
 
-  EXPECT_THAT(failureOf("", 500), testing::HasSubstr("Response code '500 - Internal Server Error'."));
-  ASSERT_EQ(1u, reports_->reports.size());
-  EXPECT_EQ("Fetching-Product-Configuration-Failed", reports_->reports[0].problemType);
-  EXPECT_THAT(reports_->reports[0].message, testing::HasSubstr(R"("responseCode":"500")"));
-  EXPECT_THAT(reports_->reports[0].preface, testing::EndsWith("\nerror: Fetching failed\n"));
-
   EXPECT_EQ("Remote product configuration for '1207658924' is empty!", failureOf(""));
-  EXPECT_THAT(reports_->reports.at(1).message, testing::HasSubstr(R"("responseCode":"200")"));
-  EXPECT_THAT(reports_->reports.at(1).preface, testing::EndsWith("\nerror: Fetched config is empty\n"));
+  ASSERT_EQ(1u, reports_->reports.size());
+  EXPECT_THAT(reports_->reports.at(0).message, testing::HasSubstr(R"("responseCode":"200")"));
+  EXPECT_THAT(reports_->reports.at(0).preface, testing::EndsWith("\nerror: Fetched config is empty\n"));
 
   EXPECT_EQ("Failed to deserialize remote config for product '1207658924'. Content: 'nope'", failureOf("nope"));
-  EXPECT_EQ("Parsing-Product-Configuration-Failed", reports_->reports.at(2).problemType);
-  EXPECT_EQ("nope", reports_->reports.at(2).preface);
+  EXPECT_EQ("Parsing-Product-Configuration-Failed", reports_->reports.at(1).problemType);
+  EXPECT_EQ("nope", reports_->reports.at(1).preface);
+
+  // Last: a server error holds back further requests to the endpoint.
+  EXPECT_THAT(failureOf("", 500), testing::HasSubstr("Response code '500 - Internal Server Error'."));
+  ASSERT_EQ(3u, reports_->reports.size());
+  EXPECT_EQ("Fetching-Product-Configuration-Failed", reports_->reports[2].problemType);
+  EXPECT_THAT(reports_->reports[2].message, testing::HasSubstr(R"("responseCode":"500")"));
+  EXPECT_THAT(reports_->reports[2].preface, testing::EndsWith("\nerror: Fetching failed\n"));
 }
 
 TEST_F(ProductConfigurationApiTest, NothingIsSentWhenAbortedOrForAnUnknownSystem) {
