@@ -137,6 +137,17 @@ TEST_F(GameTimeApiTest, TotalsAndTouchesComeFromTheSharedProviders) {
   EXPECT_EQ(GameTouchEntry(fundamentals::nullopt), touches.at("gog_2"_grk));
 }
 
+TEST_F(GameTimeApiTest, InSingleGameModeOnlyThatGamesTotalIsKept) {
+  user_library::initializeAllCachedItemsProviders(
+      *manager_, [this] { return manager_->userId(); }, "gog_2"_grk);
+  backend_.routePages("GET", "/users/7/external_game_time_stats",
+                      {R"([{"release_per_platform_id":"steam_1","game_time":{"time_sum":30}},)"
+                       R"({"release_per_platform_id":"gog_2","game_time":{"time_sum":5}}])"});
+  const auto times = run([&] { return api_.totalPlayTimes(CachedItemsPolicy::AllowCache); });
+  ASSERT_EQ(1u, times.size());
+  EXPECT_EQ(Minutes(5), times.at("gog_2"_grk).time);
+}
+
 TEST_F(GameTimeApiTest, ScoreboardsAskForTheTypesInTheirOrderAndReturnTheTextUnparsed) {
   GamePlayApi gamePlay(abort_, *manager_);
   const std::string path = "/users/7/period/month/scoreboards";
