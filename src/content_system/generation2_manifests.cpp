@@ -70,8 +70,7 @@ bool verifyDepotManifest(const std::string& data, const security::Signature& sig
 
 namespace internals {
 
-std::string downloadSingleRepository(http::RequestSender& sender, const fundamentals::AbortSignal& abort,
-                                     const fundamentals::PauseSignal& pause, const std::string& url) {
+http::HttpRequest createManifestOrDepotFileRequest(const std::string& url) {
   const auto exploded = http::explodeUrl(url);
   http::HttpRequest request(http::HttpRequest::AuthenticationMethod::NoAuthentication, http::HttpRequest::Type::Normal,
                             http::HttpRequest::Priority::High);
@@ -81,6 +80,13 @@ std::string downloadSingleRepository(http::RequestSender& sender, const fundamen
   request.query = exploded.query;
   request.timeout = 100;
   request.acceptEncoding = static_cast<std::uint32_t>(http::HttpRequest::AcceptEncoding::Identity);
+  return request;
+}
+
+std::string downloadSingleRepository(http::RequestSender& sender, const fundamentals::AbortSignal& abort,
+                                     const fundamentals::PauseSignal& pause, const std::string& url) {
+  const auto exploded = http::explodeUrl(url);
+  auto request = createManifestOrDepotFileRequest(url);
   http::HttpResponse response;
   http::synchronous_request::makeRequest(sender, request, response, http::RetryPolicy::FiveAttempts, abort, pause,
                                          fundamentals::stdChronoClock<std::chrono::steady_clock>);

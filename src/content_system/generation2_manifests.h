@@ -53,6 +53,9 @@ namespace internals {
 
 class ProductDepot;
 
+// GET of a manifest or depot file (100 s, content encoding "identity": the bytes as stored).
+http::HttpRequest createManifestOrDepotFileRequest(const std::string& url);
+
 // The body of a GET of `url` (100 s, content encoding "identity"); empty when aborted. No answer
 // throws `ConnectionProblemError`, a status other than 200 or an empty body `ServerProblemError`.
 std::string downloadSingleRepository(http::RequestSender& sender, const fundamentals::AbortSignal& abort,

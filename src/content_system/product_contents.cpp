@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "content_system/sub_chunk_calculator.h"
 #include "error_handling/traced_error.h"
@@ -39,6 +40,45 @@ ProductContents::ConstIterator& ProductContents::ConstIterator::operator--() {
 ProductContents::ProductContents(fundamentals::ProductId productId, std::uint64_t buildId, std::uint8_t generation,
                                  fundamentals::Optional<std::string> language)
     : productId_(std::move(productId)), buildId_(buildId), generation_(generation), language_(std::move(language)) {}
+
+std::size_t ProductContents::gameFilesCount() const {
+  std::size_t count = baseFiles_.size();
+  for (const auto& [dlcId, files] : dlcs_) count += files.size();
+  return count;
+}
+
+ProductContents ProductContents::clone() const {
+  ProductContents copy(productId_, buildId_, generation_, language_);
+  const auto copyFiles = [](const content_system_base::ProductContentFiles& from,
+                            content_system_base::ProductContentFiles& to) {
+    to.reserve(from.size());
+    for (const auto& file : from) to.push_back(content_system_base::duplicate(*file));
+  };
+  copyFiles(baseFiles_, copy.baseFiles_);
+  for (const auto& [dlcId, files] : dlcs_) copyFiles(files, copy.dlcs_[dlcId]);
+  for (const auto& dependency : dependencies_) {
+    copy.dependencies_.emplace_back(dependency.name());
+    copyFiles(dependency, copy.dependencies_.back());
+  }
+  return copy;
+}
+
+void ProductContents::removeOverriddenFiles(const fundamentals::AbortSignal& abort) {
+  std::vector<content_system_base::ProductContentFiles*> groups{&baseFiles_};
+  for (auto& [dlcId, files] : dlcs_) groups.push_back(&files);
+  std::unordered_set<std::string> laterPaths;
+  for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+    if (abort) return;
+    std::unordered_set<std::string> ownPaths;
+    std::erase_if(**group, [&](const auto& file) {
+      const auto path = file->comparisonInstallPathFileName();
+      ownPaths.insert(path);
+      return laterPaths.count(path) != 0;
+    });
+    laterPaths.merge(ownPaths);
+  }
+  std::erase_if(dlcs_, [](const auto& dlc) { return dlc.second.empty(); });
+}
 
 void ProductContents::addGameContent(const fundamentals::ProductId& productId,
                                      std::unique_ptr<content_system_base::ProductContentFile> file) {

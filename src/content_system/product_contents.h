@@ -92,6 +92,14 @@ public:
 
   // Entries of the base, DLC and dependency lists.
   std::size_t filesCount() const;
+  bool empty() const { return filesCount() == 0; }
+  // Entries of the base list and of the DLC lists.
+  std::size_t gameFilesCount() const;
+  // Every list copied file by file.
+  ProductContents clone() const;
+  // Drops each base or DLC entry whose install path a later list (base first, then DLCs in id
+  // order) has too: the later list's entry wins. Stops when aborted.
+  void removeOverriddenFiles(const fundamentals::AbortSignal& abort);
   // The uncompressed sizes of every physical file.
   std::uint64_t filesSize() const;
   // The ranged requests that fetch every chunk of every file.

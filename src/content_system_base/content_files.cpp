@@ -62,4 +62,26 @@ DiffPatchFile::DiffPatchFile(std::string installPathFileName, std::string md5, s
 SmallFilesContainer::SmallFilesContainer(std::string installPathFileName, std::string md5, bool containsDiffPatches)
     : PhysicalFile(std::move(installPathFileName), std::move(md5)), containsDiffPatches_(containsDiffPatches) {}
 
+namespace {
+
+template <typename Kind, typename... Others>
+std::unique_ptr<ProductContentFile> duplicateAs(const ProductContentFile& file) {
+  if (const auto* kind = dynamic_cast<const Kind*>(&file); kind && typeid(*kind) == typeid(Kind)) {
+    return std::make_unique<Kind>(*kind);
+  }
+  if constexpr (sizeof...(Others) > 0) {
+    return duplicateAs<Others...>(file);
+  } else {
+    throw error_handling::TracedError(std::string("Cannot copy a content file of kind ") + typeid(file).name());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<ProductContentFile> duplicate(const ProductContentFile& file) {
+  return duplicateAs<GameFile, SupportFile, ExecutableSupportFile, DependencyFile, ActivationFile, ExtraFile,
+                     DiffPatchFile, SmallFilesContainer, GameDirectory, SupportDirectory, DependencyDirectory,
+                     SymbolicLink>(file);
+}
+
 }  // namespace tavrel::content_system_base

@@ -195,6 +195,9 @@ private:
 
 using ProductContentFiles = std::vector<std::unique_ptr<ProductContentFile>>;
 
+// An owning copy of the same kind.
+std::unique_ptr<ProductContentFile> duplicate(const ProductContentFile& file);
+
 // A store-supplied dependency: its name and its files.
 class ZarnSuppliedDependency : public ProductContentFiles {
 public:

@@ -70,6 +70,12 @@ public:
   using ContentSystemError::ContentSystemError;
 };
 
+// Nothing of the product fits the running system, its word size and the language.
+class NotSupported : public ContentSystemError {
+public:
+  using ContentSystemError::ContentSystemError;
+};
+
 // A downloaded manifest whose bytes are not those its name promises.
 class ManifestHashError : public ContentSystemError {
 public:
