@@ -14,6 +14,7 @@
 #include "preferences/config_preferences.h"
 #include "preferences/configuration_provider.h"
 #include "problem_reporter/problem_reporter.h"
+#include "problem_reports/http_report_transport.h"
 #include "problem_reports/problem_report_sender.h"
 #include "service_library/logger.h"
 
@@ -43,6 +44,8 @@ void initialiseProblemReportSender(bool enabled, const std::string& updateChanne
       updateChannel, std::string(client_base::tavrelName()), client_base::tavrelVersion(),
       fundamentals::constants::environment::tavrelClientClientId());
   auto& sender = problem_reports::ProblemReportSender::instance();
+  // Created here, on the thread that runs the client's event loop, where the replies are handled.
+  sender.setTransport(std::make_shared<problem_reports::HttpReportTransport>());
   sender.registerProviderForKey(std::string(http::userAgentHeader),
                                 [] { return fundamentals::Optional<std::string>(zarnUserAgent()); });
   sender.registerProviderForKey(

@@ -335,6 +335,11 @@ void TestBackend::routePages(const std::string& method, const std::string& path,
   });
 }
 
+void TestBackend::problemReportRoutes(const std::string& clientId) {
+  route("POST", "/clients/" + clientId + "/events", CannedResponse{.status = 204});
+  route("POST", "/problem.php", CannedResponse{.status = 200});
+}
+
 void TestBackend::webSocketRoute(const std::string& path) {
   std::lock_guard lock(mutex_);
   std::erase_if(routes_, [&](const Route& route) { return route.method == "GET" && route.path == path; });

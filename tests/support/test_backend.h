@@ -145,6 +145,10 @@ public:
   // The answer of `fileRoute` for one request, for handlers that break some answers on purpose.
   static CannedResponse rangeResponse(const RecordedRequest& request, const std::string& content);
 
+  // The problem-report services: typed reports posted to "/clients/{clientId}/events" are answered
+  // 204 and form posts to "/problem.php" 200; the bodies and headers are recorded like every request.
+  void problemReportRoutes(const std::string& clientId);
+
   // Requests for `path` that ask for a WebSocket upgrade become connections for `acceptWebSocket`.
   void webSocketRoute(const std::string& path);
   // The next upgraded connection, in arrival order; null when none arrived within `timeout`.

@@ -14,6 +14,7 @@
 #include "fundamentals/platform.h"
 #include "preferences/config_preferences.h"
 #include "problem_reports/initialization_failed_type.h"
+#include "problem_reports/http_report_transport.h"
 #include "problem_reports/problem_report_sender.h"
 #include "tests/support/test_backend.h"
 
@@ -55,6 +56,7 @@ TEST(ClientIdentification, EveryTypedReportCarriesTheUserAgentAndTheStoredInstan
   std::filesystem::remove_all(std::filesystem::path(certificatePath().string()).parent_path());
   const auto transport = std::make_shared<RecordingReportTransport>();
   const auto previous = sender.setTransport(transport);
+  EXPECT_TRUE(std::dynamic_pointer_cast<problem_reports::HttpReportTransport>(previous));
   sender.setMinimumInterval(std::chrono::seconds(0));
   sender.send<problem_reports::InitializationFailedType>("first", fundamentals::nullopt, fundamentals::nullopt,
                                                          fundamentals::nullopt);
