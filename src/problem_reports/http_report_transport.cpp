@@ -1,11 +1,11 @@
 #include "problem_reports/http_report_transport.h"
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include <Poco/JSON/Object.h>
+#include <fmt/format.h>
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,7 +15,6 @@
 #include <QSslError>
 #include <QString>
 #include <QUrl>
-#include <fmt/format.h>
 
 #include "error_handling/traced_error.h"
 #include "fundamentals/string_algorithms.h"
@@ -29,12 +28,6 @@ using service_library::Logger;
 namespace {
 
 constexpr int reportSentStatus = 204;
-
-std::string compactReportBody(const Poco::JSON::Object& body) {
-  std::ostringstream text;
-  body.stringify(text);
-  return text.str();
-}
 
 std::string requestHeadersForLog(const QNetworkRequest& request) {
   std::string text;
@@ -52,8 +45,7 @@ void logReportReply(const ReportId& id, QNetworkReply& reply) {
   const auto status = statusAttribute.isValid() ? std::to_string(statusAttribute.toInt()) : std::string("<NULL>");
   if (reply.error() == QNetworkReply::NoError && statusAttribute.isValid() &&
       statusAttribute.toInt() == reportSentStatus) {
-    Logger::Debug("Received problem report response '{}' with the body '{}'.", status,
-                  reply.readAll().toStdString());
+    Logger::Debug("Received problem report response '{}' with the body '{}'.", status, reply.readAll().toStdString());
     Logger::Info("Successfully sent problem report '{}'.", id);
     return;
   }
@@ -80,8 +72,9 @@ void HttpReportTransport::post(const ReportId& id, const Poco::JSON::Object& bod
   const auto host = sender.host();
   if (!host || host->isEmpty()) throw error_handling::TracedError("The problem report service has no host.");
 
-  const QUrl url(QString::fromStdString(fmt::format("{}/clients/{}/events", host->toStdString(), environment->clientId)));
-  const auto payload = QByteArray::fromStdString(compactReportBody(body));
+  const QUrl url(
+      QString::fromStdString(fmt::format("{}/clients/{}/events", host->toStdString(), environment->clientId)));
+  const auto payload = QByteArray::fromStdString(fundamentals::string_algorithms::toString(body));
   QNetworkRequest request(url);
   request.setRawHeader("Content-Type", "application/json");
   for (const auto& [name, value] : headers) {

@@ -1,7 +1,6 @@
 #include "problem_reports/problem_report_sender.h"
 
 #include <exception>
-#include <sstream>
 
 #include <Poco/JSON/Object.h>
 #include <QString>
@@ -17,12 +16,6 @@ using service_library::Logger;
 
 namespace {
 
-std::string compactText(const Poco::JSON::Object& body) {
-  std::ostringstream text;
-  body.stringify(text);
-  return text.str();
-}
-
 std::string headersForLog(const ReportHeaders& headers) {
   std::string text;
   for (const auto& [name, value] : headers) {
@@ -37,7 +30,7 @@ std::string headersForLog(const ReportHeaders& headers) {
 
 void LoggingReportTransport::post(const ReportId& id, const Poco::JSON::Object& body, const ReportHeaders& headers) {
   Logger::Info("Problem report {} is kept in the log, no problem-report service is set up: {} (headers: {})", id,
-               compactText(body), headersForLog(headers));
+               fundamentals::string_algorithms::toString(body), headersForLog(headers));
 }
 
 ProblemReportSender& ProblemReportSender::instance() {

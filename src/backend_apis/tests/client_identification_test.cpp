@@ -13,8 +13,8 @@
 #include "fundamentals/enum_traits.h"
 #include "fundamentals/platform.h"
 #include "preferences/config_preferences.h"
-#include "problem_reports/initialization_failed_type.h"
 #include "problem_reports/http_report_transport.h"
+#include "problem_reports/initialization_failed_type.h"
 #include "problem_reports/problem_report_sender.h"
 #include "tests/support/test_backend.h"
 

@@ -4,9 +4,9 @@
 
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
-#include <QString>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QString>
 
 #include "file_system/path.h"
 #include "fundamentals/simple_clock.h"
