@@ -83,6 +83,12 @@ void ProblemReporter::campaignPayloadFailure(const std::string& description) {
   sendProblemReport("Campaign-Payload-Failure", {{"description", description}}, {}, {});
 }
 
+void ProblemReporter::errorResponseFromCommunicationService(const std::string& requestName, int code,
+                                                            const std::string& description) {
+  sendProblemReport("Error-Response-From-Communication-Service",
+                    {{"request", requestName}, {"code", std::to_string(code)}, {"description", description}}, {}, {});
+}
+
 void ProblemReporter::frontEndResponseParsingError(const std::string& text, const std::string& context) {
   sendProblemReport("Parsing-FronEnd-Response-Failed", {{"context", context}}, {},
                     text + "\n\n" + Logger::GetRecentLogs());

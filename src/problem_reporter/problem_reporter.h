@@ -85,6 +85,8 @@ public:
   void pageTokenLoopDetected(const std::string& context);
   // "Campaign-Payload-Failure": the sign-in page's campaign payload could not be read.
   void campaignPayloadFailure(const std::string& description);
+  // "Error-Response-From-Communication-Service": a request to the communication service failed.
+  void errorResponseFromCommunicationService(const std::string& requestName, int code, const std::string& description);
   // "Parsing-FronEnd-Response-Failed": a page text could not be handled; the preface is the
   // text (masked by the caller), two line breaks and the recent log lines.
   void frontEndResponseParsingError(const std::string& text, const std::string& context);

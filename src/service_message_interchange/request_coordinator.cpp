@@ -54,6 +54,11 @@ void RequestCoordinator::clearTimedOutRequests() {
   }
 }
 
+void RequestCoordinator::removeRequest(SequenceNumberType oseq) {
+  std::lock_guard lock(mutex_);
+  requests_.erase(oseq);
+}
+
 void RequestCoordinator::clearRequests() {
   std::lock_guard lock(mutex_);
   requests_.clear();

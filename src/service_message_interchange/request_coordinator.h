@@ -58,6 +58,8 @@ public:
   // unknown rseq; an exception from the callback keeps the request.
   bool handleResponse(const Header& header, const std::vector<char>& content);
   void clearTimedOutRequests();
+  // Forgets one request without reporting it.
+  void removeRequest(SequenceNumberType oseq);
   void clearRequests();
 
 signals:
