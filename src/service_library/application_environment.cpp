@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -91,6 +92,14 @@ std::string ApplicationEnvironment::GetExecutablePath() {
 }
 
 std::string ApplicationEnvironment::GetResourceDirectoryPath() { return GetExecutableDirectoryPath() + "/Resources"; }
+
+std::string ApplicationEnvironment::GetPrivateRuntimePath() {
+  const std::string runtime = environmentValue("XDG_RUNTIME_DIR");
+  if (!runtime.empty()) {
+    return withoutTrailingSlash(runtime);
+  }
+  return "/tmp/Tavrel-" + std::to_string(::getuid());
+}
 
 std::string ApplicationEnvironment::homePath() {
   const std::string home = environmentValue("HOME");

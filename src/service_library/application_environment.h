@@ -39,6 +39,9 @@ public:
   static std::string GetResourceDirectoryPath();
 
   static std::string homePath();
+  // A folder of this user's alone for sockets and pipes: $XDG_RUNTIME_DIR, else
+  // "/tmp/Tavrel-<uid>" (whoever uses it checks that it is private).
+  static std::string GetPrivateRuntimePath();
   static std::string documentsPath();
   static std::string libraryAppSupportPath();
 

@@ -240,7 +240,9 @@ void TavrelCommunicationService::runInContainer(service_library::IServiceContain
   remoteConfigurationManager->SendRequest();
   const zarn::TimeInterval sleepTime = configuration->GetMainThreadSleepTime();
   if (!clientContext_->GetGameSessionManager())
-    clientContext_->SetGameSessionManager(std::make_shared<GameSessionManager>(logger_.GetLoggerRoot()));
+    clientContext_->SetGameSessionManager(std::make_shared<GameSessionManager>(
+        logger_.GetLoggerRoot(), application.GetDataProcessorManager().get(), application.GetScheduler().get(),
+        application.GetListenerRegistry(), clientContext_->GetAuthClient(), clientContext_->GetBrokerProxy()));
   std::unique_ptr<ZarnPbSessionManager> sessionServer;
   try {
     sessionServer =

@@ -16,8 +16,6 @@ namespace {
 
 constexpr const char* kServiceApplicationName = "ZARNTavrelCommunicationService";
 
-std::string flagText(bool value) { return value ? "1" : "0"; }
-
 unsigned long long wholeMilliseconds(const zarn::TimeInterval& interval) {
   return static_cast<unsigned long long>(interval.GetMicroseconds() / 1000);
 }

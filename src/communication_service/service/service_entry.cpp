@@ -9,6 +9,7 @@
 #include "communication_service/service/application.h"
 #include "communication_service/service/communication_service_impl.h"
 #include "communication_service/service/logger_output.h"
+#include "communication_service/zarn_utils/error.h"
 #include "communication_service/zarn_utils/filesystem/filesystem.h"
 #include "communication_service/zarn_utils/json/json_object.h"
 #include "service_library/application_environment.h"

@@ -61,7 +61,10 @@ void ZarnPbMessageHandlerRegistry::RegisterSortHandler(std::shared_ptr<IZarnPbSo
 }
 
 void ZarnPbMessageHandlerRegistry::UnregisterSortHandler(std::shared_ptr<IZarnPbSortHandler> sortHandler) {
-  const std::uint32_t sort = sortHandler->GetMessageSort();
+  UnregisterSortHandler(sortHandler->GetMessageSort());
+}
+
+void ZarnPbMessageHandlerRegistry::UnregisterSortHandler(std::uint32_t sort) {
   if (sortHandlers_.erase(sort) == 0) logger_.Warning("No handler was registered for sort %u", sort);
 }
 

@@ -100,6 +100,7 @@ public:
   }
   void RegisterSortHandler(std::shared_ptr<IZarnPbSortHandler> sortHandler);
   void UnregisterSortHandler(std::shared_ptr<IZarnPbSortHandler> sortHandler);
+  void UnregisterSortHandler(std::uint32_t sort);
   bool HandleMessage(std::shared_ptr<const zarn::ZarnPbMessage> message);
 
 private:

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,6 +22,9 @@
 #include "communication_service/service/tests/run_folder.h"
 #include "protocols/communication_service.pb.h"
 #include "protocols/header.pb.h"
+#include "protocols/overlay_for_client.pb.h"
+#include "protocols/overlay_for_peer.pb.h"
+#include "protocols/overlay_for_service.pb.h"
 #include "tests/support/temporary_root.h"
 #include "tests/support/test_backend.h"
 
@@ -274,13 +278,28 @@ public:
 
   explicit FramedClient(std::uint16_t port) {
     socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    writeEnd_ = socket_;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
-  ~FramedClient() { ::close(socket_); }
+  // The overlay's side of a pipe pair, attached in connecting mode: the lock taken, ".push" read
+  // and ".pull" written.
+  explicit FramedClient(const fs::path& pipeBase) {
+    lock_ = ::open((pipeBase.string() + ".lock").c_str(), O_WRONLY | O_CREAT, 0600);
+    if (lock_ < 0 || ::lockf(lock_, F_TLOCK, 0) != 0) return;
+    socket_ = ::open((pipeBase.string() + ".push").c_str(), O_RDONLY | O_NONBLOCK);
+    writeEnd_ = ::open((pipeBase.string() + ".pull").c_str(), O_WRONLY | O_NONBLOCK);
+    connected_ = socket_ >= 0 && writeEnd_ >= 0;
+    pipe_ = true;
+  }
+  ~FramedClient() {
+    if (writeEnd_ != socket_ && writeEnd_ >= 0) ::close(writeEnd_);
+    if (socket_ >= 0) ::close(socket_);
+    if (lock_ >= 0) ::close(lock_);
+  }
 
   bool connected() const { return connected_; }
 
@@ -293,7 +312,7 @@ public:
     const std::string headerBytes = header.SerializeAsString();
     std::string frame{static_cast<char>(headerBytes.size() >> 8), static_cast<char>(headerBytes.size() & 0xff)};
     frame += headerBytes + content;
-    ASSERT_EQ(static_cast<ssize_t>(frame.size()), ::send(socket_, frame.data(), frame.size(), MSG_NOSIGNAL));
+    ASSERT_EQ(static_cast<ssize_t>(frame.size()), ::write(writeEnd_, frame.data(), frame.size()));
   }
 
   // The next frame, or none when nothing complete arrived within `limit` or the peer closed.
@@ -307,10 +326,23 @@ public:
       pollfd ready{socket_, POLLIN, 0};
       if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
       char chunk[4096];
-      const ssize_t count = ::recv(socket_, chunk, sizeof chunk, 0);
+      const ssize_t count = ::read(socket_, chunk, sizeof chunk);
+      if (count == 0 && pipe_) {
+        // No writer attached yet.
+        std::this_thread::sleep_for(10ms);
+        continue;
+      }
       if (count <= 0) return std::nullopt;
       buffer_.append(chunk, static_cast<std::size_t>(count));
     }
+  }
+
+  // The next frame of `sort` and `type`, skipping others.
+  std::optional<Frame> receive(std::uint32_t sort, std::uint32_t type) {
+    while (auto frame = receive()) {
+      if (frame->header.sort() == sort && frame->header.type() == type) return frame;
+    }
+    return std::nullopt;
   }
 
   // The answer to `sequence`, skipping ad-hoc messages.
@@ -339,6 +371,9 @@ private:
   }
 
   int socket_ = -1;
+  int writeEnd_ = -1;
+  int lock_ = -1;
+  bool pipe_ = false;
   bool connected_ = false;
   std::string buffer_;
 };
@@ -459,6 +494,139 @@ TEST_F(SessionServerTest, StopsThirtySecondsAfterTheLastConnectionCloses) {
   EXPECT_EQ(0, waitForExit(90s)) << logs();
   EXPECT_GE(std::chrono::steady_clock::now() - closed, 29s);
   EXPECT_NE(std::string::npos, logs().find("No life marks after specified threshold period"));
+}
+
+namespace ofs = protocols::overlay_for_service;
+namespace ofp = protocols::overlay_for_peer;
+namespace ofc = protocols::overlay_for_client;
+
+class GameSessionTest : public SessionServerTest {
+protected:
+  void SetUp() override {
+    SessionServerTest::SetUp();
+    fs::create_directories(runtime());
+    fs::permissions(runtime(), fs::perms::owner_all, fs::perm_options::replace);
+    remember("XDG_RUNTIME_DIR", runtime());
+    backend.route("*", "/token",
+                  {.status = 200,
+                   .body = R"({"session_id":"5","access_token":"access-1","refresh_token":"game-token",)"
+                           R"("expires_in":3600,"user_id":"1001"})"});
+    startService(R"("auth_web_api": {"host": "127.0.0.1", "ssl": false, "port": )" + std::to_string(backend.port()) +
+                 "}, ");
+  }
+
+  fs::path runtime() const { return root.path() / "run"; }
+  fs::path pipeBase(std::uint32_t pid) const {
+    return runtime() / ("Tavrel-" + std::to_string(pid) + "-CommunicationService-Overlay");
+  }
+
+  int startGameSession(FramedClient& client, std::uint32_t pid, std::uint32_t sequence) {
+    cs::StartGameSessionRequest request;
+    request.set_game_pid(pid);
+    request.set_overlay_support(cs::StartGameSessionRequest::OVERLAY_SUPPORT_ENABLED);
+    const auto answer =
+        client.request(kServiceSort, cs::START_GAME_SESSION_REQUEST, sequence, request.SerializeAsString());
+    return answer ? answer->header.code() : -1;
+  }
+};
+
+TEST_F(GameSessionTest, ForwardsBetweenTheGameItsOverlayAndTheDesktopClient) {
+  auto desktop = connect();
+  ASSERT_TRUE(desktop->connected()) << logs();
+  ASSERT_EQ(200, startGameSession(*desktop, 4242, 1)) << logs();
+  for (const char* suffix : {".pull", ".push"}) {
+    const auto status = fs::status(pipeBase(4242).string() + suffix);
+    EXPECT_EQ(fs::file_type::fifo, status.type()) << suffix;
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, status.permissions()) << suffix;
+  }
+  FramedClient overlay(pipeBase(4242));
+  ASSERT_TRUE(overlay.connected());
+  constexpr std::uint32_t overlaySort = ofs::MESSAGE_SORT;
+
+  // Each distinct token once; asked again, the overlay is told to retry.
+  const auto token = overlay.request(overlaySort, ofs::ACCESS_TOKEN_REQUEST, 1);
+  ASSERT_TRUE(token) << logs();
+  EXPECT_EQ(200, token->header.code());
+  ofs::AccessTokenResponse tokenResponse;
+  ASSERT_TRUE(tokenResponse.ParseFromString(token->content));
+  EXPECT_EQ("access-1", tokenResponse.access_token());
+  const auto again = overlay.request(overlaySort, ofs::ACCESS_TOKEN_REQUEST, 2);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(503, again->header.code());
+  EXPECT_EQ(1u, again->header.retry_after());
+
+  // The game's peer signs in with its process id and becomes the game's peer session.
+  auto game = connect();
+  ASSERT_TRUE(game->connected());
+  const auto signIn =
+      game->request(kServiceSort, cs::AUTH_INFO_REQUEST, 1, authRequest(cs::PLATFORM_TYPE_TAVREL, 4242));
+  ASSERT_TRUE(signIn) << logs();
+  ASSERT_EQ(200, signIn->header.code());
+
+  ofs::OverlayInitializationNotification initialised;
+  initialised.set_initialized_successfully(true);
+  overlay.send(overlaySort, ofs::OVERLAY_INITIALIZATION_NOTIFICATION, 0, initialised.SerializeAsString());
+  const auto state = game->receive(kServiceSort, cs::OVERLAY_STATE_CHANGE_NOTIFICATION);
+  ASSERT_TRUE(state) << logs();
+  cs::OverlayStateChangeNotification stateContent;
+  ASSERT_TRUE(stateContent.ParseFromString(state->content));
+  EXPECT_EQ(cs::OverlayStateChangeNotification::OVERLAY_STATE_INITIALIZED, stateContent.overlay_state());
+
+  // Sort 6 both ways, unread (a malformed content passes too).
+  game->send(ofp::MESSAGE_SORT, ofp::SHOW_WEB_PAGE, 0, "\xff\x01");
+  const auto page = overlay.receive(ofp::MESSAGE_SORT, ofp::SHOW_WEB_PAGE);
+  ASSERT_TRUE(page) << logs();
+  EXPECT_EQ("\xff\x01", page->content);
+  ofp::VisibilityChangeNotification visible;
+  visible.set_visible(true);
+  overlay.send(ofp::MESSAGE_SORT, ofp::VISIBILITY_CHANGE_NOTIFICATION, 0, visible.SerializeAsString());
+  const auto visibility = game->receive(ofp::MESSAGE_SORT, ofp::VISIBILITY_CHANGE_NOTIFICATION);
+  ASSERT_TRUE(visibility);
+  EXPECT_EQ(visible.SerializeAsString(), visibility->content);
+
+  // Sort 7: the overlay's messages reach the client; the client's request reaches the overlay
+  // of the process it names, and its answer comes back under the client's number.
+  overlay.send(ofc::MESSAGE_SORT, ofc::OVERLAY_TO_CLIENT_REQUEST, 0, "x");
+  ASSERT_TRUE(desktop->receive(ofc::MESSAGE_SORT, ofc::OVERLAY_TO_CLIENT_REQUEST)) << logs();
+  ofc::ClientToOverlayRequest toOverlay;
+  toOverlay.set_process_id(4242);
+  toOverlay.set_data("d");
+  desktop->send(ofc::MESSAGE_SORT, ofc::CLIENT_TO_OVERLAY_REQUEST, 7, toOverlay.SerializeAsString());
+  const auto relayed = overlay.receive(ofc::MESSAGE_SORT, ofc::CLIENT_TO_OVERLAY_REQUEST);
+  ASSERT_TRUE(relayed) << logs();
+  EXPECT_EQ(toOverlay.SerializeAsString(), relayed->content);
+  toOverlay.set_process_id(999);
+  const auto noOverlay =
+      desktop->request(ofc::MESSAGE_SORT, ofc::CLIENT_TO_OVERLAY_REQUEST, 8, toOverlay.SerializeAsString());
+  ASSERT_TRUE(noOverlay);
+  EXPECT_EQ(400, noOverlay->header.code());
+  EXPECT_EQ(ofc::CLIENT_TO_OVERLAY_RESPONSE, noOverlay->header.type());
+
+  // The desktop client's game-join request reaches the game as a sort-6 notice.
+  cs::GameJoinRequestNotification join;
+  join.set_invite_sender_id(77);
+  join.set_connection_string("lobby");
+  join.set_client_id("game-1");
+  desktop->send(kServiceSort, cs::GAME_JOIN_REQUEST_NOTIFICATION, 0, join.SerializeAsString());
+  const auto joined = game->receive(ofp::MESSAGE_SORT, ofp::GAME_JOIN_REQUEST_NOTIFICATION);
+  ASSERT_TRUE(joined) << logs();
+  ofp::GameJoinRequestNotification joinContent;
+  ASSERT_TRUE(joinContent.ParseFromString(joined->content));
+  EXPECT_EQ((std::uint64_t{2} << 56) | 77, joinContent.inviter_id());
+  EXPECT_EQ("lobby", joinContent.connection_string());
+  EXPECT_EQ("game-1", joinContent.client_id());
+
+  // A second overlay for the same game is refused.
+  EXPECT_EQ(500, startGameSession(*desktop, 4242, 2));
+}
+
+TEST_F(GameSessionTest, APipePathHeldByAnythingElseFailsTheOverlayStart) {
+  test_support::writeTextFile(pipeBase(5000).string() + ".pull", "not a pipe");
+  auto desktop = connect();
+  ASSERT_TRUE(desktop->connected()) << logs();
+  EXPECT_EQ(500, startGameSession(*desktop, 5000, 1));
+  EXPECT_EQ(fs::file_type::regular, fs::status(pipeBase(5000).string() + ".pull").type());
+  EXPECT_FALSE(fs::exists(pipeBase(5000).string() + ".push"));
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ bool NamedPipe::EnsurePrivateFolder(bool create) const {
 
 bool NamedPipe::OpenClient() {
   if (!EnsurePrivateFolder(false)) return false;
-  lockDescriptor_ = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0660);
+  lockDescriptor_ = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lockDescriptor_ < 0) {
     logger_.Error("Failed to create lock file handle: %s", GetLastErrorDescription().c_str());
     return false;
@@ -142,7 +142,7 @@ bool NamedPipe::OpenClient() {
 bool NamedPipe::OpenServer() {
   if (!EnsurePrivateFolder(true)) return false;
   RemovePipeFiles();
-  if (::mkfifo(pullPath_.c_str(), 0660) != 0 || ::mkfifo(pushPath_.c_str(), 0660) != 0) {
+  if (::mkfifo(pullPath_.c_str(), 0600) != 0 || ::mkfifo(pushPath_.c_str(), 0600) != 0) {
     logger_.Error("Failed to create a FIFO: %s", GetLastErrorDescription().c_str());
     return false;
   }
