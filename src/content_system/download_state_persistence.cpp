@@ -88,14 +88,6 @@ void writeStateU32(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::string stateDeviceName(const file_system::Path& path) {
-  try {
-    return file_system::determineDeviceName(path.string());
-  } catch (const std::exception&) {
-    return "";
-  }
-}
-
 std::size_t findChunkIndex(const PhysicalFile& file, const FileChunk& chunk) {
   const auto& chunks = file.chunks();
   for (std::size_t i = 0; i < chunks.size(); ++i)
@@ -200,7 +192,7 @@ DownloadStatePersistence::Mapping DownloadStatePersistence::openStateFile(const 
       }
     } catch (const std::system_error& error) {
       throw DiskAccessError(fmt::format("Failed reading or creating state-file for {}", file.installPathFileName()),
-                            stateDeviceName(path), error);
+                            internals::deviceNameForErrors(path.string()), error);
     }
     openedStateFiles_.emplace_front(path, mapping);
     if (openedStateFiles_.size() > maxOpenedStateFiles) {
@@ -338,7 +330,7 @@ void DownloadStatePersistence::removeFile(const fundamentals::ProductId& product
     if (file_system::fileExists(path)) file_system::deleteFile(path);
   } catch (const std::exception& error) {
     throw DiskAccessError(fmt::format("Failed deleting state-file for {}", file.installPathFileName()),
-                          stateDeviceName(path), error);
+                          internals::deviceNameForErrors(path.string()), error);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "content_system/cdn_metrics.h"
 #include "content_system/download_request_factory.h"
 #include "content_system/download_state_persistence.h"
+#include "content_system/files_allocator.h"
 #include "content_system/product_contents.h"
 #include "content_system/secure_url_provider.h"
 #include "content_system/server_problem_error.h"
@@ -148,7 +149,12 @@ FileDownloader::FileDownloader(fundamentals::ProductId productId, std::uint64_t 
       fileMover_(std::make_unique<scheduling::OperationExecutor>("File Mover", 2)),
       sfcUnpacker_(std::make_unique<scheduling::OperationExecutor>("SFC Unpacker", 1)),
       requestFlowControl_(sender, 30),
-      progressFactor_(progressFactor) {}
+      progressFactor_(progressFactor) {
+  filesAllocator_ = std::make_unique<FilesAllocator>(productId_, downloadDirectory_, abortSignal_, pauseSignal_);
+  QObject::connect(
+      filesAllocator_.get(), &FilesAllocator::progressEvent, this,
+      [this](const ProgressUpdate& update) { sendProgressUpdate(update); }, Qt::DirectConnection);
+}
 
 FileDownloader::~FileDownloader() {
   Logger::Info("Aborting all download requests.");
@@ -209,6 +215,10 @@ void FileDownloader::retrieve(const ProductContents& contents, CdnMetrics& metri
   }
   if (abortSignal_) return;
   Logger::Info("FileDownloader for product '{}' initializing downloading to: {}", productId_.str(), downloadDirectory_);
+  dropResumeStatesWithoutPartialFiles(contents);
+  filesAllocator_->allocateAll(contents);
+  if (abortSignal_) return;
+  Logger::Info("Allocating disk space for product {} complete; proceeding with downloads", productId_.str());
 
   try {
     for (auto entry = contents.cbegin(); entry != contents.cend(); ++entry)
@@ -245,6 +255,19 @@ void FileDownloader::retrieve(const ProductContents& contents, CdnMetrics& metri
   events.downloadFinished(*download);
 }
 
+void FileDownloader::dropResumeStatesWithoutPartialFiles(const ProductContents& contents) {
+  const auto drop = [this](const fundamentals::ProductId& productId,
+                           const content_system_base::ProductContentFiles& files) {
+    for (const auto& file : files) {
+      const auto* physical = dynamic_cast<const PhysicalFile*>(file.get());
+      if (physical && !filesAllocator_->fileAppearsAllocated(productId, *physical))
+        downloadStatePersistence_->removeFile(productId, *physical);
+    }
+  };
+  for (auto entry = contents.cbegin(); entry != contents.cend(); ++entry) drop(entry->first, *entry->second);
+  for (const auto& dependency : contents.dependencies()) drop(productId_, dependency);
+}
+
 void FileDownloader::sendRequestsForFiles(std::uint8_t generation, const fundamentals::ProductId& productId,
                                           const content_system_base::ProductContentFiles& files,
                                           const std::shared_ptr<const DownloadContext>& download, CdnMetrics& metrics) {
@@ -254,11 +277,10 @@ void FileDownloader::sendRequestsForFiles(std::uint8_t generation, const fundame
     const auto* physical = dynamic_cast<const PhysicalFile*>(file.get());
     // Diff patches need a patcher, which this downloader has not: their targets come whole.
     if (!physical || dynamic_cast<const content_system_base::DiffPatchFile*>(physical)) continue;
-    const auto partial = pathForDownloadingFile(downloadDirectory_, productId, *physical);
-    // A resume state speaks only of the partial file it was written with.
-    if (file_system::fileSize(partial) != fundamentals::Optional<std::uint64_t>(physical->fileSize()))
-      downloadStatePersistence_->removeFile(productId, *physical);
-    file_system::createNewFile(partial, physical->fileSize());
+    // Files of small-files containers are not allocated; they still come by themselves.
+    if (!FilesAllocator::shouldAllocateAndDownload(*physical))
+      file_system::createNewFile(pathForDownloadingFile(downloadDirectory_, productId, *physical),
+                                 physical->fileSize());
     if (physical->chunks().empty()) {
       renameCompleteFile(productId, physical->installPathFileName(),
                          dynamic_cast<const content_system_base::SupportFile*>(physical) != nullptr, {});

@@ -28,6 +28,7 @@
 
 #include "content_system/cdn_choice.h"
 #include "content_system/multi_cdn_event_collector.h"
+#include "content_system/progress_update.h"
 #include "content_system/request_flow_control.h"
 #include "content_system/sub_chunk_calculator.h"
 #include "content_system_base/content_files.h"
@@ -53,19 +54,15 @@ class CdnMetrics;
 class DownloadStatePersistence;
 class ProductContents;
 
-struct ProgressUpdate {
-  scheduling::ProductOperationPhase phase = scheduling::ProductOperationPhase::None;
-  std::uint64_t downloadedBytes = 0;
-  std::uint64_t totalDownloadBytes = 0;
-  std::uint64_t verifiedBytes = 0;
-  float progress = 0.0f;
-};
-
 namespace internals {
 
+class FilesAllocator;
 class SecureUrlProvider;
 
 inline constexpr const char* productFilesDownloaderChannel = "ProductFilesDownloader";
+
+// The volume name of a path for an error, or "" when it cannot be told.
+std::string deviceNameForErrors(const std::string& path);
 
 class DownloadController {
 public:
@@ -127,6 +124,8 @@ private:
   struct ChunkOutcome;
   using Function = std::function<void(FileDownloader&)>;
 
+  // A resume state speaks only of the partial file it was written with.
+  void dropResumeStatesWithoutPartialFiles(const ProductContents& contents);
   void sendRequestsForFiles(std::uint8_t generation, const fundamentals::ProductId& productId,
                             const content_system_base::ProductContentFiles& files,
                             const std::shared_ptr<const DownloadContext>& download, CdnMetrics& metrics);
@@ -214,6 +213,7 @@ private:
   const fundamentals::PauseSignal& pauseSignal_;
   SubChunkCalculator subChunkCalculator_;
   std::unique_ptr<DownloadStatePersistence> downloadStatePersistence_;
+  std::unique_ptr<FilesAllocator> filesAllocator_;
   fundamentals::StdChronoClock<std::chrono::system_clock> systemClock_;
   std::shared_ptr<SecureUrlProvider> secureUrlProvider_;
   std::map<std::uint64_t, std::unique_ptr<SubChunk>> downloadsInProgress_;

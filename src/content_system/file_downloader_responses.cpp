@@ -35,19 +35,19 @@ using service_library::Logger;
 
 namespace {
 
-std::string responseDeviceName(const std::string& path) {
+bool isSameChunk(const FileDownloader::SubChunk& left, const FileDownloader::SubChunk& right) {
+  return left.productId == right.productId && left.file == right.file && left.chunk == right.chunk;
+}
+
+}  // namespace
+
+std::string deviceNameForErrors(const std::string& path) {
   try {
     return file_system::determineDeviceName(path);
   } catch (const std::exception&) {
     return "";
   }
 }
-
-bool isSameChunk(const FileDownloader::SubChunk& left, const FileDownloader::SubChunk& right) {
-  return left.productId == right.productId && left.file == right.file && left.chunk == right.chunk;
-}
-
-}  // namespace
 
 std::unique_ptr<FileDownloader::SubChunk> FileDownloader::findAndMoveSubChunk(std::uint64_t id) {
   const auto found = downloadsInProgress_.find(id);
@@ -114,7 +114,7 @@ void FileDownloader::writeSubChunkToDisk(const SubChunk& subChunk, const http::H
   const auto offset = subChunkCalculator_.subChunkOffsetInInstallLocation(*subChunk.chunk, subChunk.index);
   if (!file_system::writeToFile(path, std::string_view(response.content.constData(), response.content.size()),
                                 offset)) {
-    throw DiskAccessError("Writing to file " + path + " failed.", responseDeviceName(path));
+    throw DiskAccessError("Writing to file " + path + " failed.", deviceNameForErrors(path));
   }
   persistSubChunkIfAppropriate(subChunk);
 }
@@ -304,7 +304,7 @@ void FileDownloader::gotAllSubChunksForChunk(std::vector<SubChunk> subChunks, Cd
       const auto part = file_system::filePartialContents(path, fileRanges[i].first, fileRanges[i].second);
       if (!part) {
         Logger::Error("Reading back from file '{}' failed.", path);
-        throw DiskAccessError("Failed reading back part of chunk", responseDeviceName(path));
+        throw DiskAccessError("Failed reading back part of chunk", deviceNameForErrors(path));
       }
       joined += *part;
     }
@@ -329,7 +329,7 @@ void FileDownloader::gotAllSubChunksForChunk(std::vector<SubChunk> subChunks, Cd
     }
     if (!file_system::writeToFile(path, inflated, chunk.offsetInInstallLocation)) {
       Logger::Error("Writing to file '{}' failed.", path);
-      throw DiskAccessError("Writing to file " + path + " failed.", responseDeviceName(path));
+      throw DiskAccessError("Writing to file " + path + " failed.", deviceNameForErrors(path));
     }
     // The bytes just written are the ones checked, without reading them back.
     if (!chunk.hash.empty() && hashing::md5StringHasher(inflated) != chunk.hash) {
@@ -456,7 +456,7 @@ void FileDownloader::renameCompleteFile(const fundamentals::ProductId& productId
         if (onMoved) onMoved();
       },
       [source](const std::exception& error) {
-        throw DiskAccessError("Failed renaming file '" + source + "'", responseDeviceName(source), error);
+        throw DiskAccessError("Failed renaming file '" + source + "'", deviceNameForErrors(source), error);
       });
 }
 

@@ -15,4 +15,11 @@ OutOfDiskSpaceError::OutOfDiskSpaceError(std::string message, std::string device
       requiredBytes_(requiredBytes),
       availableBytes_(availableBytes) {}
 
+OutOfDiskSpaceError::OutOfDiskSpaceError(std::string message, std::string deviceName, std::uint64_t requiredBytes,
+                                         std::uint64_t availableBytes, const std::exception& cause)
+    : ContentSystemError(std::move(message), cause),
+      deviceName_(std::move(deviceName)),
+      requiredBytes_(requiredBytes),
+      availableBytes_(availableBytes) {}
+
 }  // namespace tavrel::content_system_base

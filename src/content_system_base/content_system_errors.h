@@ -30,6 +30,8 @@ class OutOfDiskSpaceError : public ContentSystemError {
 public:
   OutOfDiskSpaceError(std::string message, std::string deviceName, std::uint64_t requiredBytes,
                       std::uint64_t availableBytes);
+  OutOfDiskSpaceError(std::string message, std::string deviceName, std::uint64_t requiredBytes,
+                      std::uint64_t availableBytes, const std::exception& cause);
   const std::string& deviceName() const { return deviceName_; }
   std::uint64_t requiredBytes() const { return requiredBytes_; }
   std::uint64_t availableBytes() const { return availableBytes_; }
