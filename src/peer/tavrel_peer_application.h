@@ -1,0 +1,51 @@
+#pragma once
+// The one application object of the peer library: its names, the remote configuration merged
+// into every configuration built (generic content, then the first user override that lists the
+// signed-in user), and the signed-in user.
+//
+//   auto application = std::make_shared<tavrel::peer::TavrelPeerApplication>();
+//   if (!application->Initialize(clientId, clientSecret, ".")) { ... }
+//   application->SetRemoteConfiguration(document);   // {"version": ..., "content": {..., "user_overrides": [...]}}
+//   application->SetUser(user);
+//   application->Reconfigure();
+//
+// The main configuration file wins over remote configuration, which wins over the default
+// file. Remote configuration never moves the communication service (its descriptor or
+// endpoint), the authentication endpoint or the local data folder: such members are skipped.
+
+#include <memory>
+#include <optional>
+
+#include "peer/facade/application_base.h"
+#include "peer/tavrel_common/entity_id.h"
+#include "peer/tavrel_peer_configuration.h"
+
+namespace tavrel::peer {
+
+class TavrelPeerApplication : public common_1_92_2::ApplicationBase<TavrelPeerApplication, TavrelPeerConfiguration> {
+public:
+  static constexpr const char* CONFIG_FILE_NAME = "TavrelPeer";
+  static constexpr const char* APP_NAME = "tavrel_peer";
+  static constexpr const char* APP_VERSION = "1.114.12.0";
+
+  explicit TavrelPeerApplication(std::shared_ptr<zarn_1_92_2::ILoggerRoot> loggerRoot = nullptr);
+  ~TavrelPeerApplication() override;
+
+  // Takes effect with the next `Reconfigure`.
+  void SetRemoteConfiguration(const zarn_1_92_2::JsonObject& document);
+  void SetUser(const common_1_92_2::UserID& user);
+
+protected:
+  // False when a content object was applied only in part.
+  bool PerformAdditionalConfiguration(const std::shared_ptr<TavrelPeerConfiguration>& configuration) override;
+
+private:
+  bool ApplyContent(TavrelPeerConfiguration& configuration, zarn_1_92_2::JsonObject& content, const char* what);
+  // The first override whose "user_ids" lists the user; its "content" may be missing.
+  std::optional<zarn_1_92_2::JsonObject> FindUserOverride(zarn_1_92_2::JsonObject& content);
+
+  std::optional<zarn_1_92_2::JsonObject> remoteConfiguration_;
+  std::optional<common_1_92_2::UserID> user_;
+};
+
+}  // namespace tavrel::peer
