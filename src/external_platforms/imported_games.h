@@ -1,0 +1,30 @@
+#pragma once
+// What an integration reports of the user's games on its platform: the games owned there and
+// the games each subscription makes available.
+//
+//   ImportedGame owned{GameReleaseKey("steam_730")};
+//   SubscriptionGame offered{GameReleaseKey("xboxone_9"), "Title", std::nullopt, std::nullopt};
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fundamentals/game_release_key.h"
+
+namespace tavrel::external_platforms_fundamentals {
+
+struct ImportedGame {
+  fundamentals::GameReleaseKey releaseKey;
+  friend bool operator==(const ImportedGame&, const ImportedGame&) = default;
+};
+
+struct SubscriptionGame {
+  fundamentals::GameReleaseKey releaseKey;
+  std::optional<std::string> title;
+  // Seconds since the epoch.
+  std::optional<std::int64_t> startTime;
+  std::optional<std::int64_t> endTime;
+  friend bool operator==(const SubscriptionGame&, const SubscriptionGame&) = default;
+};
+
+}  // namespace tavrel::external_platforms_fundamentals
