@@ -21,6 +21,17 @@ DiffPatchAlgorithm diffPatchAlgorithmFromManifest(const std::string& text) {
 
 bool isSupportedDiffPatchAlgorithm(DiffPatchAlgorithm algorithm) { return algorithm == DiffPatchAlgorithm::Xdelta3; }
 
+const SupportInfo* matchingSupportCommand(const std::vector<SupportInfo>& commands, const std::string& path) {
+  for (const auto& command : commands) {
+    const auto& executable = command.executablePath;
+    if (executable.size() >= path.size() &&
+        executable.compare(executable.size() - path.size(), path.size(), path) == 0) {
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
 namespace generation2 {
 namespace {
 
@@ -108,17 +119,6 @@ void setGen2SfcReference(PhysicalFile& file, const json::Object& item,
   verifyFieldNotNull("SFC ref", reference, "size");
   file.setSfcReference({*containerMd5, reference.get<std::uint64_t>("offset", "SFC ref"),
                         reference.get<std::uint64_t>("size", "SFC ref")});
-}
-
-const SupportInfo* matchingSupportCommand(const std::vector<SupportInfo>& commands, const std::string& path) {
-  for (const auto& command : commands) {
-    const auto& executable = command.executablePath;
-    if (executable.size() >= path.size() &&
-        executable.compare(executable.size() - path.size(), path.size(), path) == 0) {
-      return &command;
-    }
-  }
-  return nullptr;
 }
 
 template <typename File>

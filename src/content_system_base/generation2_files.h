@@ -33,6 +33,9 @@ struct SupportInfo {
   std::string arguments;
 };
 
+// The first command whose executable path ends with `path` (exact, case-sensitive); null if none.
+const SupportInfo* matchingSupportCommand(const std::vector<SupportInfo>& commands, const std::string& path);
+
 // "xdelta3" exactly; anything else is `Unknown`.
 DiffPatchAlgorithm diffPatchAlgorithmFromManifest(const std::string& text);
 bool isSupportedDiffPatchAlgorithm(DiffPatchAlgorithm algorithm);
