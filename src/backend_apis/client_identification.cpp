@@ -13,6 +13,7 @@
 #include "http/tls_and_network.h"
 #include "preferences/config_preferences.h"
 #include "preferences/configuration_provider.h"
+#include "problem_reporter/http_legacy_report_transport.h"
 #include "problem_reporter/problem_reporter.h"
 #include "problem_reports/http_report_transport.h"
 #include "problem_reports/problem_report_sender.h"
@@ -35,6 +36,10 @@ std::string zarnUserAgent() {
 void initialiseProblemReportSender(bool enabled, const std::string& updateChannel) {
   static const auto& reportClock = fundamentals::stdChronoClock<std::chrono::steady_clock>;
   problem_reporter::legacy::ProblemReporter::initialize();
+  // Both transports are created here, on the thread that runs the client's event loop.
+  problem_reporter::legacy::ProblemReporter::Instance().setTransport(
+      std::make_shared<problem_reporter::legacy::HttpLegacyReportTransport>(
+          [] { return preferences::ConfigurationProvider::instance().problemReportsHost(true); }));
   problem_reports::ProblemReportSender::initialise(
       reportClock, enabled,
       [] {
@@ -44,7 +49,6 @@ void initialiseProblemReportSender(bool enabled, const std::string& updateChanne
       updateChannel, std::string(client_base::tavrelName()), client_base::tavrelVersion(),
       fundamentals::constants::environment::tavrelClientClientId());
   auto& sender = problem_reports::ProblemReportSender::instance();
-  // Created here, on the thread that runs the client's event loop, where the replies are handled.
   sender.setTransport(std::make_shared<problem_reports::HttpReportTransport>());
   sender.registerProviderForKey(std::string(http::userAgentHeader),
                                 [] { return fundamentals::Optional<std::string>(zarnUserAgent()); });

@@ -1,5 +1,6 @@
 #include "problem_reporter/problem_reporter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 
@@ -11,6 +12,8 @@
 #include "file_system/directory_listing.h"
 #include "fundamentals/constants.h"
 #include "fundamentals/json_message_builder.h"
+#include "fundamentals/string_algorithms.h"
+#include "json/masking.h"
 #include "service_library/logger.h"
 
 namespace tavrel::problem_reporter::legacy {
@@ -26,6 +29,28 @@ const std::string installationLog = "PrivilegedServiceInstallation.log";
 std::string errorText(const std::exception& error) {
   if (const auto* library = dynamic_cast<const Poco::Exception*>(&error)) return library->displayText();
   return error.what();
+}
+
+// Addresses and command lines can carry secure-link tokens, signatures or credentials: they go masked.
+std::string maskedText(std::string text) {
+  const auto lowered = fundamentals::string_algorithms::toLower(text);
+  if (lowered.find("signature") != std::string::npos || lowered.find("secret") != std::string::npos) {
+    return fundamentals::string_algorithms::obfuscate(std::move(text));
+  }
+  return json::internals::maskedFreeText(std::move(text));
+}
+
+// Only the options that carry credentials are masked; the rest of the command line stays readable.
+std::string maskedCommandLine(const std::string& commandLine) {
+  std::string masked;
+  std::size_t start = 0;
+  while (start <= commandLine.size()) {
+    const auto end = std::min(commandLine.find(' ', start), commandLine.size());
+    if (start > 0) masked += ' ';
+    masked += maskedText(commandLine.substr(start, end - start));
+    start = end + 1;
+  }
+  return masked;
 }
 
 }  // namespace
@@ -66,7 +91,8 @@ void ProblemReporter::setMinimumInterval(std::chrono::seconds interval) {
 void ProblemReporter::processRequireElevationFailure(const std::string& executable, const std::string& arguments,
                                                      const std::string& workingDir) {
   sendProblemReport("Process-Require-Elevation-Failure", {}, {privilegedServiceLog, installationLog},
-                    fmt::format("executable: {}\narguments: {}\nworkingDir: {}", executable, arguments, workingDir));
+                    fmt::format("executable: {}\narguments: {}\nworkingDir: {}", executable,
+                                maskedCommandLine(arguments), workingDir));
 }
 
 void ProblemReporter::criticalErrorDuringClientTask(const Poco::Exception& error, const std::string& taskId,
@@ -101,26 +127,26 @@ void ProblemReporter::cdnRemovedFromMultiCdnPool(const std::string& productId, c
 void ProblemReporter::failedGettingFileUrl(const std::string& productId, const std::string& request,
                                            std::int32_t httpStatus) {
   sendProblemReport("Failed-Getting-File-URL", {{"productId", productId}, {"httpStatus", std::to_string(httpStatus)}},
-                    {}, request);
+                    {}, maskedText(request));
 }
 
 void ProblemReporter::receivedResponseErrorForMultiCdn(const std::string& productId, const std::string& file,
                                                        const std::string& url, std::int32_t httpStatus) {
   sendProblemReport("Received-MultiCDN-Response",
                     {{"productId", productId}, {"httpStatus", std::to_string(httpStatus)}}, {},
-                    fmt::format("file: {}\nurl: {}\n", file, url));
+                    fmt::format("file: {}\nurl: {}\n", file, maskedText(url)));
 }
 
 void ProblemReporter::permanentDownloadFailure(const std::string& productId, const std::string& filePath,
                                                const std::string& url, const std::string& reason) {
   sendProblemReport("Permanent-Download-Failure", {{"productId", productId}, {"reason", reason}}, {},
-                    fmt::format("url: {}\nfilePath: {}\n", url, filePath));
+                    fmt::format("url: {}\nfilePath: {}\n", maskedText(url), filePath));
 }
 
 void ProblemReporter::permanentDecompressionError(const std::string& productId, const std::string& filePath,
                                                   const std::string& url) {
   sendProblemReport("Permanent-Decompression-Failure", {{"productId", productId}}, {},
-                    fmt::format("url: {}\nfilePath: {}\n", url, filePath));
+                    fmt::format("url: {}\nfilePath: {}\n", maskedText(url), filePath));
 }
 
 void ProblemReporter::diffPatchFailed(const std::string& productId, const std::string& targetFilePathName,
@@ -151,7 +177,7 @@ void ProblemReporter::fetchingProductConfigurationFailed(const std::string& prod
                                                          std::int64_t responseCode, const std::string& error) {
   sendProblemReport("Fetching-Product-Configuration-Failed",
                     {{"productId", productId}, {"responseCode", std::to_string(responseCode)}}, {},
-                    "url: " + url + "\nerror: " + error + "\n");
+                    "url: " + maskedText(url) + "\nerror: " + error + "\n");
 }
 
 void ProblemReporter::parsingProductConfigurationFailed(const std::string& productId, const std::string& content) {

@@ -13,6 +13,7 @@
 #include "fundamentals/enum_traits.h"
 #include "fundamentals/platform.h"
 #include "preferences/config_preferences.h"
+#include "problem_reporter/http_legacy_report_transport.h"
 #include "problem_reports/http_report_transport.h"
 #include "problem_reports/initialization_failed_type.h"
 #include "problem_reports/problem_report_sender.h"
@@ -57,6 +58,10 @@ TEST(ClientIdentification, EveryTypedReportCarriesTheUserAgentAndTheStoredInstan
   const auto transport = std::make_shared<RecordingReportTransport>();
   const auto previous = sender.setTransport(transport);
   EXPECT_TRUE(std::dynamic_pointer_cast<problem_reports::HttpReportTransport>(previous));
+  auto& legacyReporter = problem_reporter::legacy::ProblemReporter::Instance();
+  const auto legacyTransport = legacyReporter.setTransport(nullptr);
+  EXPECT_TRUE(std::dynamic_pointer_cast<problem_reporter::legacy::HttpLegacyReportTransport>(legacyTransport));
+  legacyReporter.setTransport(legacyTransport);
   sender.setMinimumInterval(std::chrono::seconds(0));
   sender.send<problem_reports::InitializationFailedType>("first", fundamentals::nullopt, fundamentals::nullopt,
                                                          fundamentals::nullopt);
