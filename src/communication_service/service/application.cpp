@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "communication_service/service/broker_proxy.h"
 #include "communication_service/service/communication_service_context.h"
 #include "communication_service/service/communication_service_impl.h"
 #include "communication_service/service/error_handler_manager.h"
@@ -16,6 +17,7 @@
 #include "communication_service/service/zarn_pb_session_manager.h"
 #include "communication_service/tavrel_common/tavrel_authenticated_http_client.h"
 #include "communication_service/zarn_utils/data_processor/data_processor.h"
+#include "communication_service/zarn_utils/error.h"
 #include "communication_service/zarn_utils/listeners/listener_registry.h"
 #include "communication_service/zarn_utils/logging/logging_core.h"
 #include "communication_service/zarn_utils/random.h"
@@ -239,6 +241,19 @@ void TavrelCommunicationService::runInContainer(service_library::IServiceContain
   remoteConfigurationManager->ReloadConfigurationFromCache();
   remoteConfigurationManager->SendRequest();
   const zarn::TimeInterval sleepTime = configuration->GetMainThreadSleepTime();
+  if (configuration->IsBrokerEnabled() && !clientContext_->HasBrokerProxy()) {
+    auto proxy =
+        std::make_shared<BrokerProxy>(logger_.GetLoggerRoot(), application.GetScheduler().get(),
+                                      application.GetDataProcessorManager().get(), application.GetListenerRegistry());
+    try {
+      proxy->Initialize(clientContext_->GetAuthClient(), clientContext_->GetClientID(),
+                        clientContext_->GetUserIdentityProvider());
+      clientContext_->SetBrokerProxy(std::move(proxy));
+    } catch (const zarn::IError& error) {
+      // Local programs then get 501 for broker requests; everything else is still served.
+      logger_.Error("Broker relay unavailable: %s", error.ToString(true).c_str());
+    }
+  }
   if (!clientContext_->GetGameSessionManager())
     clientContext_->SetGameSessionManager(std::make_shared<GameSessionManager>(
         logger_.GetLoggerRoot(), application.GetDataProcessorManager().get(), application.GetScheduler().get(),

@@ -1,5 +1,6 @@
 #include "communication_service/service/overlay_link.h"
 
+#include "communication_service/service/broker_proxy.h"
 #include "communication_service/service/game_session_manager.h"
 #include "communication_service/tavrel_common/game_service_records.h"
 #include "communication_service/zarn_utils/network/authenticated_http_client.h"
@@ -21,8 +22,11 @@ OverlayZarnPbSession::OverlayZarnPbSession(std::shared_ptr<zarn::ILoggerRoot> lo
   registry.RegisterMessageHandler(
       std::make_shared<OverlayAccessTokenRequestHandler>(loggerRoot, this, std::move(userClient)));
   logger_.Info("Register overlay handlers");
-  // Broker relay handlers join here once the service has a broker proxy.
-  (void)brokerProxy;
+  if (brokerProxy) {
+    registry.RegisterMessageHandler(std::make_shared<BrokerAuthRequestHandler>(loggerRoot, this));
+    registry.RegisterMessageHandler(
+        std::make_shared<BrokerSubscribeForTopicRequestHandler>(loggerRoot, this, std::move(brokerProxy)));
+  }
   registry.RegisterMessageHandler(std::make_shared<OverlayInitializationNotificationHandler>(loggerRoot, this));
 }
 

@@ -1,6 +1,7 @@
 #include "communication_service/service/zarn_pb_session.h"
 
 #include "communication_service/service/application.h"
+#include "communication_service/service/broker_proxy.h"
 #include "communication_service/service/communication_service_context.h"
 #include "communication_service/service/tavrel_client_config_reader.h"
 #include "communication_service/service/zarn_pb_request_handlers.h"
@@ -89,6 +90,11 @@ void ZarnPbSession::InitializeBasicHandlers() {
   registry.RegisterMessageHandler(std::make_shared<ZarnPbAuthInfoRequestHandler>(loggerRoot_, this));
   registry.RegisterMessageHandler(std::make_shared<ZarnPbLibraryInfoRequestHandler>(loggerRoot_, this));
   registry.RegisterMessageHandler(std::make_shared<ZarnPbConfigureEnvironmentRequestHandler>(loggerRoot_, this));
+  if (serviceContext_->HasBrokerProxy()) {
+    registry.RegisterMessageHandler(std::make_shared<BrokerAuthRequestHandler>(loggerRoot_, this));
+    registry.RegisterMessageHandler(
+        std::make_shared<BrokerSubscribeForTopicRequestHandler>(loggerRoot_, this, serviceContext_->GetBrokerProxy()));
+  }
   registry.RegisterMessageHandler(std::make_shared<ZarnPbStartGameSessionRequestHandler>(loggerRoot_, this));
 }
 

@@ -21,10 +21,12 @@
 
 #include "communication_service/service/tests/run_folder.h"
 #include "protocols/communication_service.pb.h"
+#include "protocols/frame.h"
 #include "protocols/header.pb.h"
 #include "protocols/overlay_for_client.pb.h"
 #include "protocols/overlay_for_peer.pb.h"
 #include "protocols/overlay_for_service.pb.h"
+#include "protocols/webbroker_service.pb.h"
 #include "tests/support/temporary_root.h"
 #include "tests/support/test_backend.h"
 
@@ -119,6 +121,12 @@ protected:
       text += content.str();
     }
     return text;
+  }
+
+  // A configuration member that moves the session server to a free port, followed by a comma.
+  static std::string freeSessionEndpoint() {
+    return R"("communication_service": {"host": "127.0.0.1", "ssl": false, "port": )" +
+           std::to_string(test_support::freeTcpPort()) + "}, ";
   }
 
   void writeConfiguration(const std::string& content) {
@@ -231,16 +239,17 @@ TEST_F(RunningServiceTest, TerminationSignalRemovesTheControlFileAndEndsWithZero
 
 TEST_F(RunningServiceTest, TheCrashSelfTestEndsTheServiceAbnormallyOnlyWithTheReporterOn) {
   ASSERT_TRUE(testing::PrepareDesktopUser("1001", "player", "placeholder-token"));
-  writeConfiguration(R"({"content": {"crash_reporter_test_kill_itself": true}})");
+  writeConfiguration(R"({"content": {)" + freeSessionEndpoint() + R"("crash_reporter_test_kill_itself": true}})");
   createControlFile();
   start();
   ASSERT_TRUE(waitForLogLine("CommunicationService starting in user process mode"));
   std::this_thread::sleep_for(1500ms);
-  ASSERT_EQ(0, ::waitpid(child_, nullptr, WNOHANG));
+  ASSERT_EQ(0, ::waitpid(child_, nullptr, WNOHANG)) << logs();
   ::kill(child_, SIGTERM);
   ASSERT_EQ(0, waitForExit());
 
-  writeConfiguration(R"({"content": {"crash_reporter_enabled": true, "crash_reporter_test_kill_itself": true}})");
+  writeConfiguration(R"({"content": {)" + freeSessionEndpoint() +
+                     R"("crash_reporter_enabled": true, "crash_reporter_test_kill_itself": true}})");
   createControlFile();
   start();
   EXPECT_EQ(1000 + SIGABRT, waitForExit());
@@ -250,7 +259,9 @@ TEST_F(RunningServiceTest, TwoGraphicalSessionsStopTheServiceAndItsControlFile) 
   const std::string otherUser = ::geteuid() == 65534 ? "0" : "65534";
   test_support::writeTextFile(root.path() / "sessions/1", "UID=" + otherUser + "\nTYPE=x11\n");
   test_support::writeTextFile(root.path() / "sessions/2", "UID=" + otherUser + "\nTYPE=wayland\n");
-  writeConfiguration(R"({"content": {}})");
+  std::string endpoint = freeSessionEndpoint();
+  endpoint.resize(endpoint.size() - 2);  // no member follows
+  writeConfiguration(R"({"content": {)" + endpoint + "}}");
   ASSERT_TRUE(testing::PrepareDesktopUser("1001", "player", "placeholder-token"));
   createControlFile();
   start();
@@ -627,6 +638,71 @@ TEST_F(GameSessionTest, APipePathHeldByAnythingElseFailsTheOverlayStart) {
   EXPECT_EQ(500, startGameSession(*desktop, 5000, 1));
   EXPECT_EQ(fs::file_type::regular, fs::status(pipeBase(5000).string() + ".pull").type());
   EXPECT_FALSE(fs::exists(pipeBase(5000).string() + ".push"));
+}
+
+namespace wb = protocols::webbroker_service;
+
+TEST_F(SessionServerTest, BrokerTopicsReachEverySubscriber) {
+  test_support::writeTextFile(root.path() / "route", "Iface\tDestination\tGateway\tFlags\neth0\t00000000\t01\t0003\n");
+  remember("TAVREL_ROUTE_TABLE", root.path() / "route");
+  backend.route("*", "/token",
+                {.status = 200,
+                 .body = R"({"session_id":"5","access_token":"access-1","refresh_token":"r","expires_in":3600,)"
+                         R"("user_id":"1001"})"});
+  backend.webSocketRoute("/clients/1234/users/1001/push");
+  const std::string backendEndpoint =
+      R"({"host": "127.0.0.1", "ssl": false, "port": )" + std::to_string(backend.port()) + "}";
+  startService(R"("broker_enabled": true, "auth_web_api": )" + backendEndpoint + R"(, "broker": )" + backendEndpoint +
+               ", ");
+  auto first = connect();
+  auto second = connect();
+  ASSERT_TRUE(first->connected() && second->connected()) << logs();
+  const auto auth = first->request(wb::MESSAGE_SORT, wb::AUTH_REQUEST, 1, "anything");
+  ASSERT_TRUE(auth) << logs();
+  EXPECT_EQ(200, auth->header.code());
+
+  wb::SubscribeTopicRequest subscribe;
+  subscribe.set_topic("friends");
+  first->send(wb::MESSAGE_SORT, wb::SUBSCRIBE_TOPIC_REQUEST, 2, subscribe.SerializeAsString());
+  second->send(wb::MESSAGE_SORT, wb::SUBSCRIBE_TOPIC_REQUEST, 1, subscribe.SerializeAsString());
+  const auto broker = backend.acceptWebSocket(std::chrono::seconds(20));
+  ASSERT_TRUE(broker) << logs();
+  std::string received;
+  std::optional<protocols::Frame> request;
+  while (!request) {
+    const auto frame = broker->receive(std::chrono::seconds(10));
+    ASSERT_TRUE(frame) << logs();
+    received += frame->payload;
+    request = protocols::tryReadFrame(received, 1 << 20);
+  }
+  ASSERT_EQ(wb::SUBSCRIBE_TOPIC_REQUEST, request->header.type());
+  zarn::protocols::pb::Header answer;
+  answer.set_sort(wb::MESSAGE_SORT);
+  answer.set_type(wb::SUBSCRIBE_TOPIC_RESPONSE);
+  answer.set_rseq(request->header.oseq());
+  broker->send(protocols::writeFrame(answer, std::string()));
+  for (FramedClient* client : {first.get(), second.get()}) {
+    const auto subscribed = client->receive(wb::MESSAGE_SORT, wb::SUBSCRIBE_TOPIC_RESPONSE);
+    ASSERT_TRUE(subscribed) << logs();
+    EXPECT_EQ(200, subscribed->header.code());
+    wb::SubscribeTopicResponse response;
+    ASSERT_TRUE(response.ParseFromString(subscribed->content));
+    EXPECT_EQ("friends", response.topic());
+  }
+
+  wb::MessageFromTopic pushed;
+  pushed.set_topic("friends");
+  pushed.set_content("hello");
+  zarn::protocols::pb::Header push;
+  push.set_sort(wb::MESSAGE_SORT);
+  push.set_type(wb::MESSAGE_FROM_TOPIC);
+  broker->send(protocols::writeFrame(push, pushed.SerializeAsString()));
+  for (FramedClient* client : {first.get(), second.get()}) {
+    const auto relayed = client->receive(wb::MESSAGE_SORT, wb::MESSAGE_FROM_TOPIC);
+    ASSERT_TRUE(relayed) << logs();
+    EXPECT_EQ(pushed.SerializeAsString(), relayed->content);
+    EXPECT_EQ(0u, relayed->header.oseq());
+  }
 }
 
 }  // namespace
