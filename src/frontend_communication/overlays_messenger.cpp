@@ -35,7 +35,7 @@ bool hasValue(const Poco::JSON::Object& object, const std::string& name) {
 
 }  // namespace
 
-OverlaysMessenger::OverlaysMessenger(service_message_interchange::CommServiceInterface& link) : link_(link) {}
+OverlaysMessenger::OverlaysMessenger(service_message_interchange::AbstractCommServiceInterface& link) : link_(link) {}
 
 void OverlaysMessenger::onAboutToAttachOverlay(process_launching::Pid processId,
                                                const fundamentals::GameReleaseKey& key) {

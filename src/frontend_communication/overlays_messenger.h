@@ -7,7 +7,7 @@
 // thread: the maps are guarded by one lock, and no signal is emitted while it is held.
 //
 //   OverlaysMessenger overlays(link);
-//   QObject::connect(&link, &CommServiceInterface::overlayFrontendInitDataRequestReceived, &overlays,
+//   QObject::connect(&link, &AbstractCommServiceInterface::overlayFrontendInitDataRequestReceived, &overlays,
 //                    &OverlaysMessenger::handleOverlayFrontendInitDataRequest, Qt::DirectConnection);
 //   QObject::connect(&overlays, &OverlaysMessenger::fetchProductDetailsForOverlayInit, &fetcher,
 //                    &Fetcher::fetch, Qt::QueuedConnection);
@@ -60,7 +60,7 @@ class OverlaysMessenger : public QObject, public MessageSender, public communica
   Q_OBJECT
 
 public:
-  explicit OverlaysMessenger(service_message_interchange::CommServiceInterface& link);
+  explicit OverlaysMessenger(service_message_interchange::AbstractCommServiceInterface& link);
 
   // Forgets the product's processes and drops its waiting init requests unanswered.
   void overlayClosed(const fundamentals::ProductId& productId);
@@ -90,7 +90,7 @@ private:
   void fetchProductDetails(const Poco::SharedPtr<Poco::JSON::Object>& arguments, std::uint32_t oseq);
   void sendExternalChatMessage(const Poco::SharedPtr<Poco::JSON::Object>& arguments, std::uint32_t oseq);
 
-  service_message_interchange::CommServiceInterface& link_;
+  service_message_interchange::AbstractCommServiceInterface& link_;
   std::mutex mutex_;
   std::multimap<fundamentals::ProductId, std::uint32_t> pendingInitRequests_;
   std::map<process_launching::Pid, fundamentals::ProductId> attachedProcesses_;

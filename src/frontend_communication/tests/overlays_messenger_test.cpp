@@ -1,3 +1,4 @@
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,16 +37,55 @@ namespace overlay = protocols::overlay_for_client;
 
 [[maybe_unused]] const bool overlayLogging = test_support::startTestLoggerBeforeTests({});
 
-// The link's frames as the communication service would receive them, from any thread.
-class RecordingLink {
+// The link as the communication service sees it: every answer and message the messenger gives
+// it, as the frame the connection would write; overlay requests are delivered as the link would.
+class RecordingCommService : public service_message_interchange::AbstractCommServiceInterface {
 public:
-  RecordingLink() {
-    link.setFrameSender([this](std::string bytes) {
-      std::lock_guard lock(mutex_);
-      frames_.push_back(protocols::readFrame(bytes, 1 << 20));
-      return true;
-    });
+  using SequenceNumberType = service_message_interchange::SequenceNumberType;
+
+  void start(const std::string&, const std::string&, const std::string&) override {}
+  void stop(bool) override {}
+  bool isConnected() const override { return true; }
+  SequenceNumberType synchronizeStorage(const service_message_interchange::StorageLocations&, const std::string&,
+                                        const std::string&, std::uint64_t,
+                                        protocols::communication_service::SynchronizationPolicy,
+                                        std::uint32_t) override {
+    return 0;
   }
+  SequenceNumberType startGameSession(std::uint32_t, fundamentals::OverlaySupport) override { return 0; }
+  SequenceNumberType subscribeToPusherNotificationType(const std::string&) override { return 0; }
+  SequenceNumberType abortCloudSync(const std::string&) override { return 0; }
+  SequenceNumberType joinGame(std::uint64_t, const std::string&, const std::string&) override { return 0; }
+
+  void initializeOverlay(SequenceNumberType rseq, const std::string& data) override {
+    overlay::OverlayFrontendInitDataResponse response;
+    response.set_init_data(data);
+    record(responseHeader(overlay::OVERLAY_FRONTEND_INIT_DATA_RESPONSE, rseq), response.SerializeAsString());
+  }
+  void initializeOverlayError(SequenceNumberType rseq, zarn::protocols::pb::Header_Code code,
+                              const std::string& text) override {
+    auto header = responseHeader(overlay::OVERLAY_FRONTEND_INIT_DATA_RESPONSE, rseq);
+    header.set_code(code);
+    header.set_description(text);
+    record(header, std::string());
+  }
+  SequenceNumberType passDataToOverlay(std::uint32_t processId, const std::string& data) override {
+    overlay::ClientToOverlayRequest request;
+    request.set_process_id(processId);
+    request.set_data(data);
+    protocols::Header header;
+    header.set_sort(overlay::MESSAGE_SORT);
+    header.set_type(overlay::CLIENT_TO_OVERLAY_REQUEST);
+    header.set_oseq(++nextOseq_);
+    record(header, request.SerializeAsString());
+    return header.oseq();
+  }
+  void respondToOverlayRequest(SequenceNumberType rseq, const std::string& data) override {
+    overlay::OverlayToClientResponse response;
+    response.set_data(data);
+    record(responseHeader(overlay::OVERLAY_TO_CLIENT_RESPONSE, rseq), response.SerializeAsString());
+  }
+
   std::vector<protocols::Frame> frames() const {
     std::lock_guard lock(mutex_);
     return frames_;
@@ -54,31 +94,43 @@ public:
     std::lock_guard lock(mutex_);
     frames_.clear();
   }
-  // An overlay's request as the service passes it on.
-  void receive(overlay::MessageType type, std::uint32_t oseq, const google::protobuf::MessageLite& request) {
+
+private:
+  static protocols::Header responseHeader(overlay::MessageType type, std::uint32_t rseq) {
     protocols::Header header;
     header.set_sort(overlay::MESSAGE_SORT);
     header.set_type(type);
-    header.set_oseq(oseq);
-    link.handleServiceFrame(protocols::readFrame(protocols::writeFrame(header, request), 1 << 20));
+    header.set_rseq(rseq);
+    header.set_code(protocols::Header::OK);
+    return header;
   }
+  void record(const protocols::Header& header, const std::string& content) {
+    std::lock_guard lock(mutex_);
+    frames_.push_back(protocols::readFrame(protocols::writeFrame(header, content), 1 << 20));
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<protocols::Frame> frames_;
+  std::atomic<std::uint32_t> nextOseq_{0};
+};
+
+class RecordingLink {
+public:
+  std::vector<protocols::Frame> frames() const { return link.frames(); }
+  void clear() { link.clear(); }
   void requestInitData(std::uint32_t oseq, std::uint32_t processId) {
     overlay::OverlayFrontendInitDataRequest request;
     request.set_process_id(processId);
-    receive(overlay::OVERLAY_FRONTEND_INIT_DATA_REQUEST, oseq, request);
+    emit link.overlayFrontendInitDataRequestReceived(oseq, request);
   }
   void command(std::uint32_t oseq, const std::string& json) {
     overlay::OverlayToClientRequest request;
     request.set_process_id(0);
     request.set_data(json);
-    receive(overlay::OVERLAY_TO_CLIENT_REQUEST, oseq, request);
+    emit link.overlayToClientRequestReceived(oseq, request);
   }
 
-  service_message_interchange::CommServiceInterface link;
-
-private:
-  mutable std::mutex mutex_;
-  std::vector<protocols::Frame> frames_;
+  RecordingCommService link;
 };
 
 std::string initData(const protocols::Frame& frame) {
@@ -107,9 +159,10 @@ protected:
     application();
     drainBus();
     QObject::connect(&link_.link,
-                     &service_message_interchange::CommServiceInterface::overlayFrontendInitDataRequestReceived,
+                     &service_message_interchange::AbstractCommServiceInterface::overlayFrontendInitDataRequestReceived,
                      &messenger_, &OverlaysMessenger::handleOverlayFrontendInitDataRequest, Qt::DirectConnection);
-    QObject::connect(&link_.link, &service_message_interchange::CommServiceInterface::overlayToClientRequestReceived,
+    QObject::connect(&link_.link,
+                     &service_message_interchange::AbstractCommServiceInterface::overlayToClientRequestReceived,
                      &messenger_, &OverlaysMessenger::handleOverlayToClientRequest, Qt::DirectConnection);
     QObject::connect(
         &messenger_, &OverlaysMessenger::fetchProductDetailsForOverlayInit, &messenger_,
