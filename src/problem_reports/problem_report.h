@@ -38,17 +38,39 @@ public:
   virtual void fillReportData(Poco::JSON::Object& data) const = 0;
 
   const std::string& type() const { return type_; }
+  // The client's environment, recorded when the report is made; empty texts while the sender is
+  // not initialised, and then the body has no "meta".
+  const std::string& applicationType() const { return applicationType_; }
+  const std::string& componentVersion() const { return componentVersion_; }
+  const std::string& reportedVersion() const { return reportedVersion_; }
+  const std::string& operatingSystem() const { return operatingSystem_; }
+  const std::string& detectedOsVersion() const { return detectedOsVersion_; }
+  const std::string& channel() const { return channel_; }
+  const fundamentals::Optional<std::string>& hostname() const { return hostname_; }
+  const fundamentals::Optional<std::string>& ethernetAddress() const { return ethernetAddress_; }
+  const std::string& environment() const { return environment_; }
   const std::string& subtype() const { return subtype_; }
   const std::string& createdAt() const { return createdAt_; }
   const std::string& uniqueId() const { return uniqueId_; }
 
-  // The whole body: "type", "uuid", "date" and "data" with "problem_sub_type" and the kind's fields.
+  // The whole body: "type", "uuid", "date", "meta" with the client's environment, and "data" with
+  // "problem_sub_type" and the kind's fields.
   Poco::JSON::Object generateData() const;
   // The description used in log lines; derived reports embed it in theirs.
   std::string description() const;
 
 private:
   std::string type_;
+  bool hasEnvironment_ = false;
+  std::string applicationType_;
+  std::string componentVersion_;
+  std::string reportedVersion_;
+  std::string operatingSystem_;
+  std::string detectedOsVersion_;
+  std::string channel_;
+  fundamentals::Optional<std::string> hostname_;
+  fundamentals::Optional<std::string> ethernetAddress_;
+  std::string environment_;
   std::string subtype_;
   std::string createdAt_;
   std::string uniqueId_;
@@ -58,6 +80,17 @@ std::ostream& operator<<(std::ostream& stream, const ProblemReport& report);
 
 // For `fillReportData`: an absent value leaves the key out.
 void setIfPresent(Poco::JSON::Object& data, const std::string& key, const fundamentals::Optional<std::string>& value);
+
+namespace internals {
+
+// The operating system's version text; empty when it cannot be read.
+std::string osVersionBuild();
+// The machine's name and hardware address leave it only outside production.
+fundamentals::Optional<std::string> hostname();
+fundamentals::Optional<std::string> ethernetAddress();
+std::string environmentName();
+
+}  // namespace internals
 
 // The identity under which the sender limits the rate of reports.
 struct ReportId {

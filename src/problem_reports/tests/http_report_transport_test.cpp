@@ -16,6 +16,7 @@
 #include "problem_reports/client_application_failed_type.h"
 #include "problem_reports/http_report_transport.h"
 #include "problem_reports/problem_report_sender.h"
+#include "service_library/environment_settings.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_backend.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 
 constexpr const char* reportingClientId = "tavrel-client-1";
 
@@ -78,13 +80,23 @@ TEST_F(ReportsOverHttp, ReportIsPostedAsJsonWithProviderHeaders) {
   EXPECT_EQ(request.header("X-Instance").value_or(""), "instance-7");
   EXPECT_FALSE(request.header("X-Nothing"));
   EXPECT_EQ(request.header("Content-Length").value_or(""), std::to_string(request.body.size()));
-  EXPECT_THAT(request.body, Not(HasSubstr(" ")));
+  EXPECT_THAT(request.body, Not(HasSubstr("\": ")));
+  EXPECT_THAT(request.body, Not(HasSubstr("\n")));
+  EXPECT_THAT(request.body, StartsWith(R"({"data":)"));
 
   const auto body = Poco::JSON::Parser().parse(request.body).extract<Poco::JSON::Object::Ptr>();
   EXPECT_EQ(body->getValue<std::string>("type"), "client_application_failed");
   const auto data = body->getObject("data");
   EXPECT_EQ(data->getValue<std::string>("problem_sub_type"), "unhandled_queue_thread_exception");
   EXPECT_EQ(data->getValue<std::string>("thread_name"), "Cacher");
+  const auto meta = body->getObject("meta");
+  EXPECT_EQ(meta->getValue<std::string>("application_type"), "Tavrel");
+  EXPECT_EQ(meta->getValue<std::string>("component_version"), "2.0.80.2");
+  EXPECT_EQ(meta->getValue<std::string>("update_channel"), "beta");
+  EXPECT_EQ(meta->getValue<std::string>("environment"), service_library::EnvironmentSettings::GetEnvironmentName());
+  EXPECT_EQ(meta->getObject("operating_system")->getValue<std::string>("name"), "osx");
+  // Outside production the machine names itself.
+  EXPECT_EQ(meta->has("hostname"), !service_library::EnvironmentSettings::IsProduction());
   EXPECT_THAT(log.lines(), HasSubstr("Successfully sent problem report 'unhandled_queue_thread_exception (type "
                                      "client_application_failed)'."));
 }
