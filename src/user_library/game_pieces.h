@@ -42,6 +42,10 @@ namespace tavrel::product_management {
 class ProductConfiguration;
 }
 
+namespace tavrel::website_data_legacy {
+class ProductDetails;
+}
+
 namespace tavrel::user_library::internals {
 
 using fundamentals::Optional;
@@ -587,6 +591,9 @@ class MetaGamePiece : public PerUserGamePiece {
 class GoodiesGamePiece : public PlainGamePiece {
   TAVREL_GAME_PIECE_TYPE(goodies)
   using PlainGamePiece::PlainGamePiece;
+  // The extras of the release and of its DLCs from the product details; without details, every
+  // section null. Unreadable details are logged and leave the value as it was.
+  void setValue(const Optional<website_data_legacy::ProductDetails>& details);
 };
 
 // ---- The user's own pieces ----

@@ -6,6 +6,7 @@
 
 #include "user_library/deserialization_visitor.h"
 #include "user_library/game_piece_factory.h"
+#include "website_data_legacy/product_details.h"
 
 namespace tavrel::user_library::internals {
 namespace {
@@ -370,6 +371,40 @@ TEST(GamePiecesTest, FeatureSettingsTextWithoutPassword) {
   EXPECT_NE(text.find("hunter2"), std::string::npos);  // the page needs it
   EXPECT_EQ(withoutBranchPassword(text).find("hunter2"), std::string::npos);
   EXPECT_NE(withoutBranchPassword(text).find(R"("branchPassword":null)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavrel::user_library::internals
+
+namespace tavrel::user_library::internals {
+namespace {
+
+TEST(GoodiesGamePieceTest, ExtrasOfTheReleaseThenOfEachDlc) {
+  website_data_legacy::ProductDetails details(fundamentals::ProductId(5), Language("en-US"),
+                                              website_data_legacy::ProductDetails::now());
+  details.downloads = R"({"bonus_content":[{"id":3,"name":"Map","total_size":10}],"installers":null,)"
+                      R"("patches":[{"id":"p","name":"Fix","language":"en","os":"linux","version":"1.1"}]})";
+  details.dlcDownloads = R"([{"id":6,"downloads":{"language_packs":[{"id":"l","name":"French","language":"fr-FR"}],)"
+                         R"("installers":[{"id":"i","name":"Setup","language":"en-US","os":"windows"}]}}])";
+  GoodiesGamePiece piece(gameKey);
+  piece.setValue(details);
+  EXPECT_EQ(piece.value()->serialized(),
+            R"({"bonuses":[{"gameReleaseKey":"zarn_5","id":"3","name":"Map","size":10}],)"
+            R"("installers":[{"gameReleaseKey":"zarn_6","id":"i","language":"en-US","name":"Setup","os":"windows",)"
+            R"("size":null,"version":null}],)"
+            R"("languagePacks":[{"gameReleaseKey":"zarn_6","id":"l","language":"fr-FR","name":"French","os":null,)"
+            R"("size":null,"version":null}],)"
+            R"("patches":[{"gameReleaseKey":"zarn_5","id":"p","language":"en-US","name":"Fix","os":"linux",)"
+            R"("size":null,"version":"1.1"}]})");
+
+  // Unreadable details keep the earlier value.
+  details.downloads = R"({"patches":[{"id":"p","name":"Fix","language":"en","os":"linux"}]})";
+  const auto before = piece.value()->serialized();
+  piece.setValue(details);
+  EXPECT_EQ(piece.value()->serialized(), before);
+
+  piece.setValue(fundamentals::nullopt);
+  EXPECT_EQ(piece.value()->serialized(), R"({"bonuses":null,"installers":null,"languagePacks":null,"patches":null})");
 }
 
 }  // namespace
