@@ -84,10 +84,6 @@ bool IsLoopbackHost(const std::string& host) {
   return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
-}  // namespace internals
-
-namespace {
-
 zarn::ServiceEndpoint LoopbackSessionEndpoint(const zarn::ServiceEndpoint& configured, zarn::ContextLogger& logger) {
   if (internals::IsLoopbackHost(configured.GetHost()) && !configured.IsSecure()) {
     return configured.GetHost() == "localhost" ? zarn::ServiceEndpoint(false, "127.0.0.1", configured.GetPort())
@@ -99,6 +95,10 @@ zarn::ServiceEndpoint LoopbackSessionEndpoint(const zarn::ServiceEndpoint& confi
                  configured.ToString().c_str(), loopback.ToString().c_str());
   return loopback;
 }
+
+}  // namespace internals
+
+namespace {
 
 bool IsConnectionOfThisUser(int nativeHandle) {
   const auto owner = internals::GetTcpPeerOwner(nativeHandle);
@@ -119,7 +119,7 @@ ZarnPbSessionManager::ZarnPbSessionManager(std::shared_ptr<zarn::ILoggerRoot> lo
   connectionManager_ = std::make_unique<zarn::ZarnPbConnectionManager>(
       "CommunicationService", loggerRoot, socketManager_, application.GetScheduler().get());
   connectionManagerListener_ = std::make_shared<ZarnPbConnectionManagerListener>(loggerRoot, this);
-  endpoint_ = LoopbackSessionEndpoint(endpoint, logger_);
+  endpoint_ = internals::LoopbackSessionEndpoint(endpoint, logger_);
   lifecycleManager_ = std::make_unique<zarn::LifecycleManager>(
       application.GetScheduler().get(),
       [] { throw common::StopServingException("No life marks after specified threshold period"); },

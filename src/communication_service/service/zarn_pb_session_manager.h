@@ -36,6 +36,9 @@ namespace internals {
 std::optional<std::uint32_t> GetTcpPeerOwner(int nativeHandle);
 // True for an address of 127.0.0.0/8 or "localhost".
 bool IsLoopbackHost(const std::string& host);
+// The configured endpoint when it is a plain loopback one ("localhost" as 127.0.0.1); otherwise
+// 127.0.0.1 with the configured port, after a warning.
+zarn::ServiceEndpoint LoopbackSessionEndpoint(const zarn::ServiceEndpoint& configured, zarn::ContextLogger& logger);
 }  // namespace internals
 
 class ZarnPbSessionManager {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -703,6 +704,62 @@ TEST_F(SessionServerTest, BrokerTopicsReachEverySubscriber) {
     EXPECT_EQ(pushed.SerializeAsString(), relayed->content);
     EXPECT_EQ(0u, relayed->header.oseq());
   }
+}
+
+// The game's sign-in by its client id: "game-offline" is unreachable at first, "game-refused" is
+// refused, every other game and the service itself sign in.
+TEST_F(SessionServerTest, AGameOfflineFirstLearnsItsTokenLaterAndARefusedGameGets400) {
+  auto offlineAttempts = std::make_shared<std::atomic<int>>(0);
+  backend.route("*", "/token", [offlineAttempts](const test_support::RecordedRequest& request) {
+    if (request.query.find("client_id=game-refused") != std::string::npos)
+      return test_support::CannedResponse{.status = 400, .body = R"({"error":"invalid_grant"})"};
+    if (request.query.find("client_id=game-offline") != std::string::npos && (*offlineAttempts)++ < 2)
+      return test_support::CannedResponse{.status = 503};
+    return test_support::CannedResponse{
+        .status = 200,
+        .body = R"({"session_id":"5","access_token":"a","refresh_token":"later-token","expires_in":3600,)"
+                R"("user_id":"1001"})"};
+  });
+  startService(R"("auth_request_retry_delay": "1 s", "auth_web_api": {"host": "127.0.0.1", "ssl": false, "port": )" +
+               std::to_string(backend.port()) + "}, ");
+  const auto signIn = [&](FramedClient& client, const std::string& clientId) {
+    cs::AuthInfoRequest request;
+    request.set_client_id(clientId);
+    request.set_client_secret("secret");
+    request.set_platform_type(cs::PLATFORM_TYPE_TAVREL);
+    return client.request(kServiceSort, cs::AUTH_INFO_REQUEST, 1, request.SerializeAsString());
+  };
+
+  auto offline = connect();
+  ASSERT_TRUE(offline->connected()) << logs();
+  const auto answer = signIn(*offline, "game-offline");
+  ASSERT_TRUE(answer) << logs();
+  EXPECT_EQ(200, answer->header.code());
+  cs::AuthInfoResponse response;
+  ASSERT_TRUE(response.ParseFromString(answer->content));
+  EXPECT_FALSE(response.has_refresh_token());
+  EXPECT_EQ("player", response.user_name());
+  const auto notification = offline->receive(kServiceSort, cs::AUTH_STATE_CHANGE_NOTIFICATION);
+  ASSERT_TRUE(notification) << logs();
+  cs::AuthStateChangeNotification loggedOn;
+  ASSERT_TRUE(loggedOn.ParseFromString(notification->content));
+  EXPECT_EQ("later-token", loggedOn.refresh_token());
+
+  auto refused = connect();
+  const auto refusal = signIn(*refused, "game-refused");
+  ASSERT_TRUE(refusal) << logs();
+  EXPECT_EQ(400, refusal->header.code());
+  EXPECT_TRUE(refusal->content.empty());
+}
+
+TEST_F(SessionServerTest, WithoutTheDesktopUsersSignInAGameGets404) {
+  startService();
+  ASSERT_TRUE(fs::remove(tavrelFolder() / "config.json"));
+  auto client = connect();
+  ASSERT_TRUE(client->connected()) << logs();
+  const auto answer = client->request(kServiceSort, cs::AUTH_INFO_REQUEST, 1, authRequest(cs::PLATFORM_TYPE_TAVREL));
+  ASSERT_TRUE(answer) << logs();
+  EXPECT_EQ(404, answer->header.code());
 }
 
 }  // namespace
