@@ -4,11 +4,14 @@
 #include <set>
 
 #include <fmt/format.h>
+#include <QDir>
+#include <QString>
 
 #include "content_system/generation2_manifests.h"
 #include "content_system/product_contents.h"
 #include "content_system/server_problem_error.h"
 #include "content_system_base/content_system_errors.h"
+#include "content_system_base/dependencies_manifest.h"
 #include "content_system_base/manifest_fields.h"
 #include "fundamentals/abort_signal.h"
 #include "fundamentals/constants.h"
@@ -19,6 +22,7 @@
 #include "http/service_endpoint.h"
 #include "http/synchronous_request.h"
 #include "preferences/configuration_provider.h"
+#include "service_library/logger.h"
 
 namespace tavrel::content_system::internals::generation1 {
 
@@ -30,14 +34,7 @@ namespace files = content_system_base;
 namespace {
 
 json::Object gen1ParsedDocument(const std::string& text) {
-  fundamentals::Optional<json::Object> document;
-  try {
-    document = json::Object::parse(text);
-  } catch (const std::exception& cause) {
-    throw ManifestDeserializationError("Failed to deserialize the JSON. Manifest: " + text, cause);
-  }
-  if (!document) throw ManifestDeserializationError("Failed to deserialize the JSON. Manifest: " + text);
-  return *document;
+  return deserializeManifestContent(text, "Failed to deserialize the JSON. Manifest: ");
 }
 
 std::string stringifyJsonError(const json::Object& entry, const std::string& message) {
@@ -76,6 +73,35 @@ void addGen1Chunk(files::PhysicalFile& file, const json::Object& entry, std::uin
 
 std::string gen1Md5(const json::Object& entry, std::uint64_t size) {
   return size == 0 ? std::string(hashing::md5HashOfEmptyFile) : entry.get<std::string>("hash");
+}
+
+std::string cleanedPath(const std::string& path) { return QDir::cleanPath(QString::fromStdString(path)).toStdString(); }
+
+void fetchRedistributable(http::RequestSender& sender, const fundamentals::AbortSignal& abort,
+                          const fundamentals::PauseSignal& pause, const json::Object& entry,
+                          const std::vector<content_system_base::SupportInfo>& supportCommands,
+                          ProductContents& contents) {
+  const auto repositoryUrl = sendRequestAndObtainLink(
+      sender, abort, pause, content_system_base::createDependenciesMainManifestRequest(1, false),
+      "repository_manifest");
+  if (abort) return;
+  const auto repository = fetchAndParseManifestFile(sender, abort, pause, repositoryUrl);
+  if (abort) return;
+  const auto name = entry.get<std::string>("redist");
+  const auto targetDirectory = content_system_base::checkedInstallPath(
+      entry.has("targetDir") ? entry.get<std::string>("targetDir") : "__redist/" + name);
+  content_system_base::ZarnSuppliedDependency dependency(name);
+  dependency.executablePath = entry.has("executable") ? entry.get<std::string>("executable") : std::string();
+  dependency.executableArguments = entry.has("argument") ? entry.get<std::string>("argument") : std::string();
+  fetchAndParseRedistDepotManifest(sender, abort, pause, contents.productId(), repository, supportCommands, dependency,
+                                   targetDirectory);
+  if (abort) return;
+  if (contents.hasDependency(name)) {
+    service_library::Logger::Warning("Duplicate dependency {} detected in product {}; ignoring", name,
+                                     contents.productId().str());
+    return;
+  }
+  contents.dependencies().push_back(std::move(dependency));
 }
 
 }  // namespace
@@ -136,6 +162,7 @@ void fetchAndParseDepotFile(http::RequestSender& sender, const fundamentals::Abo
                             const std::vector<content_system_base::SupportInfo>& supportCommands,
                             ProductContents& contents) {
   if (!depot.has("manifest")) {
+    if (depot.has("redist")) return fetchRedistributable(sender, abort, pause, depot, supportCommands, contents);
     throw ManifestParsingError("Failed to locate the manifest or redist JSON key. Manifest: " + depot.stringify());
   }
   if (!depot.has("gameIDs")) {
@@ -160,6 +187,69 @@ void fetchAndParseDepotFile(http::RequestSender& sender, const fundamentals::Abo
       if (abort) return;
       contents.addGameContent(productId, toProductContentFile(entry, supportCommands, fundamentals::nullopt));
     }
+  }
+}
+
+http::HttpRequest createRedistributableManifestsDirectoryRequest(std::uint64_t timestamp) {
+  auto request = createManifestDirectoryRequest(ProductId(), timestamp);
+  request.query.parameters.clear();
+  request.query.parameters.emplace("path", fmt::format("redists/manifests/{}", timestamp));
+  return request;
+}
+
+void fetchAndParseRedistDepotManifest(http::RequestSender& sender, const fundamentals::AbortSignal& abort,
+                                      const fundamentals::PauseSignal& pause, const ProductId&,
+                                      const json::Object& repository,
+                                      const std::vector<content_system_base::SupportInfo>& supportCommands,
+                                      content_system_base::ZarnSuppliedDependency& dependency,
+                                      const std::string& targetDirectory) {
+  if (!repository.has("product")) {
+    throw ManifestParsingError("Failed to locate the product JSON key. Manifest: " + repository.stringify());
+  }
+  const auto product = repository.get<json::Object>("product");
+  if (!product.has("timestamp")) {
+    throw ManifestParsingError("Failed to locate the timestamp JSON key. Manifest: " + repository.stringify());
+  }
+  if (!product.has("depots")) {
+    throw ManifestParsingError("Failed to locate the depots JSON key. Manifest: " + product.stringify());
+  }
+  const auto timestamp = product.get<std::uint64_t>("timestamp");
+  const auto executable = cleanedPath(dependency.executablePath);
+  bool executableFound = false;
+  for (const auto& depot : product.get<json::Array<json::Object>>("depots").values()) {
+    if (!depot.has("manifest")) {
+      throw ManifestParsingError("Failed to locate the manifest or redist JSON key. Manifest: " + depot.stringify());
+    }
+    if (!depot.has("gameIDs")) {
+      throw ManifestParsingError("Failed to locate the gameIDs JSON key. Manifest: " + depot.stringify());
+    }
+    for (const auto& served : depot.get<std::vector<std::string>>("gameIDs")) {
+      if (served != dependency.name()) continue;
+      const auto link = sendRequestAndObtainLink(sender, abort, pause,
+                                                 createRedistributableManifestsDirectoryRequest(timestamp), "link");
+      if (abort) return;
+      const auto document =
+          fetchAndParseManifestFile(sender, abort, pause, link + "/" + depot.get<std::string>("manifest"));
+      if (abort) return;
+      if (!document.has("depot")) {
+        throw ManifestParsingError("Failed to locate the depot JSON key. Manifest: " + document.stringify());
+      }
+      const auto depotObject = document.get<json::Object>("depot");
+      if (!depotObject.has("files")) {
+        throw ManifestParsingError("Failed to locate the files JSON key. Manifest: " + depotObject.stringify());
+      }
+      for (const auto& entry : depotObject.get<json::Array<json::Object>>("files").values()) {
+        if (abort) return;
+        auto file = toProductContentFile(entry, supportCommands, targetDirectory);
+        executableFound = executableFound || cleanedPath(file->installPathFileName()) == executable;
+        dependency.push_back(std::move(file));
+      }
+    }
+  }
+  // The installer may lie in any depot file serving the dependency, but it must lie in one.
+  if (!dependency.executablePath.empty() && !executableFound) {
+    throw ManifestParsingError(
+        fmt::format("Unable to find matching executable dependency file for {}.", dependency.name()));
   }
 }
 

@@ -56,13 +56,24 @@ json::Object fetchDepot(http::RequestSender& sender, const fundamentals::AbortSi
                         const fundamentals::PauseSignal& pause, const fundamentals::ProductId& productId,
                         std::uint64_t timestamp, const std::string& depotFileName);
 
-// Adds every file of a game depot entry once to each product its "gameIDs" name (base or DLC).
-// Redistributable entries ("redist") are not depot files: the caller hands them to the
-// redistributables repository.
+// Adds every file of a game depot entry once to each product its "gameIDs" name (base or DLC);
+// a redistributable entry ("redist") becomes a store-supplied dependency of the contents, read
+// from the redistributables repository (a second one of the same name is ignored).
 void fetchAndParseDepotFile(http::RequestSender& sender, const fundamentals::AbortSignal& abort,
                             const fundamentals::PauseSignal& pause, const json::Object& depot, std::uint64_t timestamp,
                             const std::vector<content_system_base::SupportInfo>& supportCommands,
                             ProductContents& contents);
+
+// GET "open_link" with "path" = "redists/manifests/{timestamp}".
+http::HttpRequest createRedistributableManifestsDirectoryRequest(std::uint64_t timestamp);
+// Adds the files of every repository depot serving the dependency, below `targetDirectory`.
+// Throws `ManifestParsingError` when the dependency names an installer that none of them holds.
+void fetchAndParseRedistDepotManifest(http::RequestSender& sender, const fundamentals::AbortSignal& abort,
+                                      const fundamentals::PauseSignal& pause, const fundamentals::ProductId& productId,
+                                      const json::Object& repository,
+                                      const std::vector<content_system_base::SupportInfo>& supportCommands,
+                                      content_system_base::ZarnSuppliedDependency& dependency,
+                                      const std::string& targetDirectory);
 
 // A file, directory or link of a depot file; with a target directory (redistributables) a
 // dependency file or directory placed below it.

@@ -102,6 +102,49 @@ std::string downloadSingleRepository(http::RequestSender& sender, const fundamen
   return response.content.toStdString();
 }
 
+json::Object deserializeManifestContent(const std::string& text, const std::string& errorPrefix) {
+  fundamentals::Optional<json::Object> document;
+  try {
+    document = json::Object::parse(text);
+  } catch (const std::exception& cause) {
+    throw ManifestDeserializationError(errorPrefix + text, cause);
+  }
+  if (!document) throw ManifestDeserializationError(errorPrefix + text);
+  return *document;
+}
+
+std::string sendRequestAndObtainLink(http::RequestSender& sender, const fundamentals::AbortSignal& abort,
+                                     const fundamentals::PauseSignal& pause, const http::HttpRequest& request,
+                                     const std::string& key) {
+  auto sent = request;
+  http::HttpResponse response;
+  http::synchronous_request::makeRequest(sender, sent, response, http::RetryPolicy::TenAttempts, abort, pause,
+                                         fundamentals::stdChronoClock<std::chrono::steady_clock>);
+  if (abort) return {};
+  if (!response.statusCode) throw ConnectionProblemError(fmt::format("Failed fetching manifest: {:uo}", sent));
+  if (!response.isSuccess() || response.content.isEmpty()) {
+    throw ServerProblemError(
+        fmt::format("Http error for url {:uo}, response code: {}", sent, responseCodeText(response)));
+  }
+  fundamentals::Optional<json::Object> answer;
+  try {
+    answer = json::Object::parse(response.content.toStdString());
+  } catch (const std::exception& cause) {
+    throw ManifestDeserializationError(std::string("Problem deserializing response. Exception: ") + cause.what(),
+                                       cause);
+  }
+  if (!answer) throw ManifestDeserializationError("Problem deserializing response.");
+  return answer->get<std::string, ManifestDeserializationError>(key);
+}
+
+json::Object fetchAndParseManifestFile(http::RequestSender& sender, const fundamentals::AbortSignal& abort,
+                                       const fundamentals::PauseSignal& pause, const std::string& url) {
+  const auto body = downloadSingleRepository(sender, abort, pause, url);
+  if (abort) return {};
+  const auto document = deserializeManifestContent(body, "Failed to deserialize the depot JSON. Manifest: ");
+  return document;
+}
+
 fundamentals::Optional<ManifestFetchResult> fetchDecompressVerifyAndDeserializeManifestFile(
     http::RequestSender& sender, const fundamentals::AbortSignal& abort, const fundamentals::PauseSignal& pause,
     const std::string& url, const std::string& expectedMd5,
@@ -117,14 +160,8 @@ fundamentals::Optional<ManifestFetchResult> fetchDecompressVerifyAndDeserializeM
     throw ManifestParsingError(fmt::format("Depot manifest '{}' has invalid signature!", expectedMd5));
   }
   const auto text = compression::decompress(bytes);
-  fundamentals::Optional<json::Object> manifest;
-  try {
-    manifest = json::Object::parse(text);
-  } catch (const std::exception& cause) {
-    throw ManifestDeserializationError("Failed to deserialize the depot JSON. Manifest: " + text, cause);
-  }
-  if (!manifest) throw ManifestDeserializationError("Failed to deserialize the depot JSON. Manifest: " + text);
-  return ManifestFetchResult{std::move(*manifest), std::move(bytes)};
+  const auto manifest = deserializeManifestContent(text, "Failed to deserialize the depot JSON. Manifest: ");
+  return ManifestFetchResult{manifest, std::move(bytes)};
 }
 
 namespace generation2 {
@@ -132,21 +169,15 @@ namespace generation2 {
 using content_system_base::generation2::ProductContentFileType;
 
 RepositoryManifestContents parseManifest(const std::string& text) {
-  fundamentals::Optional<json::Object> manifest;
+  const auto manifest = deserializeManifestContent(text, "Failed to deserialize the JSON. Manifest: ");
   try {
-    manifest = json::Object::parse(text);
-  } catch (const std::exception& cause) {
-    throw ManifestDeserializationError("Failed to deserialize the JSON. Manifest: " + text, cause);
-  }
-  if (!manifest) throw ManifestDeserializationError("Failed to deserialize the JSON. Manifest: " + text);
-  try {
-    json::verifyFieldNotNull("Game manifest", *manifest, "depots");
-    json::verifyFieldNotNull("Game manifest", *manifest, "installDirectory");
-    RepositoryManifestContents contents{*manifest, manifest->get<json::Array<json::Object>>("depots", "Game manifest"),
-                                        manifest->get<std::string>("installDirectory", "Game manifest"), false};
+    json::verifyFieldNotNull("Game manifest", manifest, "depots");
+    json::verifyFieldNotNull("Game manifest", manifest, "installDirectory");
+    RepositoryManifestContents contents{manifest, manifest.get<json::Array<json::Object>>("depots", "Game manifest"),
+                                        manifest.get<std::string>("installDirectory", "Game manifest"), false};
     try {
       contents.scriptInterpreter =
-          manifest->get<fundamentals::Optional<bool>>("scriptInterpreter", "Game manifest").value_or(false);
+          manifest.get<fundamentals::Optional<bool>>("scriptInterpreter", "Game manifest").value_or(false);
     } catch (const std::exception&) {
       // A value that does not read as a boolean means no interpreter.
     }

@@ -61,6 +61,19 @@ http::HttpRequest createManifestOrDepotFileRequest(const std::string& url);
 std::string downloadSingleRepository(http::RequestSender& sender, const fundamentals::AbortSignal& abort,
                                      const fundamentals::PauseSignal& pause, const std::string& url);
 
+// The JSON object of a manifest text; `ManifestDeserializationError` "{errorPrefix}{text}" otherwise.
+json::Object deserializeManifestContent(const std::string& text, const std::string& errorPrefix);
+
+// The text of `key` in the JSON answer to `request` (ten attempts); empty when aborted. No answer
+// throws `ConnectionProblemError`, a failed or empty one `ServerProblemError`, a body that is no
+// JSON object `ManifestDeserializationError`.
+std::string sendRequestAndObtainLink(http::RequestSender& sender, const fundamentals::AbortSignal& abort,
+                                     const fundamentals::PauseSignal& pause, const http::HttpRequest& request,
+                                     const std::string& key);
+// The plain JSON document at `url`; an empty object when aborted.
+json::Object fetchAndParseManifestFile(http::RequestSender& sender, const fundamentals::AbortSignal& abort,
+                                       const fundamentals::PauseSignal& pause, const std::string& url);
+
 struct ManifestFetchResult {
   json::Object manifest;
   // As downloaded, still compressed.

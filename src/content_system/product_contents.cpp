@@ -1,5 +1,6 @@
 #include "content_system/product_contents.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_set>
@@ -58,6 +59,8 @@ ProductContents ProductContents::clone() const {
   for (const auto& [dlcId, files] : dlcs_) copyFiles(files, copy.dlcs_[dlcId]);
   for (const auto& dependency : dependencies_) {
     copy.dependencies_.emplace_back(dependency.name());
+    copy.dependencies_.back().executablePath = dependency.executablePath;
+    copy.dependencies_.back().executableArguments = dependency.executableArguments;
     copyFiles(dependency, copy.dependencies_.back());
   }
   return copy;
@@ -78,6 +81,11 @@ void ProductContents::removeOverriddenFiles(const fundamentals::AbortSignal& abo
     laterPaths.merge(ownPaths);
   }
   std::erase_if(dlcs_, [](const auto& dlc) { return dlc.second.empty(); });
+}
+
+bool ProductContents::hasDependency(const std::string& name) const {
+  return std::any_of(dependencies_.begin(), dependencies_.end(),
+                     [&](const auto& dependency) { return dependency.name() == name; });
 }
 
 void ProductContents::addGameContent(const fundamentals::ProductId& productId,

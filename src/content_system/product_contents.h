@@ -84,6 +84,7 @@ public:
   std::map<fundamentals::ProductId, content_system_base::ProductContentFiles>& dlcs() { return dlcs_; }
   const std::map<fundamentals::ProductId, content_system_base::ProductContentFiles>& dlcs() const { return dlcs_; }
   std::vector<fundamentals::ProductId> dlcIds() const;
+  bool hasDependency(const std::string& name) const;
   // To the base list when `productId` is the contents' own, else to that DLC's list (created).
   void addGameContent(const fundamentals::ProductId& productId,
                       std::unique_ptr<content_system_base::ProductContentFile> file);

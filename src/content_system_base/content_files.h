@@ -198,11 +198,15 @@ using ProductContentFiles = std::vector<std::unique_ptr<ProductContentFile>>;
 // An owning copy of the same kind.
 std::unique_ptr<ProductContentFile> duplicate(const ProductContentFile& file);
 
-// A store-supplied dependency: its name and its files.
+// A store-supplied dependency: its name, its files and, when it has one, its installer.
 class ZarnSuppliedDependency : public ProductContentFiles {
 public:
   explicit ZarnSuppliedDependency(std::string name) : name_(std::move(name)) {}
   const std::string& name() const { return name_; }
+
+  // Install path of the installer (below the dependency's folder); empty when it has none.
+  std::string executablePath;
+  std::string executableArguments;
 
 private:
   std::string name_;

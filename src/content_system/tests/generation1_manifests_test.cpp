@@ -10,6 +10,7 @@
 #include "fundamentals/pause_signal.h"
 #include "hashing/hashing.h"
 #include "http/tests/http_test_support.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/thrown_message.h"
 
 TAVREL_QT_APPLICATION_FOR_TESTS();
@@ -19,7 +20,10 @@ namespace {
 
 using content_system_base::ManifestDeserializationError;
 using content_system_base::ManifestParsingError;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+
+[[maybe_unused]] const bool generation1Logging = test_support::startTestLoggerBeforeTests({});
 using testing_support::pid;
 
 json::Object entry(const std::string& text) { return *json::Object::parse(text); }
@@ -145,6 +149,55 @@ TEST_F(Generation1DepotTest, SharedDepotFilesGoToEveryListedProductThroughTheSec
   EXPECT_EQ("Http error, response code: 403", test_support::messageOf<ServerProblemError>([&] {
               fill(R"({"manifest": "depot.json", "gameIDs": ["1"]})", contents);
             }));
+}
+
+std::vector<std::string> dependencyPaths(const content_system_base::ZarnSuppliedDependency& dependency) {
+  std::vector<std::string> paths;
+  for (const auto& file : dependency) paths.push_back(file->installPathFileName());
+  return paths;
+}
+
+TEST_F(Generation1DepotTest, RedistributablesBecomeDependenciesWhoseInstallerMayLieInAnyDepotFile) {
+  auto& backend = farm_.contentSystem();
+  backend.route("GET", "/redists/repository",
+                test_support::CannedResponse{.body = R"({"repository_manifest": ")" +
+                                                     backend.url("/redists/repo.json") + R"("})"});
+  backend.route("GET", "/redists/repo.json",
+                test_support::CannedResponse{.body = R"({"product": {"timestamp": 77, "depots": [
+                    {"manifest": "vc1", "gameIDs": ["MSVC"]}, {"manifest": "vc2", "gameIDs": ["Other", "MSVC"]}]}})"});
+  backend.route("GET", "/open_link",
+                test_support::CannedResponse{.body = R"({"link": ")" + backend.url("/redist-secure") + R"("})"});
+  backend.route("GET", "/redist-secure/vc1",
+                test_support::CannedResponse{.body = R"({"depot": {"files": [{"path": "a.dll", "size": 0}]}})"});
+  backend.route("GET", "/redist-secure/vc2",
+                test_support::CannedResponse{.body = R"({"depot": {"files": [{"path": "setup.exe", "size": 0}]}})"});
+
+  ProductContents contents(pid("1"), 5, 1, fundamentals::nullopt);
+  fill(R"({"redist": "MSVC", "executable": "__redist/MSVC/./setup.exe", "argument": "/q"})", contents);
+  ASSERT_EQ(1u, contents.dependencies().size());
+  const auto& dependency = contents.dependencies().front();
+  EXPECT_THAT(dependencyPaths(dependency), ElementsAre("__redist/MSVC/a.dll", "__redist/MSVC/setup.exe"));
+  EXPECT_EQ("/q", dependency.executableArguments);
+  EXPECT_EQ("path=redists/manifests/77", backend.requests("/open_link").at(0).query);
+
+  test_support::LogCapture log;
+  fill(R"({"redist": "MSVC", "targetDir": "/deps/vc"})", contents);
+  ASSERT_EQ(1u, contents.dependencies().size());
+  EXPECT_THAT(log.lines(), HasSubstr("Duplicate dependency MSVC detected in product 1; ignoring"));
+
+  ProductContents other(pid("1"), 5, 1, fundamentals::nullopt);
+  fill(R"({"redist": "Other", "targetDir": "/deps/vc"})", other);
+  EXPECT_THAT(dependencyPaths(other.dependencies().at(0)), ElementsAre("deps/vc/setup.exe"));
+
+  EXPECT_EQ("Unable to find matching executable dependency file for MSVC.",
+            test_support::messageOf<ManifestParsingError>(
+                [&] { fill(R"({"redist": "MSVC", "executable": "__redist/MSVC/none.exe"})", other); }));
+  EXPECT_EQ("Unable to find matching executable dependency file for Unlisted.",
+            test_support::messageOf<ManifestParsingError>(
+                [&] { fill(R"({"redist": "Unlisted", "executable": "__redist/Unlisted/setup.exe"})", other); }));
+  EXPECT_THAT(test_support::messageOf<ManifestParsingError>(
+                  [&] { fill(R"({"redist": "Evil", "targetDir": "../../Library"})", other); }),
+              HasSubstr("leaves the game folder"));
 }
 
 }  // namespace
