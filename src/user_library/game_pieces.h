@@ -708,10 +708,15 @@ class MyRatingGamePiece : public PerUserGamePiece {
   void setValue(Optional<unsigned char> rating);
 };
 
+class GamePiecesCollection;
+
 // Gives the personal pieces of releases a source has no data for an explicitly empty value.
 class NullifyGamePiecesVisitor : public GamePieceVisitor {
 public:
   explicit NullifyGamePiecesVisitor(std::uint64_t userId) : userId_(userId) {}
+  using GamePieceVisitor::process;
+  // Every piece of the collection until the signal is raised.
+  void process(const fundamentals::AbortSignal& abort, GamePiecesCollection& pieces);
   void visit(MyPlayTimeGamePiece& piece) override;
   void visit(MyLastPlayedDateGamePiece& piece) override;
   void visit(MyAchievementsGamePiece& piece) override;
@@ -722,6 +727,53 @@ public:
 private:
   std::uint64_t userId_;
 };
+
+// Sets the play time the game-play source fetched; the time moves out with the first visit.
+class GameTimeVisitor : public GamePieceVisitor {
+public:
+  GameTimeVisitor(std::uint64_t userId, Optional<std::chrono::minutes> playTime)
+      : userId_(userId), playTime_(playTime) {}
+  void visit(MyPlayTimeGamePiece& piece) override;
+
+private:
+  std::uint64_t userId_;
+  Optional<std::chrono::minutes> playTime_;
+};
+
+// Sets the last play of the user; a date the piece holds already stays.
+class GameTouchVisitor : public GamePieceVisitor {
+public:
+  GameTouchVisitor(std::uint64_t userId, Optional<EpochTimePoint> lastPlayed) : userId_(userId), date_(lastPlayed) {}
+  void visit(MyLastPlayedDateGamePiece& piece) override;
+
+private:
+  std::uint64_t userId_;
+  Optional<EpochTimePoint> date_;
+};
+
+// Replaces the user's achievements, sealed unless a later source is to add the rest.
+class AchievementsVisitor : public GamePieceVisitor {
+public:
+  AchievementsVisitor(std::uint64_t userId, std::vector<client_base::Achievement> achievements, bool leaveOpen)
+      : userId_(userId), achievements_(std::move(achievements)), leaveOpen_(leaveOpen) {}
+  void visit(MyAchievementsGamePiece& piece) override;
+
+private:
+  std::uint64_t userId_;
+  std::vector<client_base::Achievement> achievements_;
+  bool leaveOpen_;
+};
+
+// One user's tags on one release.
+struct MyTags {
+  fundamentals::GameReleaseKey key;
+  std::uint64_t userId = 0;
+  std::set<std::string> tags;
+  friend bool operator==(const MyTags&, const MyTags&) = default;
+};
+
+// "GRK=<key>, userId=<id>, tags={"a", "b"}"
+std::ostream& operator<<(std::ostream& stream, const MyTags& tags);
 
 // ---- Operations, features, DLC and error pieces ----
 

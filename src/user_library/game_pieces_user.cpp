@@ -1,6 +1,8 @@
 #include "user_library/game_pieces.h"
 
+#include <ostream>
 #include <unordered_set>
+#include <utility>
 
 #include "service_library/logger.h"
 #include "user_library/game_pieces_collection.h"
@@ -151,5 +153,41 @@ void NullifyGamePiecesVisitor::visit(MyAchievementsCountGamePiece& piece) {
 }
 
 void NullifyGamePiecesVisitor::visit(PriceGamePiece& piece) { piece.setValue(fundamentals::nullopt); }
+
+}  // namespace tavrel::user_library::internals
+
+namespace tavrel::user_library::internals {
+
+void NullifyGamePiecesVisitor::process(const fundamentals::AbortSignal& abort, GamePiecesCollection& pieces) {
+  pieces.foreachPiece(
+      abort, GamePiecesCollection::Visitor([this](std::unique_ptr<GamePiece>& piece) { piece->accept(*this); }));
+}
+
+void GameTimeVisitor::visit(MyPlayTimeGamePiece& piece) {
+  piece.setUserId(userId_);
+  piece.setValue(MyPlayTimeGamePieceValue(std::exchange(playTime_, fundamentals::nullopt)));
+}
+
+void GameTouchVisitor::visit(MyLastPlayedDateGamePiece& piece) {
+  piece.setUserId(userId_);
+  piece.setValue(MyLastPlayedDateGamePieceValue(std::exchange(date_, fundamentals::nullopt)));
+}
+
+void AchievementsVisitor::visit(MyAchievementsGamePiece& piece) {
+  piece.setUserId(userId_);
+  piece.setValue(std::move(achievements_));
+  achievements_.clear();
+  if (!leaveOpen_) piece.mutableValue().seal();
+}
+
+std::ostream& operator<<(std::ostream& stream, const MyTags& tags) {
+  stream << "GRK=" << tags.key.str() << ", userId=" << tags.userId << ", tags={";
+  const char* separator = "";
+  for (const auto& tag : tags.tags) {
+    stream << separator << '"' << tag << '"';
+    separator = ", ";
+  }
+  return stream << "}";
+}
 
 }  // namespace tavrel::user_library::internals

@@ -1,6 +1,8 @@
 #include "user_library/game_pieces.h"
 
 #include <functional>
+#include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -405,6 +407,45 @@ TEST(GoodiesGamePieceTest, ExtrasOfTheReleaseThenOfEachDlc) {
 
   piece.setValue(fundamentals::nullopt);
   EXPECT_EQ(piece.value()->serialized(), R"({"bonuses":null,"installers":null,"languagePacks":null,"patches":null})");
+}
+
+}  // namespace
+}  // namespace tavrel::user_library::internals
+
+namespace tavrel::user_library::internals {
+namespace {
+
+TEST(GamePieceSourceVisitorsTest, SetTheUserAndMoveTheirDataOut) {
+  GamePieceFactory factory;
+  auto pieces = factory.createEmpty(GamesPiecesPullRequest{{gameKey, GameReleaseKey("zarn_2")}, {"myPlayTime"}, {}});
+  GameTimeVisitor playTime(9, std::chrono::minutes(90));
+  pieces.foreachPiece(
+      fundamentals::AbortSignal::nonAbortable_,
+      GamePiecesCollection::Visitor([&playTime](std::unique_ptr<GamePiece>& piece) { playTime.process(*piece); }));
+  std::vector<std::string> texts;
+  std::as_const(pieces).foreachPiece(fundamentals::AbortSignal::nonAbortable_,
+                                     [&texts](const std::unique_ptr<GamePiece>& piece) {
+                                       EXPECT_EQ(dynamic_cast<const UserGamePiece&>(*piece).userId(), 9u);
+                                       texts.push_back(piece->value()->serialized());
+                                     });
+  EXPECT_EQ(texts, (std::vector<std::string>{R"({"myPlayTime":90})", R"({"myPlayTime":0})"}));
+
+  MyLastPlayedDateGamePiece lastPlayed(gameKey, 0);
+  GameTouchVisitor(9, EpochTimePoint(seconds(5))).process(lastPlayed);
+  GameTouchVisitor(9, EpochTimePoint(seconds(6))).process(lastPlayed);
+  EXPECT_EQ(lastPlayed.value()->lastPlayedDate(), EpochTimePoint(seconds(5)));
+
+  MyAchievementsGamePiece achievements(gameKey, 0);
+  AchievementsVisitor(9, {achievement("k", "n")}, true).process(achievements);
+  EXPECT_FALSE(achievements.hasValue());
+  AchievementsVisitor(9, {}, false).process(achievements);
+  EXPECT_TRUE(achievements.hasValue());
+
+  std::ostringstream text;
+  text << MyTags{gameKey, 3, {"b", "a"}};
+  EXPECT_EQ(text.str(), R"(GRK=zarn_1207658924, userId=3, tags={"a", "b"})");
+  EXPECT_EQ((MyTags{gameKey, 3, {"b", "a"}}), (MyTags{gameKey, 3, {"a", "b"}}));
+  EXPECT_NE((MyTags{gameKey, 3, {"a"}}), (MyTags{gameKey, 4, {"a"}}));
 }
 
 }  // namespace
