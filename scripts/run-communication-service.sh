@@ -2,9 +2,9 @@
 # Builds the communication service and runs it the way the launch agent does: in a run folder
 # of its own (RUN_DIR, default build/run/communication) holding the shared, data and home
 # folders, a placeholder desktop user with a placeholder refresh token unless one is there,
-# and the control file that keeps it running. It runs until SIGTERM
-# (kill -TERM <pid>) or until the control file is removed; it then ends with status 0 and the
-# control file is gone. Backend hosts are the deployment's (TAVREL_DOMAIN_*): unset, the
+# and the control file that keeps it running. It serves local programs on 127.0.0.1:9977 and
+# runs until SIGTERM (kill -TERM <pid>), until the control file is removed, or until 30 s after
+# its last local connection closed; it then ends with status 0 and the control file is gone. Backend hosts are the deployment's (TAVREL_DOMAIN_*): unset, the
 # service works offline and keeps retrying its sign-in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
