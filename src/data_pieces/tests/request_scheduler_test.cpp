@@ -162,8 +162,9 @@ TEST_F(RequestSchedulerTest, PiecesFollowThePullerTreeToTheCacherOrToTheFailureC
   auto& filler = *scheduler.filler;
   ASSERT_TRUE(cacher.waitFor([&] { return cacher.parts.size() == 3; }));
   ASSERT_TRUE(filler.waitFor([&] { return filler.failed.size() == 2; }));
-  // The unnamed type fails at once, then what neither A nor its fallback C could fill.
-  EXPECT_THAT(filler.failed, ElementsAre("z:A", "a:none"));
+  // The unnamed type fails at once and what neither A nor its fallback C could fill fails on C's
+  // thread, which may come first on a busy machine.
+  EXPECT_THAT(filler.failed, UnorderedElementsAre("z:A", "a:none"));
   EXPECT_THAT(cacher.parts, UnorderedElementsAre("updated|a:A,shared:AB", "skipped|b:B", "skipped|a:C"));
 }
 
