@@ -153,6 +153,20 @@ TEST_F(PeerConfigurationTest, FilesAreStrictAndRemoteContentIsTolerant) {
   EXPECT_TRUE(Current()->GetFixedMultiplayerServerDataList()->empty());
 }
 
+TEST_F(PeerConfigurationTest, ARemoteReadThatStopsEarlyIsReportedAndTheBuildGoesOn) {
+  Write("TavrelPeer_default.json", R"({"content": {"nat_type": "none"}})");
+  ASSERT_TRUE(Initialize());
+  // An endpoint table without a chat host stops the read before the peer's own settings.
+  application.SetRemoteConfiguration(Document(
+      R"({"content": {"chat_web_api": {"host": "", "ssl": true}, "peer_type": "ios", "broker_enabled": false}})"));
+  ASSERT_TRUE(application.Reconfigure());
+  EXPECT_TRUE(log->Logged("ChatWebAPI endpoint not defined"));
+  EXPECT_TRUE(log->Logged("Remote configuration wasn't fully applied"));
+  EXPECT_EQ(Current()->GetPeerType(), common_1_92_2::PeerType::DESKTOP);
+  EXPECT_TRUE(Current()->IsBrokerEnabled());
+  EXPECT_EQ(Current()->GetNatType(), RakNet::NAT_TYPE_NONE) << "the new configuration is still made current";
+}
+
 TEST_F(PeerConfigurationTest, RemoteContentCannotMoveTheServiceTheCredentialsOrTheDataFolder) {
   // The one member holds both the service's endpoint and its descriptor.
   Write("TavrelPeer.json", R"({"content": {"communication_service": {"host": "127.0.0.1", "port": 9977,
