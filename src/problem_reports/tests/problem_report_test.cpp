@@ -11,6 +11,8 @@
 #include "problem_reports/client_application_failed_type.h"
 #include "problem_reports/client_self_update_failed_type.h"
 #include "problem_reports/external_integrations_failed_type.h"
+#include "problem_reports/games_failed_types.h"
+#include "problem_reports/issues.h"
 #include "problem_reports/problem_report.h"
 #include "problem_reports/problem_report_sender.h"
 #include "tests/support/log_capture.h"
@@ -103,6 +105,48 @@ TEST(ProblemReport, ObjectValuesAreCopiedUnderTheirKeys) {
   EXPECT_EQ(data->getObject("database_session")->getValue<int>("session_id"), 7);
   ASSERT_TRUE(data->getObject("pusher_notification"));
   EXPECT_EQ(data->getObject("pusher_notification")->getValue<std::string>("event"), "friend_online");
+}
+
+std::string reportDataText(const ProblemReport& report) {
+  std::ostringstream text;
+  report.generateData().getObject("data")->stringify(text);
+  return text.str();
+}
+
+TEST(ProblemReport, GameKindsWriteTheirIssuesAndOnlyThePresentValues) {
+  const fundamentals::GameReleaseKey releaseKey("zarn_1207658924");
+  const struct {
+    std::string data;
+    std::string expected;
+  } cases[] = {
+      {reportDataText(GamesPlayingFailedType("short_session", GameIssue{releaseKey})),
+       R"({"game":{"release_key":"zarn_1207658924"},"problem_sub_type":"short_session"})"},
+      {reportDataText(GamesPlayingFailedType(
+           "working_dir_not_found",
+           GameIssue{releaseKey, std::string("installed"), 18446744073709551615u, 7u, std::string("en-US")},
+           std::string("gone"), std::string("/Games/Zarn"), false, PlaytaskIssue("FileTask", "/Games/Zarn/zarn"))),
+       R"({"cpp_error_message":"gone","elevated":false,"game":{"installed_build_id":"18446744073709551615",)"
+       R"("language":"en-US","product_state":"installed","release_key":"zarn_1207658924","target_build_id":"7"},)"
+       R"("launched_playtask":{"path":"/Games/Zarn/zarn","type":"FileTask"},"problem_sub_type":"working_dir_not_found",)"
+       R"("problematic_path":"/Games/Zarn"})"},
+      // An extra goes as its text form, so the report still serialises.
+      {reportDataText(GamesOtherFailedType("extra_download_failed", GameIssue{releaseKey}, fundamentals::nullopt,
+                                           fundamentals::nullopt, true,
+                                           client_base::ExtrasId(fundamentals::ProductId("12"), "55"))),
+       R"x({"elevated":true,"extras_id":"55 (12)","game":{"release_key":"zarn_1207658924"},)x"
+       R"("problem_sub_type":"extra_download_failed"})"},
+  };
+  for (const auto& item : cases) EXPECT_EQ(item.data, item.expected);
+
+  EXPECT_EQ(GameIssue{releaseKey}.description(),
+            "GRK (zarn_1207658924), product state (<NULL>), installed build ID (<NULL>), target build ID (<NULL>), "
+            "language (<NULL>)");
+  Poco::JSON::Object session;
+  DatabaseSessionIssue("tavrel.db", std::string("store")).fillReportData(session);
+  EXPECT_EQ(session.getValue<std::string>("operation"), "store");
+  Poco::JSON::Object notification;
+  PusherNotificationIssue("friend_online", "{}").fillReportData(notification);
+  EXPECT_EQ(notification.getValue<std::string>("raw_type"), "friend_online");
 }
 
 TEST(ProblemReport, SelfUpdateValuesGoUnderTheirKeysInConstructorOrder) {
