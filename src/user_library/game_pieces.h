@@ -36,6 +36,7 @@
 #include "sql_fundamentals/play_task.h"
 #include "user_library/game_piece.h"
 #include "user_library/game_piece_names.h"
+#include "user_library/game_release_information.h"
 #include "website_data/store_locale.h"
 
 namespace tavrel::product_management {
@@ -762,6 +763,25 @@ private:
   std::uint64_t userId_;
   std::vector<client_base::Achievement> achievements_;
   bool leaveOpen_;
+};
+
+// Copies the user's overrides of a release from its pieces into the information for the library
+// service, taking the pieces over for the signed-in user.
+class GamePiecesPusherVisitor : public GamePieceVisitor {
+public:
+  GamePiecesPusherVisitor(GameReleaseInformation& information, std::uint64_t userId)
+      : information_(information), userId_(userId) {}
+  void visit(MetaGamePiece& piece) override;
+  void visit(MyIsHiddenGamePiece& piece) override;
+  void visit(MyRatingGamePiece& piece) override;
+  void visit(MyTagsGamePiece& piece) override;
+  void visit(SortingTitleGamePiece& piece) override;
+  void visit(SummaryGamePiece& piece) override;
+  void visit(TitleGamePiece& piece) override;
+
+private:
+  GameReleaseInformation& information_;
+  std::uint64_t userId_;
 };
 
 // One user's tags on one release.

@@ -191,3 +191,48 @@ std::ostream& operator<<(std::ostream& stream, const MyTags& tags) {
 }
 
 }  // namespace tavrel::user_library::internals
+
+namespace tavrel::user_library::internals {
+
+void GamePiecesPusherVisitor::visit(MetaGamePiece& piece) {
+  piece.setUserId(userId_);
+  const auto& meta = *piece.value();
+  // Only what the piece holds: an absent list or date stays unchanged.
+  if (meta.developers()) information_.developers.set(meta.developers());
+  if (meta.publishers()) information_.publishers.set(meta.publishers());
+  if (meta.themes()) information_.themes.set(meta.themes());
+  if (meta.genres()) information_.genres.set(meta.genres());
+  if (meta.firstReleaseDate()) information_.firstReleaseDate.set(meta.firstReleaseDate());
+}
+
+void GamePiecesPusherVisitor::visit(MyIsHiddenGamePiece& piece) {
+  piece.setUserId(userId_);
+  information_.hidden.set(piece.value()->myIsHidden());
+}
+
+void GamePiecesPusherVisitor::visit(MyRatingGamePiece& piece) {
+  piece.setUserId(userId_);
+  information_.rating.set(piece.value()->myRating());
+}
+
+void GamePiecesPusherVisitor::visit(MyTagsGamePiece& piece) {
+  piece.setUserId(userId_);
+  information_.tags.set(piece.value()->tags());
+}
+
+void GamePiecesPusherVisitor::visit(SortingTitleGamePiece& piece) {
+  piece.setUserId(userId_);
+  information_.sortingTitle.set(piece.value()->title());
+}
+
+void GamePiecesPusherVisitor::visit(SummaryGamePiece& piece) {
+  piece.setUserId(userId_);
+  information_.summary.set(piece.value()->summary());
+}
+
+void GamePiecesPusherVisitor::visit(TitleGamePiece& piece) {
+  piece.setUserId(userId_);
+  information_.title.set(piece.value()->title());
+}
+
+}  // namespace tavrel::user_library::internals

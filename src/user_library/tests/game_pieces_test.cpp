@@ -450,3 +450,27 @@ TEST(GamePieceSourceVisitorsTest, SetTheUserAndMoveTheirDataOut) {
 
 }  // namespace
 }  // namespace tavrel::user_library::internals
+
+namespace tavrel::user_library::internals {
+namespace {
+
+TEST(GamePiecesPusherVisitorTest, CopiesOverridesMarkedAsSet) {
+  GamePieceFactory factory;
+  GameReleaseInformation information;
+  information.key = gameKey;
+  GamePiecesPusherVisitor pusher(information, 11);
+  auto title = factory.createFilled("title", gameKey, R"({"title":null})");
+  auto meta = factory.createFilled("meta", gameKey, R"({"criticsScore":null,"developers":["d"],"releaseDate":null})");
+  auto price = factory.createFilled("price", gameKey, R"({"price":null})");
+  for (auto* piece : {title.get(), meta.get(), price.get()}) pusher.process(*piece);
+  EXPECT_EQ(information.title.action, GameReleaseInformation::Action::Set);
+  EXPECT_FALSE(information.title.value);
+  EXPECT_EQ(dynamic_cast<UserGamePiece&>(*title).userId(), 11u);
+  EXPECT_EQ(information.developers.action, GameReleaseInformation::Action::Set);
+  EXPECT_EQ(information.genres.action, GameReleaseInformation::Action::NoChange);
+  EXPECT_EQ(information.firstReleaseDate.action, GameReleaseInformation::Action::NoChange);
+  EXPECT_EQ(information.summary.action, GameReleaseInformation::Action::NoChange);
+}
+
+}  // namespace
+}  // namespace tavrel::user_library::internals
