@@ -6,9 +6,12 @@
 #include "communication_service/service/communication_service_context.h"
 #include "communication_service/service/communication_service_impl.h"
 #include "communication_service/service/game_session_manager.h"
+#include "communication_service/service/storage_client.h"
 #include "communication_service/service/zarn_pb_session.h"
 #include "communication_service/tavrel_common/entity_id.h"
+#include "communication_service/tavrel_common/game_service_records.h"
 #include "communication_service/tavrel_common/protocol_serializers.h"
+#include "communication_service/tavrel_common/shared_files_http_client.h"
 #include "communication_service/zarn_utils/string.h"
 #include "protocols/communication_service.pb.h"
 #include "protocols/overlay_for_peer.pb.h"
@@ -205,6 +208,58 @@ void ZarnPbStartGameSessionRequestHandler::HandleMessage(std::shared_ptr<const z
   }
   logger_.Info("Established game session: gamePid=%u", pid);
   answer(zarn::ZarnPbResponseCode::OK);
+}
+
+class ZarnPbShareFileHandler::ShareListener : public common::ISharedFilesShareFileListener {
+public:
+  ShareListener(std::weak_ptr<ZarnPbSession> session, std::shared_ptr<zarn::ZarnPbResponseMessage> answer)
+      : session_(std::move(session)), answer_(std::move(answer)) {}
+
+  void OnFileSharedSuccess(const std::string&, const common::SharedFileID& handle) override {
+    const auto session = session_.lock();
+    if (!session) return;
+    pb::ShareFileResponse response;
+    response.set_shared_file_id(handle.GetValue());
+    answer_->SetCode(zarn::ZarnPbResponseCode::OK);
+    session->SendResponse(answer_, &response);
+  }
+
+  void OnFileSharedFailure(const std::string&, zarn::FailureReason reason) override {
+    const auto session = session_.lock();
+    if (!session) return;
+    answer_->SetCode(reason == zarn::FailureReason::NOT_FOUND ? zarn::ZarnPbResponseCode::NOT_FOUND
+                                                              : zarn::ZarnPbResponseCode::INTERNAL_ERROR);
+    session->SendResponse(answer_, nullptr);
+  }
+
+private:
+  std::weak_ptr<ZarnPbSession> session_;
+  std::shared_ptr<zarn::ZarnPbResponseMessage> answer_;
+};
+
+ZarnPbShareFileHandler::ZarnPbShareFileHandler(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, ZarnPbSession* session)
+    : ZarnPbSessionMessageHandler("ZarnPbShareFileHandler", std::move(loggerRoot), session, pb::SHARE_FILE_REQUEST) {}
+
+void ZarnPbShareFileHandler::HandleMessage(std::shared_ptr<const zarn::ZarnPbMessage> message) {
+  pb::ShareFileRequest request;
+  common::FileSpecifier file;
+  if (!ParseRequestContent(*message, request, logger_)) {
+    SendRequestHandlerAnswer(*session_, *message, pb::SHARE_FILE_RESPONSE, zarn::ZarnPbResponseCode::BAD_REQUEST);
+    return;
+  }
+  if (!common::FileSpecifier::Parse(request.file_name(), file)) {
+    logger_.Warning("Not a stored file: %s", request.file_name().c_str());
+    SendRequestHandlerAnswer(*session_, *message, pb::SHARE_FILE_RESPONSE, zarn::ZarnPbResponseCode::BAD_REQUEST);
+    return;
+  }
+  const auto& storage = session_->GetContext()->GetStorageClient();
+  if (!storage) {
+    SendRequestHandlerAnswer(*session_, *message, pb::SHARE_FILE_RESPONSE, zarn::ZarnPbResponseCode::INTERNAL_ERROR);
+    return;
+  }
+  storage->ShareFile(
+      session_->GetContext(), file,
+      std::make_shared<ShareListener>(session_->GetPtr(), RequestHandlerAnswer(*message, pb::SHARE_FILE_RESPONSE)));
 }
 
 ZarnPbGameJoinRequestNotificationHandler::ZarnPbGameJoinRequestNotificationHandler(

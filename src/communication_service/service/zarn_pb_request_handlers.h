@@ -42,6 +42,16 @@ public:
   void HandleMessage(std::shared_ptr<const zarn::ZarnPbMessage> message) override;
 };
 
+// Shares one of the game's stored files ("storage/path") for the signed-in user: 200 with the
+// shared file's id, 404 when the backend does not know the file, 500 for other failures.
+class ZarnPbShareFileHandler : public ZarnPbSessionMessageHandler {
+public:
+  class ShareListener;
+
+  ZarnPbShareFileHandler(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, ZarnPbSession* session);
+  void HandleMessage(std::shared_ptr<const zarn::ZarnPbMessage> message) override;
+};
+
 class ZarnPbGameJoinRequestNotificationHandler : public ZarnPbSessionMessageHandler {
 public:
   ZarnPbGameJoinRequestNotificationHandler(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, ZarnPbSession* session);

@@ -96,6 +96,7 @@ void ZarnPbSession::InitializeBasicHandlers() {
         std::make_shared<BrokerSubscribeForTopicRequestHandler>(loggerRoot_, this, serviceContext_->GetBrokerProxy()));
   }
   registry.RegisterMessageHandler(std::make_shared<ZarnPbStartGameSessionRequestHandler>(loggerRoot_, this));
+  registry.RegisterMessageHandler(std::make_shared<ZarnPbShareFileHandler>(loggerRoot_, this));
 }
 
 std::string ZarnPbSession::GetClientID() const { return clientIdProvider_->Get(); }

@@ -762,5 +762,30 @@ TEST_F(SessionServerTest, WithoutTheDesktopUsersSignInAGameGets404) {
   EXPECT_EQ(404, answer->header.code());
 }
 
+TEST_F(SessionServerTest, AGameSharesItsStoredFile) {
+  backend.route("*", "/token",
+                {.status = 200,
+                 .body = R"({"session_id":"5","access_token":"a","refresh_token":"r","expires_in":3600,)"
+                         R"("user_id":"1001"})"});
+  backend.route("POST", "/clients/game-1/users/1001/files/saves/slot1.bin",
+                {.status = 200, .body = R"({"file_id":"987"})"});
+  const std::string backendEndpoint =
+      R"({"host": "127.0.0.1", "ssl": false, "port": )" + std::to_string(backend.port()) + "}";
+  startService(R"("auth_web_api": )" + backendEndpoint + R"(, "file_sharing_web_api": )" + backendEndpoint + ", ");
+  auto game = connect();
+  ASSERT_TRUE(game->connected()) << logs();
+  ASSERT_EQ(
+      200, game->request(kServiceSort, cs::AUTH_INFO_REQUEST, 1, authRequest(cs::PLATFORM_TYPE_TAVREL))->header.code());
+  cs::ShareFileRequest request;
+  request.set_file_name("saves/slot1.bin");
+  const auto shared = game->request(kServiceSort, cs::SHARE_FILE_REQUEST, 2, request.SerializeAsString());
+  ASSERT_TRUE(shared) << logs();
+  EXPECT_EQ(200, shared->header.code()) << logs();
+  cs::ShareFileResponse response;
+  ASSERT_TRUE(response.ParseFromString(shared->content));
+  EXPECT_EQ(987u, response.shared_file_id());
+  EXPECT_EQ(400, game->request(kServiceSort, cs::SHARE_FILE_REQUEST, 3, "\xff")->header.code());
+}
+
 }  // namespace
 }  // namespace tavrel::communication_service
