@@ -1,11 +1,15 @@
 #include "peer/remote_configuration_cache_file.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <json/value.h>
 
 #include "communication_service/zarn_utils/tests/fake_time_provider.h"
 #include "communication_service/zarn_utils/tests/recording_logger_root.h"
+#include "peer/clients/remote_configuration/remote_configuration_cache_factory.h"
+#include "peer/tavrel_peer_application.h"
 #include "peer/zarn_utils/json/json_object.h"
 #include "tests/support/temporary_root.h"
 
@@ -121,6 +125,25 @@ TEST_F(RemoteConfigurationCacheFileTest, UpdateIntoAMissingFolderFailsWithAWarni
   zarn_1_92_2::JsonObject content;
   EXPECT_FALSE(nowhere.Update(EnvironmentType::PRODUCTION, RegionType::WORLDWIDE, content));
   EXPECT_TRUE(log->Logged("Update cache failed; environmentType=0, region=0, filePath="));
+}
+
+TEST_F(RemoteConfigurationCacheFileTest, TheFactoryUsesTheConfiguredFolderPrefixAndExpiration) {
+  tavrel::test_support::writeTextFile(
+      folder.path() / "TavrelPeer.json",
+      R"({"content": {"local_app_data_path": ")" + folder.string() +
+          R"(", "remote_configuration_cache": {"cache_filename_prefix": "cache_{pid}"}}})");
+  TavrelPeerApplication application(log);
+  ASSERT_TRUE(application.Initialize("client1", "secret1", folder.string()));
+  auto made = RemoteConfigurationCacheFactory::Create(log, application);
+  const auto cacheFolder = folder.path() / "ZARN.com" / "Tavrel" / "Applications" / "client1" / "RemoteConfigCache";
+  EXPECT_TRUE(std::filesystem::is_directory(cacheFolder));
+  zarn_1_92_2::JsonObject content;
+  content.GetRawValue()["peer_type"] = "ios";
+  ASSERT_TRUE(made->Update(EnvironmentType::PRODUCTION, RegionType::WORLDWIDE, content));
+  EXPECT_TRUE(std::filesystem::exists(
+      cacheFolder / ("cache_" + std::to_string(zarn_1_92_2::Process::GetCurrentPid()) + "_production_worldwide.json")));
+  zarn_1_92_2::JsonObject cached;
+  EXPECT_TRUE(made->Get(EnvironmentType::PRODUCTION, RegionType::WORLDWIDE, cached));
 }
 
 }  // namespace
