@@ -149,7 +149,7 @@ FileDownloader::FileDownloader(fundamentals::ProductId productId, std::uint64_t 
       fileMover_(std::make_unique<scheduling::OperationExecutor>("File Mover", 2)),
       sfcUnpacker_(std::make_unique<scheduling::OperationExecutor>("SFC Unpacker", 1)),
       requestFlowControl_(sender, 30),
-      progressFactor_(progressFactor) {
+      progress_(progressFactor) {
   filesAllocator_ = std::make_unique<FilesAllocator>(productId_, downloadDirectory_, abortSignal_, pauseSignal_);
   QObject::connect(
       filesAllocator_.get(), &FilesAllocator::progressEvent, this,
@@ -225,10 +225,6 @@ void FileDownloader::retrieve(const ProductContents& contents, CdnMetrics& metri
       sendRequestsForFiles(contents.generation(), entry->first, *entry->second, download, metrics);
     for (const auto& dependency : contents.dependencies())
       sendRequestsForFiles(contents.generation(), productId_, dependency, download, metrics);
-    {
-      std::lock_guard lock(progressMutex_);
-      progress_.phase = scheduling::ProductOperationPhase::DownloadingFiles;
-    }
     emit progressEvent(ProgressUpdate{scheduling::ProductOperationPhase::DownloadingFiles});
     // Chunks the resume state shows complete need no reply to be finished.
     checkChunksAwaitingCompletion(metrics);
@@ -251,6 +247,8 @@ void FileDownloader::retrieve(const ProductContents& contents, CdnMetrics& metri
     requestFlowControl_.cancel();
     throw;
   }
+  // The last update of a completed retrieval is never throttled away.
+  sendDownloadProgress(true);
   Logger::Info("FileDownloader for product {} finished downloading to {}", productId_.str(), downloadDirectory_);
   events.downloadFinished(*download);
 }
@@ -296,10 +294,7 @@ void FileDownloader::sendRequestsForFile(std::uint8_t generation, const fundamen
   auto& events = MultiCdnEventCollector::Instance();
   const auto fileContext =
       events.fileDownloadPlanned(download, file.installPathFileName(), file.compressedFileSize(), file.chunks().size());
-  {
-    std::lock_guard lock(progressMutex_);
-    progress_.totalDownloadBytes += file.compressedFileSize();
-  }
+  progress_.addFile(file, RequestedFileAction::Download);
   std::vector<DownloadStatePersistence::FileChunkState> state;
   try {
     state = downloadStatePersistence_->read(productId, file);
@@ -320,11 +315,7 @@ void FileDownloader::sendRequestsForFile(std::uint8_t generation, const fundamen
       events.chunkDownloadSkipped(*chunkContext);
       Logger::ChannelInfo(productFilesDownloaderChannel, "Skipped requesting chunk at offset {} for file {}",
                           chunk.offsetInInstallLocation, file.installPathFileName());
-      {
-        std::lock_guard lock(progressMutex_);
-        progress_.downloadedBytes =
-            std::min(progress_.downloadedBytes + chunk.compressedSize, progress_.totalDownloadBytes);
-      }
+      progress_.successfulDownload(chunk.compressedSize);
       addChunkToFinishedDownloads(productId, file, chunk, chunkContext);
       continue;
     }
@@ -441,25 +432,18 @@ void FileDownloader::abort(const PhysicalDownloadId& id) {
   if (const auto state = requestStates_.at(id).lock()) state->abort();
 }
 
-void FileDownloader::sendProgressUpdate(const ProgressUpdate& update) {
+void FileDownloader::sendProgressUpdate(const ProgressUpdate& update, bool final) {
   const auto now = steadyClock_.now();
-  if (now - lastProgressAt_ < progressInterval) return;
+  if (!final && now - lastProgressAt_ < progressInterval) return;
   emit progressEvent(update);
   lastProgressAt_ = now;
 }
 
-void FileDownloader::sendDownloadProgress() {
-  ProgressUpdate update;
-  {
-    std::lock_guard lock(progressMutex_);
-    update = progress_;
-  }
-  if (update.totalDownloadBytes > 0) {
-    const float downloaded = static_cast<float>(update.downloadedBytes) / static_cast<float>(update.totalDownloadBytes);
-    const float verified = static_cast<float>(update.verifiedBytes) / static_cast<float>(update.totalDownloadBytes);
-    update.progress = (1.0f - progressFactor_) * downloaded + progressFactor_ * verified;
-  }
-  sendProgressUpdate(update);
+void FileDownloader::sendDownloadProgress(bool final) {
+  fundamentals::ScopeTimer timer("FileDownloader::sendDownloadProgress");
+  auto update = progress_.calculate();
+  update.phase = progress_.phase();
+  sendProgressUpdate(update, final);
 }
 
 }  // namespace tavrel::content_system::internals

@@ -27,6 +27,7 @@
 #include <QObject>
 
 #include "content_system/cdn_choice.h"
+#include "content_system/download_progress.h"
 #include "content_system/multi_cdn_event_collector.h"
 #include "content_system/progress_update.h"
 #include "content_system/request_flow_control.h"
@@ -197,8 +198,9 @@ private:
   void clearChunkIfAppropriate(const fundamentals::ProductId& productId, const content_system_base::PhysicalFile& file,
                                const content_system_base::FileChunk& chunk);
 
-  void sendProgressUpdate(const ProgressUpdate& update);
-  void sendDownloadProgress();
+  // Within 300 ms of the previous update an update is dropped, unless it is the final one.
+  void sendProgressUpdate(const ProgressUpdate& update, bool final = false);
+  void sendDownloadProgress(bool final = false);
 
   static std::atomic<std::uint32_t> downloadIdGenerator;
 
@@ -229,9 +231,7 @@ private:
   RequestFlowControl requestFlowControl_;
   std::uint32_t dependenciesManifestVersion_ = 0;
   std::map<PhysicalDownloadId, std::weak_ptr<http::HttpRequest::ProcessingState>> requestStates_;
-  float progressFactor_;
-  mutable std::mutex progressMutex_;
-  ProgressUpdate progress_;
+  FileDownloaderProgress progress_;
 };
 
 }  // namespace internals

@@ -240,10 +240,7 @@ void FileDownloader::retrySendingRequestForSubChunk(const SubChunk& subChunk, co
 }
 
 void FileDownloader::addSubChunkToChunksAwaitingCompletion(const SubChunk& subChunk) {
-  {
-    std::lock_guard lock(progressMutex_);
-    progress_.downloadedBytes += subChunk.context.sizeInBytes;
-  }
+  progress_.successfulDownload(subChunk.context.sizeInBytes);
   if (!chunksAwaitingCompletion_.insert(subChunk).second) throw std::logic_error("Duplicate SubChunk");
 }
 
@@ -377,10 +374,7 @@ void FileDownloader::chunkCheckComplete(const std::vector<SubChunk>& subChunks, 
   clearChunkIfAppropriate(first.productId, *first.file, *first.chunk);
   if (++hashMismatchCount_ >= hashMismatchLimit)
     throw content_system_base::UnrecoverableHashMismatch("Hash mismatch count exceeded.");
-  {
-    std::lock_guard lock(progressMutex_);
-    progress_.downloadedBytes -= std::min(progress_.downloadedBytes, first.chunk->compressedSize);
-  }
+  progress_.failedDownload(first.chunk->compressedSize);
   // Compressed bytes that do not match came wrong from the CDN: it is charged, and the retry
   // goes elsewhere.
   if (outcome.kind == ChunkOutcome::Kind::CompressedHashMismatch) {
@@ -410,10 +404,7 @@ void FileDownloader::requestChunkAgain(const std::vector<SubChunk>& subChunks, P
 void FileDownloader::addChunkToFinishedDownloads(const fundamentals::ProductId& productId, const PhysicalFile& file,
                                                  const FileChunk& chunk,
                                                  const std::shared_ptr<ChunkDownloadContext>& context) {
-  {
-    std::lock_guard lock(progressMutex_);
-    progress_.verifiedBytes += chunk.compressedSize;
-  }
+  progress_.successfulHashing(chunk.compressedSize);
   if (!finishedDownloads_.insert(FileAndChunk{&file, &chunk, productId, context}).second)
     throw std::logic_error("Duplicate FileAndChunk: " + chunk.toDebugString());
 }

@@ -1,7 +1,5 @@
 #pragma once
-// One progress report of a retrieval: its phase and how far the phase has come.
-
-#include <cstdint>
+// One progress report of a retrieval: its phase and three fractions of its work.
 
 #include "scheduling/job_state.h"
 
@@ -9,10 +7,10 @@ namespace tavrel::content_system {
 
 struct ProgressUpdate {
   scheduling::ProductOperationPhase phase = scheduling::ProductOperationPhase::None;
-  std::uint64_t downloadedBytes = 0;
-  std::uint64_t totalDownloadBytes = 0;
-  std::uint64_t verifiedBytes = 0;
+  // Allocation share, or downloaded and hashed bytes weighted by the hashing factor.
   float progress = 0.0f;
+  float patchingProgress = 0.0f;
+  float verificationProgress = 0.0f;
 };
 
 }  // namespace tavrel::content_system

@@ -71,12 +71,17 @@ protected:
   }
   void TearDown() override { std::filesystem::remove(fundamentals::constants::globalConfigurationFilePath()); }
 
-  static void retrieve(CdnFarm& farm, const ProductContents& contents, const std::string& folder) {
+  static void retrieve(CdnFarm& farm, const ProductContents& contents, const std::string& folder,
+                       std::vector<ProgressUpdate>* updates = nullptr) {
     fundamentals::AbortSignal abort;
     fundamentals::PauseSignal pause;
     http::testing_support::runOffMainThread([&] {
       FileDownloader downloader(resumedProductId, contents.buildId(), folder, farm.manager(), abort, pause,
                                 folder + "/installed", 0.55f);
+      if (updates) {
+        QObject::connect(&downloader, &FileDownloader::progressEvent,
+                         [updates](const ProgressUpdate& update) { updates->push_back(update); });
+      }
       CdnMetrics metrics;
       downloader.retrieve(contents, metrics);
       return 0;
@@ -245,7 +250,12 @@ TEST_F(DownloadResumeTest, VerifiedChunksOnDiskFinishTheFileWithoutRequestsEvenA
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "game.bin.state"));
 
   std::filesystem::remove_all(folder.path() / "game.bin");
-  retrieve(farm, contents, folder.string());
+  // Done well within the 300 ms of the previous update: the final one still comes.
+  std::vector<ProgressUpdate> updates;
+  retrieve(farm, contents, folder.string(), &updates);
+  ASSERT_FALSE(updates.empty());
+  EXPECT_EQ(scheduling::ProductOperationPhase::DownloadingFiles, updates.back().phase);
+  EXPECT_FLOAT_EQ(1.0f, updates.back().progress);
   EXPECT_EQ(0u, farm.objectRequests(0, resumedProductId.str()));
   EXPECT_TRUE(testing_support::downloadedFile(folder.string(), "game.bin") == content);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "game.bin.state"));
