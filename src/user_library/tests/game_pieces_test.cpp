@@ -5,6 +5,8 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "user_library/deserialization_visitor.h"
 #include "user_library/game_piece_factory.h"
@@ -219,6 +221,10 @@ TEST(GamePiecesTest, EveryTypeWritesItsTextAndReadsItBack) {
     EXPECT_EQ(piece->identifier(), pieceCase.type);
     pieceCase.fill(*piece);
     EXPECT_EQ(piece->value()->serialized(), pieceCase.text);
+    // Another parser agrees that the text is one compact object with its members in byte order.
+    const auto reference = QJsonDocument::fromJson(QByteArray::fromStdString(pieceCase.text));
+    EXPECT_TRUE(reference.isObject());
+    EXPECT_EQ(reference.toJson(QJsonDocument::Compact).toStdString(), pieceCase.text);
 
     auto restored = factory.createFilled(pieceCase.type, gameKey, pieceCase.text);
     EXPECT_EQ(typeid(*restored), typeid(*piece));
