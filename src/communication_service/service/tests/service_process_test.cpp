@@ -519,10 +519,16 @@ protected:
     fs::create_directories(runtime());
     fs::permissions(runtime(), fs::perms::owner_all, fs::perm_options::replace);
     remember("XDG_RUNTIME_DIR", runtime());
-    backend.route("*", "/token",
-                  {.status = 200,
-                   .body = R"({"session_id":"5","access_token":"access-1","refresh_token":"game-token",)"
-                           R"("expires_in":3600,"user_id":"1001"})"});
+  }
+
+  // `signedIn`: the token endpoint answers, so the service's own sign-in succeeds.
+  void startGameService(bool signedIn = true) {
+    if (signedIn) {
+      backend.route("*", "/token",
+                    {.status = 200,
+                     .body = R"({"session_id":"5","access_token":"access-1","refresh_token":"game-token",)"
+                             R"("expires_in":3600,"user_id":"1001"})"});
+    }
     startService(R"("auth_web_api": {"host": "127.0.0.1", "ssl": false, "port": )" + std::to_string(backend.port()) +
                  "}, ");
   }
@@ -543,6 +549,7 @@ protected:
 };
 
 TEST_F(GameSessionTest, ForwardsBetweenTheGameItsOverlayAndTheDesktopClient) {
+  startGameService();
   auto desktop = connect();
   ASSERT_TRUE(desktop->connected()) << logs();
   ASSERT_EQ(200, startGameSession(*desktop, 4242, 1)) << logs();
@@ -633,6 +640,7 @@ TEST_F(GameSessionTest, ForwardsBetweenTheGameItsOverlayAndTheDesktopClient) {
 }
 
 TEST_F(GameSessionTest, APipePathHeldByAnythingElseFailsTheOverlayStart) {
+  startGameService();
   test_support::writeTextFile(pipeBase(5000).string() + ".pull", "not a pipe");
   auto desktop = connect();
   ASSERT_TRUE(desktop->connected()) << logs();
@@ -785,6 +793,19 @@ TEST_F(SessionServerTest, AGameSharesItsStoredFile) {
   ASSERT_TRUE(response.ParseFromString(shared->content));
   EXPECT_EQ(987u, response.shared_file_id());
   EXPECT_EQ(400, game->request(kServiceSort, cs::SHARE_FILE_REQUEST, 3, "\xff")->header.code());
+}
+
+TEST_F(GameSessionTest, ASignedOutUsersOverlayGets404ForItsToken) {
+  startGameService(false);
+  auto desktop = connect();
+  ASSERT_TRUE(desktop->connected()) << logs();
+  ASSERT_EQ(200, startGameSession(*desktop, 4343, 1)) << logs();
+  FramedClient overlay(pipeBase(4343));
+  ASSERT_TRUE(overlay.connected());
+  const auto token = overlay.request(ofs::MESSAGE_SORT, ofs::ACCESS_TOKEN_REQUEST, 1);
+  ASSERT_TRUE(token) << logs();
+  EXPECT_EQ(404, token->header.code());
+  EXPECT_TRUE(token->content.empty());
 }
 
 }  // namespace
