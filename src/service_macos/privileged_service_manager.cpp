@@ -94,13 +94,22 @@ PrivilegedServiceManager& PrivilegedServiceManager::sharedManager() {
 
 PrivilegedServiceManager::PrivilegedServiceManager(std::string clientBundlePath)
     : clientBundlePath_(std::move(clientBundlePath)), authorization_(xpc::authorization::create()) {
+  // Made first, so that it outlives a process-wide manager, whose destructor still uses it.
+  xpc::MainQueue::instance();
   PrivilegedServiceCommon::setupAuthorizationRights(authorization_);
 }
 
 PrivilegedServiceManager::~PrivilegedServiceManager() {
-  // The main queue may still hold the invalidation clean-up; the connection ends with us.
-  std::lock_guard lock(connectionMutex_);
-  privilegedServiceConnection_.reset();
+  std::shared_ptr<xpc::Connection> connection;
+  {
+    std::lock_guard lock(connectionMutex_);
+    connection.swap(privilegedServiceConnection_);
+  }
+  // Ending the connection may queue its invalidation clean-up, and requests may still be queued:
+  // both refer to this manager, so they run before it goes.
+  connection.reset();
+  auto& mainQueue = xpc::MainQueue::instance();
+  if (!mainQueue.isCurrent()) mainQueue.sync([] {});
 }
 
 std::string PrivilegedServiceManager::bundledToolPath() const {
