@@ -6,6 +6,7 @@
 #include "error_handling/traced_error.h"
 #include "fundamentals/optional_formatter.h"
 #include "fundamentals/string_algorithms.h"
+#include "json/masking.h"
 #include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
@@ -209,7 +210,8 @@ bool GamePieceStringSerialisation::exists(DatabaseSession& session) const {
 }
 
 std::string toString(const GamePieceStringSerialisation& record) {
-  return record.key().str() + ": " + record.type() + "=" + record.value();
+  // Printed forms end in errors and logs: credentials in the text are masked.
+  return record.key().str() + ": " + record.type() + "=" + json::maskedJsonText(record.value());
 }
 
 GamePieceCacheUpdateDate::GamePieceCacheUpdateDate(std::uint64_t userId)

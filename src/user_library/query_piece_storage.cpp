@@ -8,6 +8,7 @@
 
 #include "error_handling/traced_error.h"
 #include "fundamentals/string_algorithms.h"
+#include "json/masking.h"
 #include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
@@ -99,7 +100,9 @@ bool operator==(const QueryPieceStringSerialization& left, const QueryPieceStrin
          sortedPairs(left.parameters_) == sortedPairs(right.parameters_);
 }
 
-std::string toString(const QueryPieceStringSerialization& record) { return record.key() + ": " + record.value(); }
+std::string toString(const QueryPieceStringSerialization& record) {
+  return record.key() + ": " + json::maskedJsonText(record.value());
+}
 
 bool QueryPieceStringSerialization::exists(DatabaseSession& session) const {
   const auto user = nullableUser(userId_);

@@ -103,6 +103,10 @@ TEST_F(GamePieceStorageTest, BranchPasswordNeverReachesTheCache) {
   session << "SELECT value FROM GamePieces;", Poco::Data::Keywords::into(stored), Poco::Data::Keywords::now;
   EXPECT_EQ(stored.find("hunter2"), std::string::npos);
   EXPECT_NE(stored.find(R"("branchPassword":null)"), std::string::npos);
+  EXPECT_EQ(toString(GamePieceStringSerialisation(releaseKey, "x", R"({"password":"hunter2"})", fundamentals::nullopt,
+                                                  fundamentals::nullopt))
+                .find("hunter2"),
+            std::string::npos);
 }
 
 TEST_F(GamePieceStorageTest, UnreadableStoredTextKeepsThePieceAsItWas) {
