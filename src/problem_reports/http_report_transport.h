@@ -34,7 +34,7 @@ public:
   void post(const ReportId& id, const Poco::JSON::Object& body, const ReportHeaders& headers) override;
 
   // Whether no request is queued or awaiting its reply.
-  bool hasSentAllReports() const;
+  bool hasSentAllReports() const override;
 
 private:
   std::shared_ptr<std::atomic<int>> outstanding_;

@@ -7,6 +7,7 @@
 
 #include "error_handling/traced_error.h"
 #include "fundamentals/string_algorithms.h"
+#include "fundamentals/wait_while.h"
 #include "logging/obfuscation.h"
 #include "service_library/logger.h"
 
@@ -85,15 +86,27 @@ bool ProblemReportSender::scheduleSend(const ProblemReport& report) {
 void ProblemReportSender::initialise(const fundamentals::SteadyClock& clock, bool enabled, HostFunction host,
                                      const std::string& updateChannel, const std::string& applicationType,
                                      const fundamentals::Version& version, std::string_view clientId) {
+  instance().reset(clock, enabled, std::move(host),
+                   ClientEnvironment{applicationType, version, std::string(clientId), updateChannel});
+}
+
+void ProblemReportSender::uninitialise() {
+  Logger::Info("Uninitialising the problem report sender.");
   auto& sender = instance();
-  std::lock_guard lock(sender.mutex_);
-  sender.clock_ = &clock;
-  sender.enabled_ = enabled;
-  sender.host_ = std::move(host);
-  sender.environment_ = ClientEnvironment{applicationType, version, std::string(clientId), updateChannel};
-  sender.minimumInterval_ = defaultMinimumInterval;
-  sender.lastSent_.clear();
-  sender.valueProviders_.clear();
+  sender.reset(fundamentals::stdChronoClock<std::chrono::steady_clock>, true, {}, fundamentals::nullopt);
+  sender.setTransport(std::make_shared<LoggingReportTransport>());
+}
+
+void ProblemReportSender::reset(const fundamentals::SteadyClock& clock, bool enabled, HostFunction host,
+                                fundamentals::Optional<ClientEnvironment> environment) {
+  std::lock_guard lock(mutex_);
+  clock_ = &clock;
+  enabled_ = enabled;
+  host_ = std::move(host);
+  environment_ = std::move(environment);
+  minimumInterval_ = defaultMinimumInterval;
+  lastSent_.clear();
+  valueProviders_.clear();
 }
 
 bool ProblemReportSender::isInitialised() {
@@ -120,6 +133,43 @@ fundamentals::Optional<QString> ProblemReportSender::host() const {
 void ProblemReportSender::setEnabled(bool enabled) {
   std::lock_guard lock(mutex_);
   enabled_ = enabled;
+}
+
+bool ProblemReportSender::isEnabled() const {
+  std::lock_guard lock(mutex_);
+  return enabled_;
+}
+
+std::chrono::seconds ProblemReportSender::complainInterval() const {
+  std::lock_guard lock(mutex_);
+  return minimumInterval_;
+}
+
+fundamentals::Optional<std::string> ProblemReportSender::headerValue(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const auto provider = valueProviders_.find(key);
+  if (provider == valueProviders_.end()) return fundamentals::nullopt;
+  return provider->second();
+}
+
+bool ProblemReportSender::hasSentAllReports() const {
+  std::shared_ptr<ReportTransport> transport;
+  {
+    std::lock_guard lock(mutex_);
+    transport = transport_;
+  }
+  return transport->hasSentAllReports();
+}
+
+void waitForAllReports(std::chrono::milliseconds timeout) {
+  Logger::Debug("Waiting up to {}ms for all problem reports to be sent.", timeout.count());
+  try {
+    fundamentals::waitUntil([] { return ProblemReportSender::instance().hasSentAllReports(); },
+                            fundamentals::stdChronoClock<std::chrono::steady_clock>, std::chrono::milliseconds(10),
+                            timeout);
+  } catch (const std::exception& error) {
+    Logger::Error("Failed to wait for problem reports to be sent. {}", error.what());
+  }
 }
 
 std::shared_ptr<ReportTransport> ProblemReportSender::setTransport(std::shared_ptr<ReportTransport> transport) {

@@ -44,6 +44,8 @@ class ReportTransport {
 public:
   virtual ~ReportTransport() = default;
   virtual void post(const ReportId& id, const Poco::JSON::Object& body, const ReportHeaders& headers) = 0;
+  // Whether nothing handed over is still on its way.
+  virtual bool hasSentAllReports() const { return true; }
 };
 
 // Writes each report's body and headers to the log at information level, credentials masked.
@@ -74,6 +76,9 @@ public:
                          const std::string& updateChannel, const std::string& applicationType,
                          const fundamentals::Version& version, std::string_view clientId);
   static bool isInitialised();
+  // Forgets the client environment, the providers, the intervals and the host; reports go to the
+  // log again.
+  static void uninitialise();
 
   // Empty before `initialise`.
   fundamentals::Optional<ClientEnvironment> environment() const;
@@ -92,6 +97,12 @@ public:
 
   // The user's choice; switched on at start.
   void setEnabled(bool enabled);
+  bool isEnabled() const;
+  std::chrono::seconds complainInterval() const;
+  // The provider's current value; empty when no provider has that header name.
+  fundamentals::Optional<std::string> headerValue(const std::string& key) const;
+  // Whether the transport has nothing still on its way.
+  bool hasSentAllReports() const;
   // Replaces the transport and returns the previous one.
   std::shared_ptr<ReportTransport> setTransport(std::shared_ptr<ReportTransport> transport);
   // Applies to reports scheduled from now on; forgets when each kind was last sent.
@@ -106,6 +117,8 @@ public:
 
 private:
   ProblemReportSender();
+  void reset(const fundamentals::SteadyClock& clock, bool enabled, HostFunction host,
+             fundamentals::Optional<ClientEnvironment> environment);
 
   mutable std::mutex mutex_;
   const fundamentals::SteadyClock* clock_ = &fundamentals::stdChronoClock<std::chrono::steady_clock>;
@@ -117,5 +130,10 @@ private:
   std::shared_ptr<ReportTransport> transport_;
   std::map<std::string, ValueProvider> valueProviders_;
 };
+
+// Waits, polling every 10 ms, until the sender's transport has nothing on its way; a time-out of
+// zero or less waits without limit. A time-out is logged, never thrown. Not for the thread that
+// runs the transport's event loop, which would then stand still.
+void waitForAllReports(std::chrono::milliseconds timeout);
 
 }  // namespace tavrel::problem_reports

@@ -34,10 +34,7 @@ constexpr const char* reportingClientId = "tavrel-client-1";
 class ReportsOverHttp : public testing::Test {
 protected:
   void SetUp() override { start(test_support::TestBackend::Scheme::Http); }
-  void TearDown() override {
-    sender().setTransport(std::make_shared<LoggingReportTransport>());
-    for (const auto* key : {"X-Instance", "Authorization", "X-Nothing"}) sender().unregisterProviderForKey(key);
-  }
+  void TearDown() override { ProblemReportSender::uninitialise(); }
 
   void start(test_support::TestBackend::Scheme scheme, ProblemReportSender::HostFunction host = {}) {
     backend_ = std::make_unique<test_support::TestBackend>(scheme);
@@ -139,6 +136,34 @@ TEST_F(ReportsOverHttp, MissingCertificateBundleFailsTheSendOnly) {
   EXPECT_FALSE(sendAndSettle("no_bundle"));
   EXPECT_THAT(log.lines(), HasSubstr("Failed to schedule problem report."));
   EXPECT_EQ(backend_->requestCount(), 0u);
+}
+
+TEST_F(ReportsOverHttp, WaitingForReportsEndsWhenNothingIsOnItsWayOrTheTimeIsUp) {
+  EXPECT_EQ(sender().headerValue("X-Instance").value_or(""), "instance-7");
+  EXPECT_FALSE(sender().headerValue("X-Unknown"));
+  EXPECT_EQ(sender().complainInterval(), std::chrono::seconds(600));
+
+  backend_->route("POST", std::string("/clients/") + reportingClientId + "/events",
+                  test_support::CannedResponse{.status = 204, .delay = std::chrono::seconds(1)});
+  ClientApplicationFailedType::Values values;
+  ASSERT_TRUE(sender().send<ClientApplicationFailedType>("slow_service", std::move(values)));
+  EXPECT_FALSE(sender().hasSentAllReports());
+  test_support::LogCapture log;
+  http::testing_support::runOffMainThread([] {
+    waitForAllReports(std::chrono::milliseconds(50));
+    return true;
+  });
+  EXPECT_THAT(log.lines(), HasSubstr("Failed to wait for problem reports to be sent."));
+  EXPECT_THAT(log.lines(), HasSubstr("The waiting timeout was triggered."));
+  http::testing_support::runOffMainThread([] {
+    waitForAllReports(std::chrono::milliseconds(0));
+    return true;
+  });
+  EXPECT_TRUE(sender().hasSentAllReports());
+
+  ProblemReportSender::uninitialise();
+  EXPECT_FALSE(sender().environment());
+  EXPECT_FALSE(sender().headerValue("X-Instance"));
 }
 
 }  // namespace
