@@ -202,7 +202,7 @@ void GamePiecesPusherVisitor::visit(MetaGamePiece& piece) {
   if (meta.publishers()) information_.publishers.set(meta.publishers());
   if (meta.themes()) information_.themes.set(meta.themes());
   if (meta.genres()) information_.genres.set(meta.genres());
-  if (meta.firstReleaseDate()) information_.firstReleaseDate.set(meta.firstReleaseDate());
+  if (meta.firstReleaseDate()) information_.releaseDate.set(meta.firstReleaseDate());
 }
 
 void GamePiecesPusherVisitor::visit(MyIsHiddenGamePiece& piece) {

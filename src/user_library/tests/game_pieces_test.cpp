@@ -473,9 +473,9 @@ TEST(GamePiecesPusherVisitorTest, CopiesOverridesMarkedAsSet) {
   EXPECT_FALSE(information.title.value);
   EXPECT_EQ(dynamic_cast<UserGamePiece&>(*title).userId(), 11u);
   EXPECT_EQ(information.developers.action, GameReleaseInformation::Action::Set);
-  EXPECT_EQ(information.genres.action, GameReleaseInformation::Action::NoChange);
-  EXPECT_EQ(information.firstReleaseDate.action, GameReleaseInformation::Action::NoChange);
-  EXPECT_EQ(information.summary.action, GameReleaseInformation::Action::NoChange);
+  EXPECT_EQ(information.genres.action, GameReleaseInformation::Action::None);
+  EXPECT_EQ(information.releaseDate.action, GameReleaseInformation::Action::None);
+  EXPECT_EQ(information.summary.action, GameReleaseInformation::Action::None);
 }
 
 }  // namespace
