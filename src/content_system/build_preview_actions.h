@@ -27,6 +27,11 @@ struct Build {
   fundamentals::Optional<PublicationTime> datePublished;
   std::string versionName;
   bool isPublic = true;
+  // Manifest generation of the build (1 or 2).
+  std::uint8_t generation = 2;
+  std::vector<std::string> tags;
+  // URL formats of the build's repository manifest, first one first.
+  std::vector<std::string> manifestUrls;
 };
 
 // The builds of one product, newest first as the content system lists them.
