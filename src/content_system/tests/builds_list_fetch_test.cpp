@@ -16,8 +16,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-[[maybe_unused]] const bool buildsListLogging = test_support::startTestLoggerBeforeTests({});
-
 class BuildsListFetchTest : public ::testing::Test {
 protected:
   fundamentals::Optional<BuildsList> fetch(const fundamentals::Optional<std::string>& password, bool& unknown) {

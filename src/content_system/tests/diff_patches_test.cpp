@@ -26,8 +26,6 @@ using ::testing::HasSubstr;
 using testing_support::gameFile;
 using testing_support::pid;
 
-[[maybe_unused]] const bool diffPatchLogging = test_support::startTestLoggerBeforeTests({});
-
 std::string diffHashOf(const ProductContents& contents, std::size_t index) {
   return dynamic_cast<const GameFile&>(*contents.baseFiles().at(index)).diffPatchHash.value_or("<none>");
 }

@@ -23,7 +23,6 @@ using content_system_base::ManifestParsingError;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-[[maybe_unused]] const bool generation1Logging = test_support::startTestLoggerBeforeTests({});
 using testing_support::pid;
 
 json::Object entry(const std::string& text) { return *json::Object::parse(text); }

@@ -31,8 +31,6 @@ using content_system_base::ManifestParsingError;
 using content_system_base::generation2::ProductContentFileType;
 using ::testing::HasSubstr;
 
-[[maybe_unused]] const bool generation2Logging = test_support::startTestLoggerBeforeTests({});
-
 // A content system whose CDN path "/manifests" serves what the tests publish, by hash.
 class Generation2ManifestTest : public ::testing::Test {
 protected:

@@ -29,8 +29,6 @@ using ::testing::HasSubstr;
 using testing_support::gameFile;
 using testing_support::pid;
 
-[[maybe_unused]] const bool requiredDownloadLogging = test_support::startTestLoggerBeforeTests({});
-
 std::vector<std::string> paths(const content_system_base::ProductContentFiles& files) {
   std::vector<std::string> result;
   for (const auto& file : files) result.push_back(file->installPathFileName());
