@@ -266,25 +266,69 @@ void FileDownloader::dropResumeStatesWithoutPartialFiles(const ProductContents& 
   for (const auto& dependency : contents.dependencies()) drop(productId_, dependency);
 }
 
+std::unordered_map<std::string, RequestedFileAction> FileDownloader::preprocessFiles(
+    std::uint8_t, const fundamentals::ProductId& productId, const content_system_base::ProductContentFiles& files) {
+  std::unordered_map<std::string, RequestedFileAction> actions;
+  actions.max_load_factor(1.0f);
+  for (const auto& file : files) {
+    const auto* physical = dynamic_cast<const PhysicalFile*>(file.get());
+    const auto action = [&] {
+      const auto& path = file->installPathFileName();
+      if (dynamic_cast<const content_system_base::DiffPatchFile*>(file.get())) {
+        Logger::ChannelInfo(productFilesDownloaderChannel,
+                            "Skipped requesting file '{}' ({}) - it's a diff patch file but no diff patcher was "
+                            "specified",
+                            path, file->md5());
+        return RequestedFileAction::Skip;
+      }
+      // Until containers are unpacked here, their files come by themselves.
+      if (physical && physical->sfcReference()) {
+        if (!filesAllocator_->fileAppearsComplete(productId, *physical)) return RequestedFileAction::Download;
+        Logger::ChannelInfo(productFilesDownloaderChannel, "Skipped requesting file '{}' - unpacked from SFC", path);
+        return RequestedFileAction::UnpackedFromSfc;
+      }
+      if (!FilesAllocator::shouldAllocateAndDownload(*file)) return RequestedFileAction::Skip;
+      if (filesAllocator_->fileAppearsComplete(productId, *physical)) {
+        Logger::ChannelInfo(productFilesDownloaderChannel, "Skipped requesting file '{}' - seems complete", path);
+        return RequestedFileAction::SeemsComplete;
+      }
+      if (physical->chunks().empty()) return RequestedFileAction::CreateEmpty;
+      return RequestedFileAction::Download;
+    }();
+    actions.emplace(file->installPathFileName(), action);
+    if (physical) progress_.addFile(*physical, action);
+  }
+  const auto uncompressed = progress_.totalUncompressedSize();
+  const auto download = progress_.totalDownloadSize();
+  const auto diffPatch = progress_.totalDiffPatchSize();
+  emit downloadSizesCalculationEvent(uncompressed, download, diffPatch);
+  sendDownloadProgress();
+  return actions;
+}
+
 void FileDownloader::sendRequestsForFiles(std::uint8_t generation, const fundamentals::ProductId& productId,
                                           const content_system_base::ProductContentFiles& files,
                                           const std::shared_ptr<const DownloadContext>& download, CdnMetrics& metrics) {
+  const auto actions = preprocessFiles(generation, productId, files);
   for (const auto& file : files) {
     fundamentals::waitWhenPaused(pauseSignal_, abortSignal_);
     if (abortSignal_) return;
     const auto* physical = dynamic_cast<const PhysicalFile*>(file.get());
-    // Diff patches need a patcher, which this downloader has not: their targets come whole.
-    if (!physical || dynamic_cast<const content_system_base::DiffPatchFile*>(physical)) continue;
-    // Files of small-files containers are not allocated; they still come by themselves.
-    if (!FilesAllocator::shouldAllocateAndDownload(*physical))
-      file_system::createNewFile(pathForDownloadingFile(downloadDirectory_, productId, *physical),
-                                 physical->fileSize());
-    if (physical->chunks().empty()) {
+    if (!physical) continue;
+    const auto action = actions.at(physical->installPathFileName());
+    if (action == RequestedFileAction::CreateEmpty) {
       renameCompleteFile(productId, physical->installPathFileName(),
                          dynamic_cast<const content_system_base::SupportFile*>(physical) != nullptr, {});
-      continue;
+    } else if (action == RequestedFileAction::Download) {
+      // Files of small-files containers are not allocated.
+      if (!FilesAllocator::shouldAllocateAndDownload(*physical))
+        file_system::createNewFile(pathForDownloadingFile(downloadDirectory_, productId, *physical),
+                                   physical->fileSize());
+      sendRequestsForFile(generation, productId, *physical, download, metrics);
+    } else if (static_cast<std::uint8_t>(action) >
+               static_cast<std::uint8_t>(RequestedFileAction::DiffPatchFromSfcApplied)) {
+      throw std::logic_error("Unrecognized action: " + std::to_string(static_cast<unsigned>(action)));
     }
-    sendRequestsForFile(generation, productId, *physical, download, metrics);
   }
 }
 
@@ -294,7 +338,6 @@ void FileDownloader::sendRequestsForFile(std::uint8_t generation, const fundamen
   auto& events = MultiCdnEventCollector::Instance();
   const auto fileContext =
       events.fileDownloadPlanned(download, file.installPathFileName(), file.compressedFileSize(), file.chunks().size());
-  progress_.addFile(file, RequestedFileAction::Download);
   std::vector<DownloadStatePersistence::FileChunkState> state;
   try {
     state = downloadStatePersistence_->read(productId, file);

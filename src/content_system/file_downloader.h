@@ -22,6 +22,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QObject>
@@ -127,6 +128,10 @@ private:
 
   // A resume state speaks only of the partial file it was written with.
   void dropResumeStatesWithoutPartialFiles(const ProductContents& contents);
+  // What each file of the list needs, by install path; the first of two equal paths decides.
+  std::unordered_map<std::string, RequestedFileAction> preprocessFiles(
+      std::uint8_t generation, const fundamentals::ProductId& productId,
+      const content_system_base::ProductContentFiles& files);
   void sendRequestsForFiles(std::uint8_t generation, const fundamentals::ProductId& productId,
                             const content_system_base::ProductContentFiles& files,
                             const std::shared_ptr<const DownloadContext>& download, CdnMetrics& metrics);

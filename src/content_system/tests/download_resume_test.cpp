@@ -262,5 +262,57 @@ TEST_F(DownloadResumeTest, VerifiedChunksOnDiskFinishTheFileWithoutRequestsEvenA
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "game.bin.download"));
 }
 
+// Files whose finished file has full size are left alone; the rest come, and the sizes of what
+// takes part are announced before the first request.
+TEST_F(DownloadResumeTest, CompleteFilesAreNotRequestedAgain) {
+  test_support::TemporaryFolder folder;
+  CdnObjects objects;
+  ProductContents contents(resumedProductId, 7, 2, fundamentals::nullopt);
+  const auto done = generatedBytes(30000, 21);
+  const auto stale = generatedBytes(20000, 22);
+  testing_support::addGeneration2File(contents.baseFiles(), "done.bin", done, 16384, objects);
+  testing_support::addGeneration2File(contents.baseFiles(), "stale.bin", stale, 16384, objects);
+  contents.baseFiles().push_back(std::make_unique<content_system_base::GameFile>("empty.txt", ""));
+  auto patch = std::make_unique<content_system_base::DiffPatchFile>("stale.bin.delta", "patch-md5", "stale.bin",
+                                                                    "stale.bin", "target-md5",
+                                                                    content_system_base::DiffPatchAlgorithm::Xdelta3);
+  patch->addChunk("missing/url", "00000000000000000000000000000000", 10, "", 10, 0, 0);
+  contents.baseFiles().push_back(std::move(patch));
+  test_support::writeTextFile(folder.path() / "done.bin", done);
+  test_support::writeTextFile(folder.path() / "stale.bin", "an older, shorter file");
+
+  CdnFarm farm(1);
+  farm.publish(resumedProductId.str(), objects);
+  answerSecureLinks(farm);
+  std::vector<std::uint64_t> sizes;
+  fundamentals::AbortSignal abort;
+  fundamentals::PauseSignal pause;
+  http::testing_support::runOffMainThread([&] {
+    FileDownloader downloader(resumedProductId, contents.buildId(), folder.string(), farm.manager(), abort, pause,
+                              folder.string() + "/installed", 0.55f);
+    QObject::connect(&downloader, &FileDownloader::downloadSizesCalculationEvent,
+                     [&](std::uint64_t total, std::uint64_t download, std::uint64_t patches) {
+                       sizes = {total, download, patches};
+                     });
+    CdnMetrics metrics;
+    downloader.retrieve(contents, metrics);
+    return 0;
+  });
+
+  const auto& doneFile = dynamic_cast<const content_system_base::PhysicalFile&>(*contents.baseFiles()[0]);
+  const auto& staleFile = dynamic_cast<const content_system_base::PhysicalFile&>(*contents.baseFiles()[1]);
+  std::size_t staleChunks = 0;
+  for (const auto& chunk : staleFile.chunks())
+    staleChunks += SubChunkCalculator(resumeSubChunkSize).numberOfSubChunksInChunk(chunk);
+  EXPECT_EQ(staleChunks, farm.objectRequests(0, resumedProductId.str()));
+  EXPECT_TRUE(testing_support::downloadedFile(folder.string(), "stale.bin") == stale);
+  EXPECT_TRUE(testing_support::downloadedFile(folder.string(), "done.bin") == done);
+  EXPECT_EQ("", testing_support::downloadedFile(folder.string(), "empty.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "stale.bin.delta"));
+  EXPECT_EQ((std::vector<std::uint64_t>{doneFile.fileSize() + staleFile.fileSize(),
+                                        doneFile.compressedFileSize() + staleFile.compressedFileSize(), 0}),
+            sizes);
+}
+
 }  // namespace
 }  // namespace tavrel::content_system::internals
