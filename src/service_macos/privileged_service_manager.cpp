@@ -100,13 +100,15 @@ PrivilegedServiceManager::PrivilegedServiceManager(std::string clientBundlePath)
 }
 
 PrivilegedServiceManager::~PrivilegedServiceManager() {
+  // Tasks still queued (a request that timed out, the clean-up of an invalidated connection, also
+  // one queued later by a connection a task still holds) must not reach a destroyed manager: they
+  // skip once `alive_` is gone, and the one running now is waited for.
+  alive_.reset();
   std::shared_ptr<xpc::Connection> connection;
   {
     std::lock_guard lock(connectionMutex_);
     connection.swap(privilegedServiceConnection_);
   }
-  // Ending the connection may queue its invalidation clean-up, and requests may still be queued:
-  // both refer to this manager, so they run before it goes.
   connection.reset();
   auto& mainQueue = xpc::MainQueue::instance();
   if (!mainQueue.isCurrent()) mainQueue.sync([] {});
@@ -126,8 +128,10 @@ void PrivilegedServiceManager::connect() {
   if (privilegedServiceConnection_) return;
   auto connection = std::make_shared<xpc::Connection>(privilegedServiceLabel, xpc::Connection::privileged);
   std::weak_ptr<xpc::Connection> weak = connection;
-  connection->setInvalidationHandler([this, weak] {
-    xpc::MainQueue::instance().post([this, weak] {
+  connection->setInvalidationHandler([this, weak, alive = std::weak_ptr<bool>(alive_)] {
+    xpc::MainQueue::instance().post([this, weak, alive] {
+      const auto manager = alive.lock();
+      if (!manager) return;
       std::lock_guard lock(connectionMutex_);
       if (privilegedServiceConnection_ == weak.lock()) privilegedServiceConnection_.reset();
       Logger::Warning("Privileged Service connection invalidated.");
@@ -148,8 +152,13 @@ void PrivilegedServiceManager::connectAndExecuteCommandBlock(std::function<void(
     block();
     return;
   }
-  mainQueue.post([this] { connectToPrivilegedService(); });
-  mainQueue.post(std::move(block));
+  const std::weak_ptr<bool> alive = alive_;
+  mainQueue.post([this, alive] {
+    if (const auto manager = alive.lock()) connectToPrivilegedService();
+  });
+  mainQueue.post([alive, block = std::move(block)] {
+    if (const auto manager = alive.lock()) block();
+  });
 }
 
 void PrivilegedServiceManager::sendAndWait(const std::string& command, const std::string& arguments,

@@ -85,6 +85,8 @@ private:
   std::optional<platform::xpc::authorization::ExternalForm> authorization_;
   std::mutex connectionMutex_;
   std::shared_ptr<platform::xpc::Connection> privilegedServiceConnection_;
+  // Main-queue tasks hold this while they use the manager; they do nothing once it is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tavrel::service_macos
