@@ -134,6 +134,8 @@ private:
 TAVREL_PLATFORM_ONLY_ACTION(PlatformLoginAbortAction);
 TAVREL_PLATFORM_ONLY_ACTION(DisconnectPlatformAction);
 TAVREL_PLATFORM_ONLY_ACTION(PlatformImportLibrarySettingsAction);
+// All library work of a finished subscriptions import of the platform has ended.
+TAVREL_PLATFORM_ONLY_ACTION(SubscriptionLibraryOperationsFinishedAction);
 
 #undef TAVREL_PLATFORM_ONLY_ACTION
 

@@ -39,6 +39,10 @@
 #include "user_library/game_release_information.h"
 #include "website_data/store_locale.h"
 
+namespace tavrel::fundamentals {
+class AbortSignal;
+}  // namespace tavrel::fundamentals
+
 namespace tavrel::product_management {
 class ProductConfiguration;
 }
