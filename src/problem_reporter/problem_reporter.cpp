@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 
 #include <Poco/Data/DataException.h>
 #include <Poco/Exception.h>
@@ -10,10 +11,12 @@
 #include <fmt/format.h>
 
 #include "file_system/directory_listing.h"
+#include "file_system/path.h"
 #include "fundamentals/constants.h"
 #include "fundamentals/json_message_builder.h"
 #include "fundamentals/string_algorithms.h"
 #include "json/masking.h"
+#include "service_library/application_environment.h"
 #include "service_library/logger.h"
 
 namespace tavrel::problem_reporter::legacy {
@@ -53,6 +56,24 @@ std::string maskedCommandLine(const std::string& commandLine) {
   return masked;
 }
 
+// The client's log, the privileged service's log and every updater log of the logs folder.
+std::vector<std::string> updaterFailureLogNames() {
+  std::vector<std::string> names{"TavrelClient.log", privilegedServiceLog};
+  const auto pattern = std::string(fundamentals::constants::log_file_names::updaterStemName) + "*.log";
+  for (const auto& path :
+       file_system::findFiles(file_system::Path(service_library::ApplicationEnvironment::GetLogsPath()), pattern,
+                              file_system::FindFilesPolicy::TopDirectoryOnly, 0)) {
+    names.push_back(file_system::filenameFromPath(path.string()));
+  }
+  return names;
+}
+
+std::vector<std::string> withUpdaterLogs(std::vector<std::string> first) {
+  auto updaterLogs = updaterFailureLogNames();
+  first.insert(first.begin(), updaterLogs.begin(), updaterLogs.end());
+  return first;
+}
+
 }  // namespace
 
 void LoggingLegacyReportTransport::post(const LegacyReport& report) {
@@ -86,6 +107,76 @@ void ProblemReporter::setMinimumInterval(std::chrono::seconds interval) {
   std::lock_guard lock(mutex_);
   minimumInterval_ = interval;
   lastSent_.clear();
+}
+
+void ProblemReporter::selfUpdateParsingError(const std::string& componentName, const std::string& json) {
+  sendProblemReport("SelfUpdate-Server-Error", {{"componentName", componentName}, {"json", json}},
+                    updaterFailureLogNames(), {});
+}
+
+void ProblemReporter::selfUpdateServerError(const std::string& preface, int responseCode) {
+  sendProblemReport("SelfUpdate-Server-Error", {{"responseCode", std::int64_t{responseCode}}}, updaterFailureLogNames(),
+                    maskedCommandLine(preface));
+}
+
+void ProblemReporter::invalidSelfUpdateManifestSignature(const std::string& signatureFileName) {
+  sendProblemReport("Invalid-Self-Update-Manifest-Signature", {{"manifestSignatureFileName", signatureFileName}},
+                    updaterFailureLogNames(), {});
+}
+
+void ProblemReporter::selfUpdateFailedHashMismatch(const std::string& filepath, const std::string& params) {
+  sendProblemReport("SelfUpdate-Hash-Mismatch", {}, updaterFailureLogNames(),
+                    fmt::format("filepath: {}\nparams: {}\n", filepath, maskedCommandLine(params)));
+}
+
+void ProblemReporter::selfUpdateFailedLocking(const std::string& filepath, const std::string& params) {
+  sendProblemReport("SelfUpdate-Failed-Locking", {}, updaterFailureLogNames(),
+                    fmt::format("filepath: {}\nparams: {}\n", filepath, maskedCommandLine(params)));
+}
+
+void ProblemReporter::updaterElevationFailed(const std::string& finalParams) {
+  sendProblemReport("Updater-Elevation-Failed", {{"finalParams", maskedCommandLine(finalParams)}},
+                    updaterFailureLogNames(), {});
+}
+
+void ProblemReporter::launchingUpdaterFailed(const std::string& preface, const std::string& failureReason) {
+  namespace log_names = fundamentals::constants::log_file_names;
+  sendProblemReport("Launching-Updater-Failed", {{"failureReason", failureReason}},
+                    withUpdaterLogs({installationLog, std::string(log_names::clientInitializationName) + ".log",
+                                     std::string(log_names::vs2015RedistName) + ".log"}),
+                    maskedCommandLine(preface));
+}
+
+void ProblemReporter::updateFailedClientStillRunning() {
+  sendProblemReport("Update-Failed-Client-Still-Running", {}, updaterFailureLogNames(), {});
+}
+
+void ProblemReporter::failedCreatingDirectoriesForPath(const std::string& downloadPath,
+                                                       const std::string& exceptionMessage) {
+  sendProblemReport("Failed-Creating-Directories-For-Path", {}, {},
+                    fmt::format("downloadPath: {}\nexceptionMessage: {}\n", downloadPath, exceptionMessage));
+}
+
+void ProblemReporter::failedMovingFiles(const std::string& path, const std::string& exception,
+                                        const std::string& exceptionMessage) {
+  sendProblemReport("Failed-Moving-Files", {}, {},
+                    fmt::format("path: {}\nexception: {}\nexceptionMessage: {}\n", path, exception, exceptionMessage));
+}
+
+void ProblemReporter::failedRemovingFiles(const std::string& path, const std::string& exception,
+                                          const std::string& exceptionMessage) {
+  sendProblemReport("Failed-Removing-Files", {}, {},
+                    fmt::format("path: {}\nexception: {}\nexceptionMessage: {}\n", path, exception, exceptionMessage));
+}
+
+void ProblemReporter::extractingFailedForFile(const std::string& path, const std::string& extractPath) {
+  sendProblemReport("Extracting-Failed-For-File", {}, {},
+                    fmt::format("path: {}\nextractPath: {}\n", path, extractPath));
+}
+
+void ProblemReporter::versionUpdateFailure(const std::string& context, std::optional<std::int64_t> errorCode) {
+  sendProblemReport("Version-Update-Failure", {{"context", context}, {"errorCode", errorCode}}, {privilegedServiceLog},
+                    {});
 }
 
 void ProblemReporter::processRequireElevationFailure(const std::string& executable, const std::string& arguments,
@@ -211,7 +302,20 @@ void ProblemReporter::sendProblemReport(const std::string& problemType, const Ar
 
     fundamentals::JsonMessageBuilder builder;
     auto& members = builder.makeProblemReport(problemType);
-    for (const auto& [name, value] : arguments) members.addStringProperty(name, value);
+    for (const auto& [name, value] : arguments) {
+      std::visit(
+          [&members, &name](const auto& held) {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, std::string>) {
+              members.addStringProperty(name, held);
+            } else if constexpr (std::is_same_v<Held, std::int64_t>) {
+              members.addNumericSignedProperty(name, held);
+            } else {
+              members.addNullableNumericSignedProperty(name, held);
+            }
+          },
+          value);
+    }
     LegacyReport report{problemType, builder.toString(), std::move(logNames), std::move(preface)};
     Logger::Info("Scheduling problem report '{}': {}", problemType, report.message);
     transport->post(report);

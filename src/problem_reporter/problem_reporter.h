@@ -17,7 +17,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace Poco {
@@ -114,11 +117,42 @@ public:
   void diffPatchFailed(const std::string& productId, const std::string& targetFilePathName,
                        const std::string& targetHash, const std::string& details);
 
+  // Reports of self-update and the updater program; they attach the client's log, the privileged
+  // service's log and every updater log. Updater options and manifest addresses go masked.
+  // "SelfUpdate-Server-Error": a downloaded manifest's metadata does not parse.
+  void selfUpdateParsingError(const std::string& componentName, const std::string& json);
+  // "SelfUpdate-Server-Error" as well: downloading a manifest failed; shares the interval above.
+  void selfUpdateServerError(const std::string& preface, int responseCode);
+  // "Invalid-Self-Update-Manifest-Signature".
+  void invalidSelfUpdateManifestSignature(const std::string& signatureFileName);
+  // "SelfUpdate-Hash-Mismatch": a file failed verification after download and unzipping.
+  void selfUpdateFailedHashMismatch(const std::string& filepath, const std::string& params);
+  // "SelfUpdate-Failed-Locking": a file could not be locked.
+  void selfUpdateFailedLocking(const std::string& filepath, const std::string& params);
+  // "Updater-Elevation-Failed".
+  void updaterElevationFailed(const std::string& finalParams);
+  // "Launching-Updater-Failed": also attaches the installation, initialisation and redistributable logs.
+  void launchingUpdaterFailed(const std::string& preface, const std::string& failureReason);
+  // "Update-Failed-Client-Still-Running".
+  void updateFailedClientStillRunning();
+  // "Failed-Creating-Directories-For-Path".
+  void failedCreatingDirectoriesForPath(const std::string& downloadPath, const std::string& exceptionMessage);
+  // "Failed-Moving-Files".
+  void failedMovingFiles(const std::string& path, const std::string& exception, const std::string& exceptionMessage);
+  // "Failed-Removing-Files".
+  void failedRemovingFiles(const std::string& path, const std::string& exception, const std::string& exceptionMessage);
+  // "Extracting-Failed-For-File".
+  void extractingFailedForFile(const std::string& path, const std::string& extractPath);
+  // "Version-Update-Failure": "errorCode" is JSON null when there is none.
+  void versionUpdateFailure(const std::string& context, std::optional<std::int64_t> errorCode);
+
 private:
   ProblemReporter();
 
-  // Members of "Arguments" as name and text value, in the order the report adds them.
-  using Arguments = std::vector<std::pair<std::string, std::string>>;
+  // Members of "Arguments" as name and value, in the order the report adds them; an empty optional
+  // is written as JSON null.
+  using ArgumentValue = std::variant<std::string, std::int64_t, std::optional<std::int64_t>>;
+  using Arguments = std::vector<std::pair<std::string, ArgumentValue>>;
   void sendProblemReport(const std::string& problemType, const Arguments& arguments, std::vector<std::string> logNames,
                          std::string preface);
 

@@ -1,5 +1,9 @@
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "file_system/directory_listing.h"
 #include "fundamentals/constants.h"
 #include "problem_reporter/problem_reporter.h"
+#include "service_library/application_environment.h"
 
 namespace tavrel::problem_reporter::legacy {
 namespace {
@@ -107,6 +112,118 @@ TEST_F(LegacyReporter, DownloadReportsCarryTheirPropertiesAndTexts) {
   EXPECT_EQ(transport_->reports[3].preface, "url: http://cdn/a\nfilePath: bin/game\n");
   EXPECT_EQ(transport_->reports[4].problemType, "Permanent-Decompression-Failure");
   EXPECT_EQ(transport_->reports[5].preface, "targetFilePathName: bin/game\ndetails: bad patch");
+}
+
+struct CatalogueCase {
+  std::string name;
+  std::function<void(ProblemReporter&)> raise;
+  std::string message;
+  std::string preface;
+  std::vector<std::string> logNames;
+};
+
+TEST_F(LegacyReporter, UpdaterOperationsCarryTheirMembersPrefacesAndLogs) {
+  const std::filesystem::path logs = service_library::ApplicationEnvironment::GetLogsPath();
+  std::filesystem::create_directories(logs);
+  std::ofstream(logs / "TavrelUpdater.log") << "updater";
+  std::ofstream(logs / "Updater.log") << "not an updater log by name";
+  const std::string privileged = "com.zarn.tavrel.PrivilegedService.log";
+  const std::vector<std::string> updaterLogs{"TavrelClient.log", privileged, "TavrelUpdater.log"};
+  auto updaterLogsThen = [&updaterLogs](std::vector<std::string> more) {
+    auto names = updaterLogs;
+    names.insert(names.end(), more.begin(), more.end());
+    return names;
+  };
+  auto json = [](const std::string& arguments, const std::string& type) {
+    return R"({"Arguments":{)" + arguments + R"(},"ProblemReport":")" + type + R"("})";
+  };
+
+  const std::vector<CatalogueCase> cases{
+      {"selfUpdateParsingError", [](ProblemReporter& r) { r.selfUpdateParsingError("client", R"({"a":1})"); },
+       json(R"("componentName":"client","json":"{\"a\":1}")", "SelfUpdate-Server-Error"), "", updaterLogs},
+      {"invalidSelfUpdateManifestSignature",
+       [](ProblemReporter& r) { r.invalidSelfUpdateManifestSignature("manifest.sig"); },
+       json(R"("manifestSignatureFileName":"manifest.sig")", "Invalid-Self-Update-Manifest-Signature"), "",
+       updaterLogs},
+      {"selfUpdateFailedHashMismatch",
+       [](ProblemReporter& r) { r.selfUpdateFailedHashMismatch("/Apps/Tavrel/a.dylib", "--silent --channel=beta"); },
+       json("", "SelfUpdate-Hash-Mismatch"), "filepath: /Apps/Tavrel/a.dylib\nparams: --silent --channel=beta\n",
+       updaterLogs},
+      {"selfUpdateFailedLocking", [](ProblemReporter& r) { r.selfUpdateFailedLocking("/Apps/Tavrel/b", "--silent"); },
+       json("", "SelfUpdate-Failed-Locking"), "filepath: /Apps/Tavrel/b\nparams: --silent\n", updaterLogs},
+      {"updaterElevationFailed", [](ProblemReporter& r) { r.updaterElevationFailed("--elevated --pid=7"); },
+       json(R"("finalParams":"--elevated --pid=7")", "Updater-Elevation-Failed"), "", updaterLogs},
+      {"launchingUpdaterFailed", [](ProblemReporter& r) { r.launchingUpdaterFailed("exit 3", "not signed"); },
+       json(R"("failureReason":"not signed")", "Launching-Updater-Failed"), "exit 3",
+       updaterLogsThen({"PrivilegedServiceInstallation.log", "TavrelInitialization.log", "vs2015-redist-x64.log"})},
+      {"updateFailedClientStillRunning", [](ProblemReporter& r) { r.updateFailedClientStillRunning(); },
+       json("", "Update-Failed-Client-Still-Running"), "", updaterLogs},
+      {"failedCreatingDirectoriesForPath",
+       [](ProblemReporter& r) { r.failedCreatingDirectoriesForPath("/tmp/dl", "read-only"); },
+       json("", "Failed-Creating-Directories-For-Path"),
+       "downloadPath: /tmp/dl\nexceptionMessage: read-only\n",
+       {}},
+      {"failedMovingFiles",
+       [](ProblemReporter& r) { r.failedMovingFiles("/a", "FileException", "busy"); },
+       json("", "Failed-Moving-Files"),
+       "path: /a\nexception: FileException\nexceptionMessage: busy\n",
+       {}},
+      {"failedRemovingFiles",
+       [](ProblemReporter& r) { r.failedRemovingFiles("/b", "FileException", "gone"); },
+       json("", "Failed-Removing-Files"),
+       "path: /b\nexception: FileException\nexceptionMessage: gone\n",
+       {}},
+      {"extractingFailedForFile",
+       [](ProblemReporter& r) { r.extractingFailedForFile("/c.zip", "/c"); },
+       json("", "Extracting-Failed-For-File"),
+       "path: /c.zip\nextractPath: /c\n",
+       {}},
+      {"versionUpdateFailure",
+       [](ProblemReporter& r) { r.versionUpdateFailure("install", -5); },
+       json(R"("context":"install","errorCode":-5)", "Version-Update-Failure"),
+       "",
+       {privileged}},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    transport_->reports.clear();
+    entry.raise(reporter());
+    ASSERT_EQ(transport_->reports.size(), 1u);
+    EXPECT_EQ(transport_->reports[0].message, entry.message);
+    EXPECT_EQ(transport_->reports[0].preface, entry.preface);
+    EXPECT_EQ(transport_->reports[0].logNames, entry.logNames);
+  }
+}
+
+TEST_F(LegacyReporter, SelfUpdateErrorsShareOneIntervalAndAbsentCodeIsNull) {
+  reporter().selfUpdateServerError("https://updates.example/manifest.json 503", 503);
+  reporter().selfUpdateParsingError("client", "{");
+  reporter().versionUpdateFailure("install", std::nullopt);
+  ASSERT_EQ(transport_->reports.size(), 2u);
+  EXPECT_EQ(transport_->reports[0].message,
+            R"({"Arguments":{"responseCode":503},"ProblemReport":"SelfUpdate-Server-Error"})");
+  EXPECT_EQ(transport_->reports[0].preface, "https://updates.example/manifest.json 503");
+  EXPECT_EQ(transport_->reports[1].message,
+            R"({"Arguments":{"context":"install","errorCode":null},"ProblemReport":"Version-Update-Failure"})");
+}
+
+TEST_F(LegacyReporter, UpdaterCredentialsAreMaskedAndTheRestKept) {
+  const std::string secret = "QmVhcmVyU2VjcmV0VmFsdWUx";
+  reporter().setMinimumInterval(std::chrono::seconds(0));
+  reporter().selfUpdateServerError("https://cdn.example/m.json?signature=" + secret + " 403", 403);
+  reporter().selfUpdateFailedHashMismatch("/a", "--silent --access_token=" + secret);
+  reporter().updaterElevationFailed("--refresh_token=" + secret + " --pid=7");
+  reporter().launchingUpdaterFailed("updater --secret=" + secret, "denied");
+  ASSERT_EQ(transport_->reports.size(), 4u);
+  for (const auto& report : transport_->reports) {
+    SCOPED_TRACE(report.problemType);
+    EXPECT_EQ(report.message.find(secret), std::string::npos);
+    EXPECT_EQ(report.preface.find(secret), std::string::npos);
+  }
+  EXPECT_TRUE(transport_->reports[0].preface.ends_with(" 403"));
+  EXPECT_TRUE(transport_->reports[1].preface.starts_with("filepath: /a\nparams: --silent "));
+  EXPECT_NE(transport_->reports[2].message.find(" --pid=7"), std::string::npos);
+  EXPECT_TRUE(transport_->reports[3].preface.starts_with("updater "));
 }
 
 TEST(DbProblemReport, SentForAnyErrorWhileBothDrivesHaveRoom) {
