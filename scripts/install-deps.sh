@@ -13,6 +13,7 @@ packages=(
   libboost-dev libcurl4-openssl-dev
   libstb-dev
   zip unzip gzip
+  xdelta3
   procps
   clang libclang-rt-14-dev llvm
 )
