@@ -27,6 +27,11 @@ namespace {
 
 const std::string privilegedServiceLog = "com.zarn.tavrel.PrivilegedService.log";
 const std::string installationLog = "PrivilegedServiceInstallation.log";
+const std::string initialisationLog =
+    std::string(fundamentals::constants::log_file_names::clientInitializationName) + ".log";
+const std::string elevatedInitialisationLog =
+    std::string(fundamentals::constants::log_file_names::clientInitializationName) + "_elevated.log";
+const std::vector<std::string> serviceLogs{"CommunicationService.log", "CommunicationServiceInitialization.log"};
 
 // The library's own exceptions say more in their display text than in `what`.
 std::string errorText(const std::exception& error) {
@@ -140,10 +145,9 @@ void ProblemReporter::updaterElevationFailed(const std::string& finalParams) {
 }
 
 void ProblemReporter::launchingUpdaterFailed(const std::string& preface, const std::string& failureReason) {
-  namespace log_names = fundamentals::constants::log_file_names;
   sendProblemReport("Launching-Updater-Failed", {{"failureReason", failureReason}},
-                    withUpdaterLogs({installationLog, std::string(log_names::clientInitializationName) + ".log",
-                                     std::string(log_names::vs2015RedistName) + ".log"}),
+                    withUpdaterLogs({installationLog, initialisationLog,
+                                     std::string(fundamentals::constants::log_file_names::vs2015RedistName) + ".log"}),
                     maskedCommandLine(preface));
 }
 
@@ -184,6 +188,84 @@ void ProblemReporter::processRequireElevationFailure(const std::string& executab
   sendProblemReport("Process-Require-Elevation-Failure", {}, {privilegedServiceLog, installationLog},
                     fmt::format("executable: {}\narguments: {}\nworkingDir: {}", executable,
                                 maskedCommandLine(arguments), workingDir));
+}
+
+void ProblemReporter::startUpFailed(const std::string& commandArguments, const std::string& error) {
+  auto logs = withUpdaterLogs(serviceLogs);
+  logs.insert(logs.end(), {installationLog, initialisationLog});
+  sendProblemReport("Start-Up-Failed", {{"Error", error}, {"Command-Arguments", maskedCommandLine(commandArguments)}},
+                    std::move(logs), {});
+}
+
+void ProblemReporter::setUpTavrelDirectoriesFailed() {
+  sendProblemReport("Set-Up-Tavrel-Directories-Failed-Failed", {}, {privilegedServiceLog, initialisationLog}, {});
+}
+
+void ProblemReporter::preferencesInitializationFailed(const std::string& preface) {
+  sendProblemReport("Preferences-Initialization-Failed", {}, {}, preface);
+}
+
+void ProblemReporter::failedDataMigration(const std::string& error, const std::string& migratedFrom) {
+  std::vector<std::string> logs{privilegedServiceLog, initialisationLog};
+  const auto updaterLogs = updaterFailureLogNames();
+  logs.insert(logs.end(), updaterLogs.begin(), updaterLogs.end());
+  sendProblemReport("Failed-Data-Migration", {{"error", error}, {"migratedFrom", migratedFrom}}, std::move(logs), {});
+}
+
+void ProblemReporter::migrationMissing(const std::string& migrationName) {
+  sendProblemReport("Migration-Missing", {{"migrationName", migrationName}}, {}, {});
+}
+
+void ProblemReporter::fixClientDirPrivilegesFailed() {
+  sendProblemReport("Fix-Client-Dir-Privileges-Failed", {}, {privilegedServiceLog, installationLog}, {});
+}
+
+void ProblemReporter::fixDirectoryPrivilegesFailed(const std::string& preface) {
+  sendProblemReport("Fix-Directory-Privileges-Failed", {}, {privilegedServiceLog}, preface);
+}
+
+void ProblemReporter::unexpectedElevationRequired(const std::string& filename, const std::string& command,
+                                                  const std::string& arguments) {
+  sendProblemReport(
+      "Unexpected-Elevation-Required",
+      {{"filename", filename}, {"command", maskedCommandLine(command)}, {"arguments", maskedCommandLine(arguments)}},
+      {privilegedServiceLog}, {});
+}
+
+void ProblemReporter::requestFromUntrustedSender(std::uint32_t messageType, const std::string& sendersPath,
+                                                 const std::string& senderMd5, std::uint32_t messageProtocol) {
+  sendProblemReport("Request-From-Untrusted-Sender",
+                    {{"messageType", std::uint64_t{messageType}},
+                     {"messageProtocol", std::uint64_t{messageProtocol}},
+                     {"sendersPath", sendersPath},
+                     {"senderMd5", senderMd5}},
+                    {privilegedServiceLog, initialisationLog, elevatedInitialisationLog, "TavrelClient.log"}, {});
+}
+
+void ProblemReporter::invalidExecutableChecksum(const std::string& path, const std::string& md5) {
+  sendProblemReport("Tavrel-Executable-Invalid-Checksum", {{"path", path}, {"md5", md5}},
+                    {initialisationLog, elevatedInitialisationLog}, {});
+}
+
+void ProblemReporter::unsupportedFilesystemDetected(const std::string& filesystem) {
+  sendProblemReport("Unsupported-Filesystem-Detected", {{"filesystem", filesystem}}, {privilegedServiceLog}, {});
+}
+
+void ProblemReporter::registryOperationFailed(const std::string& error, bool attachServiceLog,
+                                              const std::string& preface) {
+  std::vector<std::string> logs;
+  if (attachServiceLog) logs.push_back(privilegedServiceLog);
+  sendProblemReport("Registry-Operation-Failed", {{"error", error}}, std::move(logs), preface);
+}
+
+void ProblemReporter::dependencyInstallationFailure(const std::string& error) {
+  sendProblemReport("Dependency-Installation-Failure", {{"error", error}}, {privilegedServiceLog}, {});
+}
+
+void ProblemReporter::dependencyInstallationNonZero(const std::string& path, int returnCode, bool wasElevated) {
+  sendProblemReport("Dependency-Installation-Non-Zero",
+                    {{"path", path}, {"returnCode", std::int64_t{returnCode}}, {"wasElevated", wasElevated}},
+                    {privilegedServiceLog}, {});
 }
 
 void ProblemReporter::criticalErrorDuringClientTask(const Poco::Exception& error, const std::string& taskId,
@@ -310,6 +392,10 @@ void ProblemReporter::sendProblemReport(const std::string& problemType, const Ar
               members.addStringProperty(name, held);
             } else if constexpr (std::is_same_v<Held, std::int64_t>) {
               members.addNumericSignedProperty(name, held);
+            } else if constexpr (std::is_same_v<Held, std::uint64_t>) {
+              members.addNumericUnsignedProperty(name, held);
+            } else if constexpr (std::is_same_v<Held, bool>) {
+              members.addBoolProperty(name, held);
             } else {
               members.addNullableNumericSignedProperty(name, held);
             }

@@ -68,9 +68,41 @@ public:
   // Applies to reports raised from now on; forgets when each type was last sent.
   void setMinimumInterval(std::chrono::seconds interval);
 
+  // Reports of start-up, privileges and the privileged service. Command lines go masked.
+  // "Start-Up-Failed".
+  void startUpFailed(const std::string& commandArguments, const std::string& error);
+  // "Set-Up-Tavrel-Directories-Failed-Failed".
+  void setUpTavrelDirectoriesFailed();
+  // "Preferences-Initialization-Failed".
+  void preferencesInitializationFailed(const std::string& preface);
+  // "Failed-Data-Migration": attaches the privileged service's log a second time through the
+  // updater logs.
+  void failedDataMigration(const std::string& error, const std::string& migratedFrom);
+  // "Migration-Missing".
+  void migrationMissing(const std::string& migrationName);
+  // "Fix-Client-Dir-Privileges-Failed".
+  void fixClientDirPrivilegesFailed();
+  // "Fix-Directory-Privileges-Failed".
+  void fixDirectoryPrivilegesFailed(const std::string& preface);
   // "Process-Require-Elevation-Failure": an elevated start of a process failed.
   void processRequireElevationFailure(const std::string& executable, const std::string& arguments,
                                       const std::string& workingDir);
+  // "Unexpected-Elevation-Required".
+  void unexpectedElevationRequired(const std::string& filename, const std::string& command,
+                                   const std::string& arguments);
+  // "Request-From-Untrusted-Sender".
+  void requestFromUntrustedSender(std::uint32_t messageType, const std::string& sendersPath,
+                                  const std::string& senderMd5, std::uint32_t messageProtocol);
+  // "Tavrel-Executable-Invalid-Checksum".
+  void invalidExecutableChecksum(const std::string& path, const std::string& md5);
+  // "Unsupported-Filesystem-Detected".
+  void unsupportedFilesystemDetected(const std::string& filesystem);
+  // "Registry-Operation-Failed": the privileged service's log only when asked for.
+  void registryOperationFailed(const std::string& error, bool attachServiceLog, const std::string& preface = {});
+  // "Dependency-Installation-Failure": launching a dependency's installer threw.
+  void dependencyInstallationFailure(const std::string& error);
+  // "Dependency-Installation-Non-Zero": a dependency's installer exited with an error.
+  void dependencyInstallationNonZero(const std::string& path, int returnCode, bool wasElevated);
   // "Critical-Error-During-Client-Task": a client task's work threw.
   void criticalErrorDuringClientTask(const Poco::Exception& error, const std::string& taskId,
                                      const std::string& productId);
@@ -151,7 +183,7 @@ private:
 
   // Members of "Arguments" as name and value, in the order the report adds them; an empty optional
   // is written as JSON null.
-  using ArgumentValue = std::variant<std::string, std::int64_t, std::optional<std::int64_t>>;
+  using ArgumentValue = std::variant<std::string, std::int64_t, std::uint64_t, bool, std::optional<std::int64_t>>;
   using Arguments = std::vector<std::pair<std::string, ArgumentValue>>;
   void sendProblemReport(const std::string& problemType, const Arguments& arguments, std::vector<std::string> logNames,
                          std::string preface);

@@ -122,7 +122,7 @@ struct CatalogueCase {
   std::vector<std::string> logNames;
 };
 
-TEST_F(LegacyReporter, UpdaterOperationsCarryTheirMembersPrefacesAndLogs) {
+TEST_F(LegacyReporter, CatalogueOperationsCarryTheirMembersPrefacesAndLogs) {
   const std::filesystem::path logs = service_library::ApplicationEnvironment::GetLogsPath();
   std::filesystem::create_directories(logs);
   std::ofstream(logs / "TavrelUpdater.log") << "updater";
@@ -207,14 +207,27 @@ TEST_F(LegacyReporter, SelfUpdateErrorsShareOneIntervalAndAbsentCodeIsNull) {
             R"({"Arguments":{"context":"install","errorCode":null},"ProblemReport":"Version-Update-Failure"})");
 }
 
-TEST_F(LegacyReporter, UpdaterCredentialsAreMaskedAndTheRestKept) {
+TEST_F(LegacyReporter, RegistryFailureWithoutTheFlagAttachesNoLog) {
+  reporter().setMinimumInterval(std::chrono::seconds(0));
+  reporter().registryOperationFailed("denied", false);
+  reporter().registryOperationFailed("denied", false, "");
+  ASSERT_EQ(transport_->reports.size(), 2u);
+  for (const auto& report : transport_->reports) {
+    EXPECT_TRUE(report.logNames.empty());
+    EXPECT_EQ(report.preface, "");
+  }
+}
+
+TEST_F(LegacyReporter, CredentialsInOptionsAndAddressesAreMaskedAndTheRestKept) {
   const std::string secret = "QmVhcmVyU2VjcmV0VmFsdWUx";
   reporter().setMinimumInterval(std::chrono::seconds(0));
   reporter().selfUpdateServerError("https://cdn.example/m.json?signature=" + secret + " 403", 403);
   reporter().selfUpdateFailedHashMismatch("/a", "--silent --access_token=" + secret);
   reporter().updaterElevationFailed("--refresh_token=" + secret + " --pid=7");
   reporter().launchingUpdaterFailed("updater --secret=" + secret, "denied");
-  ASSERT_EQ(transport_->reports.size(), 4u);
+  reporter().startUpFailed("--minimized --access_token=" + secret, "no display");
+  reporter().unexpectedElevationRequired("setup", "/bin/setup --refresh_token=" + secret, "--secret=" + secret);
+  ASSERT_EQ(transport_->reports.size(), 6u);
   for (const auto& report : transport_->reports) {
     SCOPED_TRACE(report.problemType);
     EXPECT_EQ(report.message.find(secret), std::string::npos);
@@ -224,6 +237,8 @@ TEST_F(LegacyReporter, UpdaterCredentialsAreMaskedAndTheRestKept) {
   EXPECT_TRUE(transport_->reports[1].preface.starts_with("filepath: /a\nparams: --silent "));
   EXPECT_NE(transport_->reports[2].message.find(" --pid=7"), std::string::npos);
   EXPECT_TRUE(transport_->reports[3].preface.starts_with("updater "));
+  EXPECT_NE(transport_->reports[4].message.find(R"("Command-Arguments":"--minimized )"), std::string::npos);
+  EXPECT_NE(transport_->reports[5].message.find(R"("command":"/bin/setup )"), std::string::npos);
 }
 
 TEST(DbProblemReport, SentForAnyErrorWhileBothDrivesHaveRoom) {
