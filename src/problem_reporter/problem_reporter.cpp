@@ -31,6 +31,8 @@ const std::string initialisationLog =
     std::string(fundamentals::constants::log_file_names::clientInitializationName) + ".log";
 const std::string elevatedInitialisationLog =
     std::string(fundamentals::constants::log_file_names::clientInitializationName) + "_elevated.log";
+const std::vector<std::string> rendererLogs{"ClientHelper.log", "ClientHelper-MainWindow.log",
+                                            "ClientHelper-FriendsWindow.log", "ClientHelper-Gpu.log", "cef.log"};
 const std::vector<std::string> serviceLogs{"CommunicationService.log", "CommunicationServiceInitialization.log"};
 
 // The library's own exceptions say more in their display text than in `what`.
@@ -71,6 +73,19 @@ std::vector<std::string> updaterFailureLogNames() {
     names.push_back(file_system::filenameFromPath(path.string()));
   }
   return names;
+}
+
+// Full paths, so that the snippet's headings show where each plug-in log lies.
+std::vector<std::string> findPluginLogFilePaths(const std::string& platform) {
+  const auto pattern = fmt::format(fmt::runtime(fundamentals::constants::pluginLogFilenameFormat),
+                                   fmt::arg("platform", platform), fmt::arg("pluginId", "*"));
+  std::vector<std::string> paths;
+  for (const auto& path :
+       file_system::findFiles(file_system::Path(service_library::ApplicationEnvironment::GetLogsPath()), pattern,
+                              file_system::FindFilesPolicy::TopDirectoryOnly, 0)) {
+    paths.push_back(path.string());
+  }
+  return paths;
 }
 
 std::vector<std::string> withUpdaterLogs(std::vector<std::string> first) {
@@ -268,6 +283,114 @@ void ProblemReporter::dependencyInstallationNonZero(const std::string& path, int
                     {privilegedServiceLog}, {});
 }
 
+void ProblemReporter::rendererRestartsExceeded(const std::string& frameName, const std::string& trayState) {
+  sendProblemReport("Rendered-Restarts-Exceeded", {{"frameName", frameName}, {"trayState", trayState}}, rendererLogs,
+                    {});
+}
+
+void ProblemReporter::rendererProcessCrashedOrTerminated(const std::string& crashReason) {
+  sendProblemReport("Rendered-Process-Crashed", {{"crashReason", crashReason}}, rendererLogs, {});
+}
+
+void ProblemReporter::frontEndProblemReport(const std::string& problemType, const std::string& context,
+                                            const std::string& error) {
+  sendProblemReport(problemType, {{"context", context}, {"error", error}}, findPluginLogFilePaths("*"), {});
+}
+
+void ProblemReporter::exceptionDuringServiceCalls(const std::string& preface) {
+  sendProblemReport("Exception-During-Service-Calls", {}, {}, preface);
+}
+
+void ProblemReporter::attachingOverlayFailed(const std::string& productId, const std::string& command,
+                                             bool gameElevated, const std::string& preface) {
+  sendProblemReport(
+      "Attaching-Overlay-Failed",
+      {{"productId", productId}, {"command", maskedCommandLine(command)}, {"isGameElevated", gameElevated}},
+      {"TavrelOverlay.log", std::string(fundamentals::constants::log_file_names::vs2015RedistName) + ".log"}, preface);
+}
+
+void ProblemReporter::workingDirNotFound(const std::string& gameId, const std::string& preface, std::uint64_t version,
+                                         const std::string& language) {
+  sendProblemReport("WorkingDir-NotFound",
+                    {{"gid", gameId}, {"version", static_cast<std::int64_t>(version)}, {"language", language}}, {},
+                    preface);
+}
+
+void ProblemReporter::playtaskFileDirNotFound(const std::string& productId, const std::string& preface,
+                                              std::uint64_t version, const std::string& language) {
+  sendProblemReport("PlayTask-File-NotFound",
+                    {{"productId", productId}, {"version", static_cast<std::int64_t>(version)}, {"language", language}},
+                    {}, preface);
+}
+
+void ProblemReporter::shortGameSession(const std::string& gameReleaseKey, std::uint64_t buildId,
+                                       const std::string& launchCategory, const std::string& path) {
+  sendProblemReport(
+      "Short-Game-Session",
+      {{"gameReleaseKey", gameReleaseKey}, {"buildId", buildId}, {"launchCategory", launchCategory}, {"path", path}},
+      {}, {});
+}
+
+void ProblemReporter::buildsListFailedParsing(const std::string& productId) {
+  sendProblemReport("Root-Manifest-Failed-Parsing", {{"productId", productId}}, {}, {});
+}
+
+void ProblemReporter::gameActivationManifestFailedParsing(const std::string& productId) {
+  sendProblemReport("ActivationManifest-Failed-Parsing", {{"productId", productId}}, {}, {});
+}
+
+void ProblemReporter::gameActivationManifestUrlFailed(const std::string& productId, int responseCode) {
+  sendProblemReport("Failed-Getting-Activation-Manifest",
+                    {{"productId", productId}, {"responseCode", std::int64_t{responseCode}}}, {}, {});
+}
+
+void ProblemReporter::depotManifestUrlFetchFailed(const std::string& preface, int httpStatus, bool isRedist) {
+  sendProblemReport("Depot-Manifest-URL-Fetch-Failed",
+                    {{"httpStatus", std::int64_t{httpStatus}}, {"isRedist", isRedist}}, {}, maskedText(preface));
+}
+
+void ProblemReporter::received5XXResponse(const std::string& productId, const std::string& file, const std::string& url,
+                                          std::int32_t httpStatus) {
+  sendProblemReport("Received-5XX-Response", {{"productId", productId}, {"httpStatus", std::int64_t{httpStatus}}}, {},
+                    fmt::format("file: {}\nurl: {}\n", file, maskedText(url)));
+}
+
+void ProblemReporter::tavrelDbInvalidDuringDeserialization(const std::string& preface) {
+  sendProblemReport("Exception-During-Deserialize-FileChunks", {}, {}, preface);
+}
+
+void ProblemReporter::extrasDownloadCorruptXML(const std::string& gameId, const std::string& extrasId,
+                                               const std::string& preface) {
+  sendProblemReport("Extras-Download-Corrupt-XML", {{"gid", gameId}, {"extrasId", extrasId}}, {}, preface);
+}
+
+void ProblemReporter::miniManifestFailedParsing(const std::string& preface, const std::string& contents) {
+  sendProblemReport("MiniManifest-Failed-Parsing", {{"contents", contents}}, {}, preface);
+}
+
+void ProblemReporter::miniManifestContentsInvalid(const std::string& productId, const std::string& preface,
+                                                  const std::set<std::string>& problems) {
+  sendProblemReport(
+      "MiniManifestContents-Invalid",
+      {{"productId", productId}, {"problems", std::vector<std::string>(problems.begin(), problems.end())}}, {},
+      preface);
+}
+
+void ProblemReporter::failedCreatingSymbolicLink(const std::string& preface, std::uint64_t version,
+                                                 const std::string& language) {
+  sendProblemReport("Failed-Creating-Symbolic-Link",
+                    {{"version", static_cast<std::int64_t>(version)}, {"language", language}}, {}, preface);
+}
+
+void ProblemReporter::missingInstalledBaseProduct(const std::string& productId, const std::string& state) {
+  sendProblemReport("Missing-Installed-Base-Product", {{"productId", productId}, {"state", state}}, {}, {});
+}
+
+void ProblemReporter::errorWhileRequestingFromGamesDb(const std::string& productId, int returnCode) {
+  sendProblemReport("GamesDb-Request-Error", {{"productId", productId}, {"returnCode", std::int64_t{returnCode}}}, {},
+                    {});
+}
+
 void ProblemReporter::criticalErrorDuringClientTask(const Poco::Exception& error, const std::string& taskId,
                                                     const std::string& productId) {
   sendProblemReport("Critical-Error-During-Client-Task", {{"taskId", taskId}, {"productId", productId}}, {},
@@ -396,6 +519,8 @@ void ProblemReporter::sendProblemReport(const std::string& problemType, const Ar
               members.addNumericUnsignedProperty(name, held);
             } else if constexpr (std::is_same_v<Held, bool>) {
               members.addBoolProperty(name, held);
+            } else if constexpr (std::is_same_v<Held, std::vector<std::string>>) {
+              members.addStringArrayProperty(name, held);
             } else {
               members.addNullableNumericSignedProperty(name, held);
             }

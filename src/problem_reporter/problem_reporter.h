@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -103,6 +104,12 @@ public:
   void dependencyInstallationFailure(const std::string& error);
   // "Dependency-Installation-Non-Zero": a dependency's installer exited with an error.
   void dependencyInstallationNonZero(const std::string& path, int returnCode, bool wasElevated);
+  // "Rendered-Restarts-Exceeded": a crashed renderer process exceeded the restart limit.
+  void rendererRestartsExceeded(const std::string& frameName, const std::string& trayState);
+  // "Rendered-Process-Crashed".
+  void rendererProcessCrashedOrTerminated(const std::string& crashReason);
+  // Raised by a page under the type it names; each type keeps its own interval.
+  void frontEndProblemReport(const std::string& problemType, const std::string& context, const std::string& error);
   // "Critical-Error-During-Client-Task": a client task's work threw.
   void criticalErrorDuringClientTask(const Poco::Exception& error, const std::string& taskId,
                                      const std::string& productId);
@@ -116,6 +123,8 @@ public:
   void databaseSessionFinalisationFailed(const std::string& sessionName, const std::string& error);
   // "Unknown-Platform": a backend answer named a platform the client cannot build a release for.
   void unknownPlatform(const std::string& platform, const std::string& context);
+  // "Exception-During-Service-Calls".
+  void exceptionDuringServiceCalls(const std::string& preface);
   // "Page-Token-Loop-Detected": a paged listing named a page it had already given.
   void pageTokenLoopDetected(const std::string& context);
   // "Campaign-Payload-Failure": the sign-in page's campaign payload could not be read.
@@ -126,6 +135,19 @@ public:
   // text (masked by the caller), two line breaks and the recent log lines.
   void frontEndResponseParsingError(const std::string& text, const std::string& context);
 
+  // Reports of games, launches, downloads and installation. Addresses and commands go masked.
+  // "Attaching-Overlay-Failed".
+  void attachingOverlayFailed(const std::string& productId, const std::string& command, bool gameElevated,
+                              const std::string& preface);
+  // "WorkingDir-NotFound": the preface is the missing working folder.
+  void workingDirNotFound(const std::string& gameId, const std::string& preface, std::uint64_t version,
+                          const std::string& language);
+  // "PlayTask-File-NotFound": the preface is the missing executable.
+  void playtaskFileDirNotFound(const std::string& productId, const std::string& preface, std::uint64_t version,
+                               const std::string& language);
+  // "Short-Game-Session".
+  void shortGameSession(const std::string& gameReleaseKey, std::uint64_t buildId, const std::string& launchCategory,
+                        const std::string& path);
   // Reports of the content download engine and its CDN layer; URLs are passed with their query
   // values masked.
   // "CDN-Removed-From-MultiCDN-Pool": a CDN failed too often for one product.
@@ -135,6 +157,17 @@ public:
                                           std::int64_t responseCode, const std::string& error);
   // "Parsing-Product-Configuration-Failed": a fetched remote configuration is not a JSON object.
   void parsingProductConfigurationFailed(const std::string& productId, const std::string& content);
+  // "Root-Manifest-Failed-Parsing": a builds list does not parse.
+  void buildsListFailedParsing(const std::string& productId);
+  // "ActivationManifest-Failed-Parsing".
+  void gameActivationManifestFailedParsing(const std::string& productId);
+  // "Failed-Getting-Activation-Manifest".
+  void gameActivationManifestUrlFailed(const std::string& productId, int responseCode);
+  // "Depot-Manifest-URL-Fetch-Failed": the preface is the request's address.
+  void depotManifestUrlFetchFailed(const std::string& preface, int httpStatus, bool isRedist);
+  // "Received-5XX-Response".
+  void received5XXResponse(const std::string& productId, const std::string& file, const std::string& url,
+                           std::int32_t httpStatus);
   // "Failed-Getting-File-URL": a product's CDN list could not be fetched.
   void failedGettingFileUrl(const std::string& productId, const std::string& request, std::int32_t httpStatus);
   // "Received-MultiCDN-Response": a CDN answered a chunk request with an error status.
@@ -178,12 +211,29 @@ public:
   // "Version-Update-Failure": "errorCode" is JSON null when there is none.
   void versionUpdateFailure(const std::string& context, std::optional<std::int64_t> errorCode);
 
+  // "Exception-During-Deserialize-FileChunks".
+  void tavrelDbInvalidDuringDeserialization(const std::string& preface);
+  // "Extras-Download-Corrupt-XML".
+  void extrasDownloadCorruptXML(const std::string& gameId, const std::string& extrasId, const std::string& preface);
+  // "MiniManifest-Failed-Parsing".
+  void miniManifestFailedParsing(const std::string& preface, const std::string& contents);
+  // "MiniManifestContents-Invalid": "problems" lists the set in its order.
+  void miniManifestContentsInvalid(const std::string& productId, const std::string& preface,
+                                   const std::set<std::string>& problems);
+  // "Failed-Creating-Symbolic-Link".
+  void failedCreatingSymbolicLink(const std::string& preface, std::uint64_t version, const std::string& language);
+  // "Missing-Installed-Base-Product".
+  void missingInstalledBaseProduct(const std::string& productId, const std::string& state);
+  // "GamesDb-Request-Error".
+  void errorWhileRequestingFromGamesDb(const std::string& productId, int returnCode);
+
 private:
   ProblemReporter();
 
   // Members of "Arguments" as name and value, in the order the report adds them; an empty optional
   // is written as JSON null.
-  using ArgumentValue = std::variant<std::string, std::int64_t, std::uint64_t, bool, std::optional<std::int64_t>>;
+  using ArgumentValue = std::variant<std::string, std::int64_t, std::uint64_t, bool, std::optional<std::int64_t>,
+                                     std::vector<std::string>>;
   using Arguments = std::vector<std::pair<std::string, ArgumentValue>>;
   void sendProblemReport(const std::string& problemType, const Arguments& arguments, std::vector<std::string> logNames,
                          std::string preface);
