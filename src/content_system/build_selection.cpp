@@ -2,7 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "compression/compression.h"
+#include "content_system/generation2_manifests.h"
+#include "content_system/hash_derived_uri.h"
 #include "content_system_base/advanced_access_retriever.h"
+#include "fundamentals/abort_signal.h"
+#include "fundamentals/pause_signal.h"
+#include "hashing/hashing.h"
+#include "http/request_sender.h"
 
 namespace tavrel::content_system::build_selection {
 namespace {
@@ -52,6 +59,25 @@ const Build& selectBuildForUpdate(const BuildsList& builds, const fundamentals::
                                   const fundamentals::Optional<std::uint64_t>& buildId,
                                   content_system_base::AdvancedAccessRetrieverInterface& access) {
   return buildSelectionChoose(builds, branch, buildId, access);
+}
+
+std::string ProductBuildSelector::fetchSelectedManifest(const Build& build,
+                                                        const fundamentals::ProductId& productId) const {
+  const std::string& url = build.manifestUrls.at(0);
+  if (build.generation != 2) {
+    return internals::downloadSingleRepository(sender_, abort_, fundamentals::PauseSignal::nonPauseable_, url);
+  }
+  const auto expectedMd5 = internals::parseHashDerivedUri(url).hash;
+  const auto bytes =
+      internals::downloadSingleRepository(sender_, abort_, fundamentals::PauseSignal::nonPauseable_, url);
+  if (abort_) return {};
+  const auto actualMd5 = hashing::md5StringHasher(bytes);
+  if (actualMd5 != expectedMd5) {
+    throw content_system_base::ManifestHashError(
+        fmt::format("Repository manifest of product {} build {} did not match its hash. Expected: {} Actual: {}",
+                    productId.str(), build.buildId, expectedMd5, actualMd5));
+  }
+  return compression::decompress(bytes);
 }
 
 }  // namespace tavrel::content_system::build_selection

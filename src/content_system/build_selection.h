@@ -7,6 +7,8 @@
 // A build is a candidate when it is on the requested branch (no branch: the default branch,
 // builds without one) and is public or the user has advanced access to the product. A requested
 // build id takes that candidate; otherwise the newest candidate (the list's first) is taken.
+//
+//   std::string manifest = ProductBuildSelector(sender, abort).fetchSelectedManifest(build, productId);
 
 #include <cstdint>
 #include <string>
@@ -18,6 +20,14 @@
 
 namespace tavrel::content_system_base {
 class AdvancedAccessRetrieverInterface;
+}
+
+namespace tavrel::fundamentals {
+class AbortSignal;
+}
+
+namespace tavrel::http {
+class AuthenticatedRequestSender;
 }
 
 namespace tavrel::content_system::build_selection {
@@ -49,5 +59,21 @@ const Build& selectBuildForInstallation(const BuildsList& builds, const fundamen
 const Build& selectBuildForUpdate(const BuildsList& builds, const fundamentals::Optional<std::string>& branch,
                                   const fundamentals::Optional<std::uint64_t>& buildId,
                                   content_system_base::AdvancedAccessRetrieverInterface& access);
+
+// Downloads the repository manifest of a selected build from the first of its manifest links.
+class ProductBuildSelector {
+public:
+  ProductBuildSelector(http::AuthenticatedRequestSender& sender, const fundamentals::AbortSignal& abort)
+      : sender_(sender), abort_(abort) {}
+
+  // The manifest's JSON text; empty when aborted. A generation-2 manifest is checked against the
+  // MD5 its link names (`ManifestHashError`) and inflated; a generation-1 one is plain JSON. A
+  // build without manifest links throws `std::out_of_range`; download errors pass through.
+  std::string fetchSelectedManifest(const Build& build, const fundamentals::ProductId& productId) const;
+
+private:
+  http::AuthenticatedRequestSender& sender_;
+  const fundamentals::AbortSignal& abort_;
+};
 
 }  // namespace tavrel::content_system::build_selection

@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "compression/compression.h"
 #include "content_system/build_selection.h"
+#include "content_system/tests/content_download_fixture.h"
 #include "content_system_base/advanced_access_retriever.h"
+#include "fundamentals/abort_signal.h"
+#include "hashing/hashing.h"
+#include "http/tests/http_test_support.h"
 
 namespace tavrel::content_system::build_selection {
 namespace {
@@ -109,6 +114,45 @@ TEST(BuildSelectionTest, AdvancedAccessIsAskedOnlyForANonPublicBuildAboutToBeTak
   EXPECT_TRUE(access.asked_.empty());
   EXPECT_EQ(selectBuildForUpdate(list, nullopt, nullopt, access).buildId, 50u);
   EXPECT_EQ(access.asked_, std::vector<std::string>{"7"});
+}
+
+class SelectedManifestTest : public ::testing::Test {
+protected:
+  // Serves `bytes` at the hash-derived path of `md5`; returns its URL.
+  std::string serve(const std::string& bytes, const std::string& md5) {
+    const auto path = "/manifests/" + md5.substr(0, 2) + "/" + md5.substr(2, 2) + "/" + md5;
+    farm_.contentSystem().route("GET", path, test_support::CannedResponse{.body = bytes});
+    return farm_.contentSystem().url(path);
+  }
+  std::string fetch(const Build& selected) {
+    return http::testing_support::runOffMainThread([&] {
+      return ProductBuildSelector(farm_.manager(), abort_).fetchSelectedManifest(selected, ProductId(std::string("7")));
+    });
+  }
+
+  testing_support::CdnFarm farm_{0};
+  fundamentals::AbortSignal abort_;
+};
+
+TEST_F(SelectedManifestTest, BothGenerationsGiveTheManifestText) {
+  const std::string text = R"({"version": 2, "depots": []})";
+  const auto compressed = compression::compress(text);
+  Build second = build(50);
+  second.manifestUrls = {serve(compressed, hashing::md5StringHasher(compressed))};
+  EXPECT_EQ(fetch(second), text);
+
+  Build first = build(40);
+  first.generation = 1;
+  first.manifestUrls = {serve(text, "1111aaaa")};
+  EXPECT_EQ(fetch(first), text);
+}
+
+TEST_F(SelectedManifestTest, AGeneration2ManifestNotMatchingItsLinkHashIsRejected) {
+  Build selected = build(50);
+  selected.manifestUrls = {serve(compression::compress(std::string("{}")), "0123456789abcdef0123456789abcdef")};
+  EXPECT_THROW(fetch(selected), content_system_base::ManifestHashError);
+  selected.manifestUrls.clear();
+  EXPECT_THROW(fetch(selected), std::out_of_range);
 }
 
 }  // namespace
