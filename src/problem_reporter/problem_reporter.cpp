@@ -480,6 +480,63 @@ void ProblemReporter::parsingProductConfigurationFailed(const std::string& produ
   sendProblemReport("Parsing-Product-Configuration-Failed", {{"productId", productId}}, {}, content);
 }
 
+void ProblemReporter::cloudSavesSyncFailed(const std::string& productId, const std::string& comment) {
+  sendProblemReport("Cloud-Saves-Sync-Failed", {{"productId", productId}, {"comment", comment}}, serviceLogs, {});
+}
+
+void ProblemReporter::reconnectingToCommunicationServiceFailed(const std::string& preface) {
+  sendProblemReport("Reconnecting-To-Communication-Service-Failed", {}, serviceLogs, preface);
+}
+
+void ProblemReporter::externalPlatformOperationFails(const std::string& platform, const std::string& operation) {
+  sendProblemReport("External-Platform-Operation-Fails", {{"platform", platform}, {"operation", operation}},
+                    findPluginLogFilePaths("*"), {});
+}
+
+void ProblemReporter::externalPlatformDirtyDisconnect(const std::string& platform, const std::string& pluginId,
+                                                      const std::string& pluginVersion, const std::string& reason,
+                                                      const std::string& clientInstanceId) {
+  sendProblemReport("External-Platform-Dirty-Disconnect",
+                    {{"platform", platform},
+                     {"pluginId", pluginId},
+                     {"pluginVersion", pluginVersion},
+                     {"reason", reason},
+                     {"clientInstanceId", clientInstanceId}},
+                    findPluginLogFilePaths(platform), {});
+}
+
+void ProblemReporter::externalPlatformSilentLoginAttempt(const std::string& platform, const std::string& pluginId,
+                                                         const std::string& pluginVersion,
+                                                         const std::string& clientInstanceId, bool isSuccess) {
+  sendProblemReport("External-Platform-Silent-Login-Attempt",
+                    {{"platform", platform},
+                     {"pluginId", pluginId},
+                     {"pluginVersion", pluginVersion},
+                     {"clientInstanceId", clientInstanceId},
+                     {"isSuccess", isSuccess}},
+                    findPluginLogFilePaths(platform), {});
+}
+
+void ProblemReporter::plugInCrashed(const std::string& pluginId) {
+  sendProblemReport("Plug-In-Crashed-Error", {{"pluginId", pluginId}}, findPluginLogFilePaths("*"), {});
+}
+
+void ProblemReporter::plugInDownloadFailure(const std::string& pluginId) {
+  sendProblemReport("Plug-In-Download-Failure", {{"pluginId", pluginId}}, findPluginLogFilePaths("*"), {});
+}
+
+void ProblemReporter::externalAchievementsUploadFailure(const std::string& productId) {
+  sendProblemReport("ExternalAchievements-Upload-Error", {{"productId", productId}}, {}, {});
+}
+
+void ProblemReporter::externalAccountDisconnectFailed(const std::string& platform) {
+  sendProblemReport("External-Account-Disconnect-Failure", {{"platform", platform}}, {}, {});
+}
+
+void ProblemReporter::pusherNotificationParsingFailure(const std::string& rawType, const std::string& rawContent) {
+  sendProblemReport("Pusher-Notification-Parsing-Fails", {{"rawType", rawType}, {"rawContent", rawContent}}, {}, {});
+}
+
 void ProblemReporter::sendProblemReport(const std::string& problemType, const Arguments& arguments,
                                         std::vector<std::string> logNames, std::string preface) {
   // Reports are raised from failure paths: nothing may escape to the caller.

@@ -131,6 +131,8 @@ public:
   void campaignPayloadFailure(const std::string& description);
   // "Error-Response-From-Communication-Service": a request to the communication service failed.
   void errorResponseFromCommunicationService(const std::string& requestName, int code, const std::string& description);
+  // "Cloud-Saves-Sync-Failed".
+  void cloudSavesSyncFailed(const std::string& productId, const std::string& comment);
   // "Parsing-FronEnd-Response-Failed": a page text could not be handled; the preface is the
   // text (masked by the caller), two line breaks and the recent log lines.
   void frontEndResponseParsingError(const std::string& text, const std::string& context);
@@ -147,7 +149,31 @@ public:
                                const std::string& language);
   // "Short-Game-Session".
   void shortGameSession(const std::string& gameReleaseKey, std::uint64_t buildId, const std::string& launchCategory,
-                        const std::string& path);
+                        const std::string& path);  // "Reconnecting-To-Communication-Service-Failed".
+  void reconnectingToCommunicationServiceFailed(const std::string& preface);
+
+  // Reports of integrations of other platforms; they attach the plug-ins' logs.
+  // "External-Platform-Operation-Fails".
+  void externalPlatformOperationFails(const std::string& platform, const std::string& operation);
+  // "External-Platform-Dirty-Disconnect": a sign-in failed or was lost.
+  void externalPlatformDirtyDisconnect(const std::string& platform, const std::string& pluginId,
+                                       const std::string& pluginVersion, const std::string& reason,
+                                       const std::string& clientInstanceId);
+  // "External-Platform-Silent-Login-Attempt".
+  void externalPlatformSilentLoginAttempt(const std::string& platform, const std::string& pluginId,
+                                          const std::string& pluginVersion, const std::string& clientInstanceId,
+                                          bool isSuccess);
+  // "Plug-In-Crashed-Error".
+  void plugInCrashed(const std::string& pluginId);
+  // "Plug-In-Download-Failure".
+  void plugInDownloadFailure(const std::string& pluginId);
+  // "ExternalAchievements-Upload-Error".
+  void externalAchievementsUploadFailure(const std::string& productId);
+  // "External-Account-Disconnect-Failure".
+  void externalAccountDisconnectFailed(const std::string& platform);
+  // "Pusher-Notification-Parsing-Fails".
+  void pusherNotificationParsingFailure(const std::string& rawType, const std::string& rawContent);
+
   // Reports of the content download engine and its CDN layer; URLs are passed with their query
   // values masked.
   // "CDN-Removed-From-MultiCDN-Pool": a CDN failed too often for one product.
