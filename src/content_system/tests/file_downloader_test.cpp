@@ -10,6 +10,7 @@
 
 #include "content_system/cdn_metrics.h"
 #include "content_system/file_downloader.h"
+#include "content_system/request_flow_control.h"
 #include "content_system/server_problem_error.h"
 #include "content_system/tests/content_download_fixture.h"
 #include "content_system_base/content_files.h"
@@ -205,8 +206,9 @@ TEST_P(BrokenCdnTest, ABrokenCdnLeavesThePoolAndTheOtherServesEverything) {
   CdnMetrics metrics;
   retrieve(farm, contents, metrics);
   expectGeneration2Files();
-  // Requests already under way when it left still reach it, later ones never do.
-  EXPECT_LE(farm.objectRequests(0, productId.str()), 40u);
+  // Requests already under way when it left still reach it, later ones never do: at most one
+  // full request window (a cut-off connection is noticed late on a busy machine).
+  EXPECT_LE(farm.objectRequests(0, productId.str()), internals::RequestFlowControl::maximumLimit);
   EXPECT_GT(farm.objectRequests(1, productId.str()), 0u);
 }
 
