@@ -564,7 +564,10 @@ void ProblemReporter::sendProblemReport(const std::string& problemType, const Ar
 
     fundamentals::JsonMessageBuilder builder;
     auto& members = builder.makeProblemReport(problemType);
-    for (const auto& [name, value] : arguments) {
+    for (const auto& argument : arguments) {
+      // clang 14 cannot capture a structured binding, so the name is a plain reference.
+      const auto& name = argument.first;
+      const auto& value = argument.second;
       std::visit(
           [&members, &name](const auto& held) {
             using Held = std::decay_t<decltype(held)>;
