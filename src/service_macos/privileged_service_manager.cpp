@@ -28,14 +28,7 @@ std::string jsonText(const Poco::JSON::Array& values) {
 }
 
 std::string authorizationText(const std::optional<xpc::authorization::ExternalForm>& authorization) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string hex;
-  if (!authorization) return hex;
-  for (const unsigned char byte : *authorization) {
-    hex.push_back(digits[byte >> 4]);
-    hex.push_back(digits[byte & 0x0F]);
-  }
-  return hex;
+  return authorization ? xpc::authorization::text(*authorization) : std::string();
 }
 
 // The one value of a reply; empty when the reply does not parse.

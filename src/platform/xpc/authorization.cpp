@@ -63,12 +63,16 @@ bool issued(const std::string& hex) {
 
 }  // namespace
 
+std::string text(const ExternalForm& authorization) {
+  return hexOf(std::string(authorization.begin(), authorization.end()));
+}
+
 std::optional<ExternalForm> create() {
   std::random_device device("/dev/urandom");
   ExternalForm form{};
   for (auto& byte : form) byte = static_cast<unsigned char>(device());
   std::lock_guard lock(databaseMutex);
-  if (!appendLine(issuedPath(), hexOf(std::string(form.begin(), form.end())))) return std::nullopt;
+  if (!appendLine(issuedPath(), text(form))) return std::nullopt;
   return form;
 }
 
@@ -80,7 +84,7 @@ int rightGet(const std::string& rightName) {
 int rightSet(const ExternalForm& authorization, const std::string& rightName, const std::string& rule,
              const std::string& prompt) {
   std::lock_guard lock(databaseMutex);
-  if (!issued(hexOf(std::string(authorization.begin(), authorization.end())))) return errAuthorizationInvalidRef;
+  if (!issued(text(authorization))) return errAuthorizationInvalidRef;
   if (rightName.find_first_of("\t\n") != std::string::npos || rule.find_first_of("\t\n") != std::string::npos)
     return paramErr;
   std::string flatPrompt = prompt;

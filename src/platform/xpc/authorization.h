@@ -25,6 +25,8 @@ using ExternalForm = std::array<unsigned char, 32>;
 
 // A new authorization with no rights; empty when it could not be recorded.
 std::optional<ExternalForm> create();
+// The lower-case hexadecimal text of an authorization, as the layer records it and requests carry it.
+std::string text(const ExternalForm& authorization);
 // Success when the right is defined, errAuthorizationDenied when it is not.
 int rightGet(const std::string& rightName);
 int rightSet(const ExternalForm& authorization, const std::string& rightName, const std::string& rule,
