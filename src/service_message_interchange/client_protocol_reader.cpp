@@ -1,116 +1,65 @@
 #include "service_message_interchange/client_protocol_reader.h"
 
-#include "error_handling/traced_error.h"
-#include "protocols/authentication_code.h"
-#include "service_library/logger.h"
-#include "service_message_interchange/stream_socket.h"
-
 namespace tavrel::service_message_interchange {
 
 namespace ps = protocols::privileged_service;
-using service_library::Logger;
 
-ClientProtocolReader::ClientProtocolReader(StreamSocket& socket, std::string authenticationKey)
-    : socket_(socket), authenticationKey_(std::move(authenticationKey)) {
-  if (authenticationKey_.empty()) {
-    throw error_handling::TracedError("The privileged-service channel needs a non-empty authentication key");
-  }
-}
-
-std::optional<protocols::Frame> ClientProtocolReader::readFrame() { return socket_.readFrame(); }
-
-bool ClientProtocolReader::hasContent(std::string_view name, std::string_view content, const Header& header) const {
-  if (header.size() > content.size()) {
-    Logger::Error("Failed parsing {} because header.size()=={} and contentBuffer.size()=={}", name, header.size(),
-                  content.size());
-    return false;
-  }
-  return true;
-}
-
-bool ClientProtocolReader::verified(std::string_view name, const Header& header, std::string_view signedBytes) const {
-  if (!header.has_authentication_code()) {
-    Logger::Error("Failed missing 'authentication_code' in '{}'.", name);
-    return false;
-  }
-  if (!header.authentication_code().has_hmac()) {
-    Logger::Error("Failed missing 'hmac' value in '{}'.", name);
-    return false;
-  }
-  try {
-    protocols::verifyHeader(header, authenticationKey_, signedBytes);
-    return true;
-  } catch (const protocols::AuthenticationError&) {
-    Logger::Error("Failed verification in message '{}'.", name);
-    return false;
-  }
-}
+ClientProtocolReader::ClientProtocolReader(Poco::Net::StreamSocket& socket, security::RsaPrivateKey messageKey)
+    : frameReader_(socket), messageKey_(std::move(messageKey)) {}
 
 template <typename Message>
-std::optional<Message> ClientProtocolReader::parseContent(std::string_view name, std::string_view content,
-                                                          const Header& header) const {
-  if (!hasContent(name, content, header)) return std::nullopt;
-  // Bytes beyond the announced size belong to no message of this frame.
-  if (header.has_size()) content = content.substr(0, header.size());
+fundamentals::Optional<Message> ClientProtocolReader::parsed(const Content& content, const Header& header,
+                                                             const char* name) const {
   Message message;
-  if (!message.ParsePartialFromArray(content.data(), static_cast<int>(content.size())) || !message.IsInitialized()) {
-    Logger::Error("Failed parsing in '{}'.", name);
-    return std::nullopt;
-  }
-  // The code is taken over the message as serialised again, which are the bytes its sender signed.
-  const std::string signedBytes = message.SerializeAsString();
-  if (!verified(name, header, signedBytes)) return std::nullopt;
+  if (!internals::GenericZarnPbReader::genericParse(content, header, message, name, messageKey_)) return std::nullopt;
   return message;
 }
 
-bool ClientProtocolReader::parseEmpty(std::string_view name, std::string_view content, const Header& header) const {
-  if (!hasContent(name, content, header)) return false;
-  if (!content.empty()) {
-    Logger::Error("Failed to parse message '{}' because it has non-empty content (length={}).", name, content.size());
-    return false;
-  }
-  return verified(name, header, {});
+bool ClientProtocolReader::parsedEmpty(const Content& content, const Header& header, const char* name) const {
+  return internals::GenericZarnPbReader::parseMessageWithEmptyContent(content, header, name, messageKey_);
 }
 
-#define TAVREL_PARSE_CONTENT(Name)                                                                                  \
-  std::optional<ps::Name> ClientProtocolReader::Parse##Name(std::string_view content, const Header& header) const { \
-    return parseContent<ps::Name>(#Name, content, header);                                                          \
+#define TAVREL_PARSE_INTO(Name)                                                                                   \
+  bool ClientProtocolReader::Parse##Name(const Content& content, const Header& header, ps::Name& message) const { \
+    return internals::GenericZarnPbReader::genericParse(content, header, message, #Name, messageKey_);            \
   }
-#define TAVREL_PARSE_EMPTY(Name)                                                                 \
-  bool ClientProtocolReader::Parse##Name(std::string_view content, const Header& header) const { \
-    return parseEmpty(#Name, content, header);                                                   \
+#define TAVREL_PARSE_OPTIONAL(Name)                                                                                \
+  fundamentals::Optional<ps::Name> ClientProtocolReader::Parse##Name(const Content& content, const Header& header) \
+      const {                                                                                                      \
+    return parsed<ps::Name>(content, header, #Name);                                                               \
+  }
+#define TAVREL_PARSE_EMPTY(Function, Name)                                                  \
+  bool ClientProtocolReader::Function(const Content& content, const Header& header) const { \
+    return parsedEmpty(content, header, Name);                                              \
   }
 
-TAVREL_PARSE_CONTENT(LaunchElevatedRequest)
-TAVREL_PARSE_CONTENT(LaunchElevatedResponse)
-TAVREL_PARSE_CONTENT(FixDirectoryPrivilegesRequest)
-TAVREL_PARSE_EMPTY(FixDirectoryPrivilegesResponse)
-TAVREL_PARSE_CONTENT(CreateDirectoryRequest)
-TAVREL_PARSE_EMPTY(CreateDirectoryResponse)
-TAVREL_PARSE_CONTENT(QueryProcessesInfoRequest)
-TAVREL_PARSE_CONTENT(QueryProcessesInfoResponse)
-TAVREL_PARSE_CONTENT(DeleteServiceRequest)
-TAVREL_PARSE_CONTENT(DeleteServiceResponse)
-TAVREL_PARSE_CONTENT(MoveAndVerifyGlobalDependencyRequest)
-TAVREL_PARSE_CONTENT(MoveAndVerifyGlobalDependencyResponse)
-TAVREL_PARSE_CONTENT(KillProcessRequest)
-TAVREL_PARSE_CONTENT(KillProcessResponse)
-TAVREL_PARSE_EMPTY(WriteVulkanRegistryKeysRequest)
-TAVREL_PARSE_EMPTY(WriteVulkanRegistryKeysResponse)
-TAVREL_PARSE_CONTENT(WaitForExitRequest)
-TAVREL_PARSE_CONTENT(WaitForExitResponse)
-TAVREL_PARSE_EMPTY(SetUpTavrelFilesAndDirectoriesRequest)
-TAVREL_PARSE_EMPTY(SetUpTavrelFilesAndDirectoriesResponse)
-TAVREL_PARSE_EMPTY(UpdateVersionInRegistryRequest)
-TAVREL_PARSE_EMPTY(UpdateVersionInRegistryResponse)
-TAVREL_PARSE_CONTENT(DeleteLockFilesRequest)
-TAVREL_PARSE_EMPTY(DeleteLockFilesResponse)
-TAVREL_PARSE_EMPTY(DeleteStaleLockFilesRequest)
-TAVREL_PARSE_EMPTY(DeleteStaleLockFilesResponse)
-TAVREL_PARSE_EMPTY(RemoveCompatibilityFlagsRequest)
-TAVREL_PARSE_CONTENT(RemoveCompatibilityFlagsResponse)
+TAVREL_PARSE_INTO(LaunchElevatedRequest)
+TAVREL_PARSE_INTO(LaunchElevatedResponse)
+TAVREL_PARSE_INTO(FixDirectoryPrivilegesRequest)
+TAVREL_PARSE_INTO(CreateDirectoryRequest)
+TAVREL_PARSE_INTO(QueryProcessesInfoRequest)
+TAVREL_PARSE_INTO(QueryProcessesInfoResponse)
+TAVREL_PARSE_INTO(DeleteServiceRequest)
+TAVREL_PARSE_INTO(DeleteServiceResponse)
 
-#undef TAVREL_PARSE_CONTENT
+TAVREL_PARSE_OPTIONAL(MoveAndVerifyGlobalDependencyRequest)
+TAVREL_PARSE_OPTIONAL(MoveAndVerifyGlobalDependencyResponse)
+TAVREL_PARSE_OPTIONAL(KillProcessRequest)
+TAVREL_PARSE_OPTIONAL(KillProcessResponse)
+TAVREL_PARSE_OPTIONAL(WaitForExitRequest)
+TAVREL_PARSE_OPTIONAL(WaitForExitResponse)
+TAVREL_PARSE_OPTIONAL(DeleteLockFilesRequest)
+TAVREL_PARSE_OPTIONAL(RemoveCompatibilityFlagsResponse)
+
+TAVREL_PARSE_EMPTY(ParseSetUpTavrelFilesAndDirectoriesRequest, "SetUpTavrelFilesAndDirectoriesRequest")
+TAVREL_PARSE_EMPTY(ParseSetUpTavrelFilesAndDirectoriesResponse, "SetUpTavrelFilesAndDirectoriesResponse")
+TAVREL_PARSE_EMPTY(ParseDeleteStaleLockFilesRequest, "DeleteStaleLockFilesRequest")
+TAVREL_PARSE_EMPTY(ParseDeleteStaleLockFilesResponse, "DeleteStaleLockFilesResponse")
+// The name under which this message has always been logged.
+TAVREL_PARSE_EMPTY(ParseRemoveCompatibilityFlagsRequest, "RemoveCompatibilityFlags")
+
+#undef TAVREL_PARSE_INTO
+#undef TAVREL_PARSE_OPTIONAL
 #undef TAVREL_PARSE_EMPTY
 
 }  // namespace tavrel::service_message_interchange

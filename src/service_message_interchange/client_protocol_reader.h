@@ -1,94 +1,80 @@
 #pragma once
-// `ClientProtocolReader`: reads the privileged service's frames (sort 4) from a stream socket
-// and parses and verifies their content. A Parse operation gives the message (or true for the
-// types without content) only when the content is complete, parses with every required field
-// and carries a matching authentication code under the channel's key; otherwise it logs the
-// reason with the message's name and gives nullopt (or false).
+// `ClientProtocolReader`: parses the privileged-service messages (sort 4) of frames read from a
+// framed socket connection. A parse operation accepts a message only when its content is
+// complete, parses with every required field and carries the authentication code of the message
+// key (a setting both ends share); otherwise it logs why and gives false or nothing.
 //
-//   StreamSocket socket(fd);
-//   ClientProtocolReader reader(socket, channelKey);
-//   while (auto frame = reader.readFrame()) {
-//     if (frame->header.type() == privileged_service::KILL_PROCESS_REQUEST)
-//       if (auto request = reader.ParseKillProcessRequest(frame->content, frame->header)) ...
-//   }
+//   ClientProtocolReader reader(socket, messageKey);
+//   Header header;
+//   std::vector<char> content;
+//   if (reader.frameReader().readWholePacket(header, content, 5) == internals::FrameRead &&
+//       header.type() == privileged_service::KILL_PROCESS_REQUEST)
+//     if (auto request = reader.ParseKillProcessRequest(content, header)) kill(request->process_id());
 
-#include <optional>
-#include <string>
-#include <string_view>
+#include <vector>
 
-#include "protocols/frame.h"
-#include "protocols/header.pb.h"
+#include "fundamentals/optional.h"
 #include "protocols/privileged_service.pb.h"
+#include "service_message_interchange/generic_zarn_pb.h"
 
 namespace tavrel::service_message_interchange {
 
-class StreamSocket;
-
 class ClientProtocolReader {
 public:
-  using Header = zarn::protocols::pb::Header;
+  using Content = std::vector<char>;
 
-  // The key is the channel's shared secret; it must not be empty.
-  ClientProtocolReader(StreamSocket& socket, std::string authenticationKey);
+  ClientProtocolReader(Poco::Net::StreamSocket& socket, security::RsaPrivateKey messageKey);
 
-  // The next frame from the socket; nullopt when the peer closed the connection. Socket and
-  // framing failures throw.
-  std::optional<protocols::Frame> readFrame();
+  // Whole frames from the connection.
+  internals::GenericZarnPbReader& frameReader() { return frameReader_; }
 
-  std::optional<protocols::privileged_service::LaunchElevatedRequest> ParseLaunchElevatedRequest(
-      std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::LaunchElevatedResponse> ParseLaunchElevatedResponse(
-      std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::FixDirectoryPrivilegesRequest> ParseFixDirectoryPrivilegesRequest(
-      std::string_view content, const Header& header) const;
-  bool ParseFixDirectoryPrivilegesResponse(std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::CreateDirectoryRequest> ParseCreateDirectoryRequest(
-      std::string_view content, const Header& header) const;
-  bool ParseCreateDirectoryResponse(std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::QueryProcessesInfoRequest> ParseQueryProcessesInfoRequest(
-      std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::QueryProcessesInfoResponse> ParseQueryProcessesInfoResponse(
-      std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::DeleteServiceRequest> ParseDeleteServiceRequest(
-      std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::DeleteServiceResponse> ParseDeleteServiceResponse(
-      std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::MoveAndVerifyGlobalDependencyRequest>
-  ParseMoveAndVerifyGlobalDependencyRequest(std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::MoveAndVerifyGlobalDependencyResponse>
-  ParseMoveAndVerifyGlobalDependencyResponse(std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::KillProcessRequest> ParseKillProcessRequest(std::string_view content,
-                                                                                           const Header& header) const;
-  std::optional<protocols::privileged_service::KillProcessResponse> ParseKillProcessResponse(
-      std::string_view content, const Header& header) const;
-  bool ParseWriteVulkanRegistryKeysRequest(std::string_view content, const Header& header) const;
-  bool ParseWriteVulkanRegistryKeysResponse(std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::WaitForExitRequest> ParseWaitForExitRequest(std::string_view content,
-                                                                                           const Header& header) const;
-  std::optional<protocols::privileged_service::WaitForExitResponse> ParseWaitForExitResponse(
-      std::string_view content, const Header& header) const;
-  bool ParseSetUpTavrelFilesAndDirectoriesRequest(std::string_view content, const Header& header) const;
-  bool ParseSetUpTavrelFilesAndDirectoriesResponse(std::string_view content, const Header& header) const;
-  bool ParseUpdateVersionInRegistryRequest(std::string_view content, const Header& header) const;
-  bool ParseUpdateVersionInRegistryResponse(std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::DeleteLockFilesRequest> ParseDeleteLockFilesRequest(
-      std::string_view content, const Header& header) const;
-  bool ParseDeleteLockFilesResponse(std::string_view content, const Header& header) const;
-  bool ParseDeleteStaleLockFilesRequest(std::string_view content, const Header& header) const;
-  bool ParseDeleteStaleLockFilesResponse(std::string_view content, const Header& header) const;
-  bool ParseRemoveCompatibilityFlagsRequest(std::string_view content, const Header& header) const;
-  std::optional<protocols::privileged_service::RemoveCompatibilityFlagsResponse> ParseRemoveCompatibilityFlagsResponse(
-      std::string_view content, const Header& header) const;
+  bool ParseLaunchElevatedRequest(const Content& content, const Header& header,
+                                  protocols::privileged_service::LaunchElevatedRequest& message) const;
+  bool ParseLaunchElevatedResponse(const Content& content, const Header& header,
+                                   protocols::privileged_service::LaunchElevatedResponse& message) const;
+  bool ParseFixDirectoryPrivilegesRequest(const Content& content, const Header& header,
+                                          protocols::privileged_service::FixDirectoryPrivilegesRequest& message) const;
+  bool ParseCreateDirectoryRequest(const Content& content, const Header& header,
+                                   protocols::privileged_service::CreateDirectoryRequest& message) const;
+  bool ParseQueryProcessesInfoRequest(const Content& content, const Header& header,
+                                      protocols::privileged_service::QueryProcessesInfoRequest& message) const;
+  bool ParseQueryProcessesInfoResponse(const Content& content, const Header& header,
+                                       protocols::privileged_service::QueryProcessesInfoResponse& message) const;
+  bool ParseDeleteServiceRequest(const Content& content, const Header& header,
+                                 protocols::privileged_service::DeleteServiceRequest& message) const;
+  bool ParseDeleteServiceResponse(const Content& content, const Header& header,
+                                  protocols::privileged_service::DeleteServiceResponse& message) const;
+
+  fundamentals::Optional<protocols::privileged_service::MoveAndVerifyGlobalDependencyRequest>
+  ParseMoveAndVerifyGlobalDependencyRequest(const Content& content, const Header& header) const;
+  fundamentals::Optional<protocols::privileged_service::MoveAndVerifyGlobalDependencyResponse>
+  ParseMoveAndVerifyGlobalDependencyResponse(const Content& content, const Header& header) const;
+  fundamentals::Optional<protocols::privileged_service::KillProcessRequest> ParseKillProcessRequest(
+      const Content& content, const Header& header) const;
+  fundamentals::Optional<protocols::privileged_service::KillProcessResponse> ParseKillProcessResponse(
+      const Content& content, const Header& header) const;
+  fundamentals::Optional<protocols::privileged_service::WaitForExitRequest> ParseWaitForExitRequest(
+      const Content& content, const Header& header) const;
+  fundamentals::Optional<protocols::privileged_service::WaitForExitResponse> ParseWaitForExitResponse(
+      const Content& content, const Header& header) const;
+  fundamentals::Optional<protocols::privileged_service::DeleteLockFilesRequest> ParseDeleteLockFilesRequest(
+      const Content& content, const Header& header) const;
+  fundamentals::Optional<protocols::privileged_service::RemoveCompatibilityFlagsResponse>
+  ParseRemoveCompatibilityFlagsResponse(const Content& content, const Header& header) const;
+
+  bool ParseSetUpTavrelFilesAndDirectoriesRequest(const Content& content, const Header& header) const;
+  bool ParseSetUpTavrelFilesAndDirectoriesResponse(const Content& content, const Header& header) const;
+  bool ParseDeleteStaleLockFilesRequest(const Content& content, const Header& header) const;
+  bool ParseDeleteStaleLockFilesResponse(const Content& content, const Header& header) const;
+  bool ParseRemoveCompatibilityFlagsRequest(const Content& content, const Header& header) const;
 
 private:
   template <typename Message>
-  std::optional<Message> parseContent(std::string_view name, std::string_view content, const Header& header) const;
-  bool parseEmpty(std::string_view name, std::string_view content, const Header& header) const;
-  bool hasContent(std::string_view name, std::string_view content, const Header& header) const;
-  bool verified(std::string_view name, const Header& header, std::string_view signedBytes) const;
+  fundamentals::Optional<Message> parsed(const Content& content, const Header& header, const char* name) const;
+  bool parsedEmpty(const Content& content, const Header& header, const char* name) const;
 
-  StreamSocket& socket_;
-  std::string authenticationKey_;
+  internals::GenericZarnPbReader frameReader_;
+  MessageKey messageKey_;
 };
 
 }  // namespace tavrel::service_message_interchange
