@@ -13,6 +13,7 @@ using zarn::IError;
 using zarn::INotImplementedError;
 using zarn::InvalidArgumentError;
 using zarn::InvalidStateError;
+using zarn::IRuntimeError;
 using zarn::NotImplementedError;
 using zarn::RuntimeError;
 
