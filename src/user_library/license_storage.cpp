@@ -4,7 +4,11 @@
 #include <iterator>
 #include <set>
 
+#include <fmt/format.h>
+
+#include "external_platforms/external_game_compatibilities.h"
 #include "fundamentals/license_status.h"
+#include "fundamentals/scope_timer.h"
 #include "fundamentals/user.h"
 #include "service_library/logger.h"
 #include "sql_fundamentals/database_session.h"
@@ -24,39 +28,44 @@ using service_library::Logger;
 using sql_fundamentals::DatabaseSession;
 using sql_fundamentals::UserLicenses;
 
-LicensedGameReleaseKeys storeLicensedLibrary(DatabaseSession& session, std::uint64_t userId,
-                                             const std::vector<LibraryObject>& releases) {
-  Logger::Info("Processing {} licenses.", releases.size());
-  LicensedGameReleaseKeys licensed;
-  std::vector<GameReleaseKey> allKeys;
-  std::vector<SubscriptionRelease> subscriptionReleases;
-  std::vector<sql_fundamentals::ProductPurchaseDate> purchaseDates;
-  allKeys.reserve(releases.size());
+ProcessedLibraryReleases processLibraryReleases(std::uint64_t userId, const std::vector<LibraryObject>& releases) {
+  ProcessedLibraryReleases processed;
   for (const auto& release : releases) {
-    allKeys.push_back(release.gameReleaseKey);
     // Only an explicit false means not owned.
     const bool owned = !release.isOwned || *release.isOwned;
     const auto names = release.subscriptions.value_or(std::set<external_platforms_fundamentals::SubscriptionName>{});
-    if (owned) licensed.ownedKeys.push_back(release.gameReleaseKey);
-    if (!names.empty()) licensed.subscriptionKeys.push_back(release.gameReleaseKey);
+    if (owned) processed.ownedKeys.push_back(release.gameReleaseKey);
+    if (!names.empty()) processed.subscriptionKeys.push_back(release.gameReleaseKey);
     if (!owned && names.empty()) continue;
-    subscriptionReleases.emplace_back(release.gameReleaseKey, userId, names);
-    purchaseDates.emplace_back(release.gameReleaseKey, userId, release.ownedSince, release.dateCreated);
+    processed.subscriptionReleases.emplace_back(release.gameReleaseKey, userId, names);
+    processed.purchaseDates.emplace_back(release.gameReleaseKey, userId, release.ownedSince, release.dateCreated);
   }
+  return processed;
+}
+
+LicensedGameReleaseKeys storeLicensedLibrary(DatabaseSession& session, std::uint64_t userId,
+                                             const std::vector<LibraryObject>& releases) {
+  Logger::Info("Processing {} licenses.", releases.size());
+  const auto processed = processLibraryReleases(userId, releases);
+  std::vector<GameReleaseKey> allKeys;
+  allKeys.reserve(releases.size());
+  for (const auto& release : releases) allKeys.push_back(release.gameReleaseKey);
 
   {
+    const fundamentals::ScopeTimer timer(
+        fmt::format("fetchAndStoreLicensedGrks: store {} release(s)", releases.size()));
     auto guard = sql_fundamentals::DatabaseSessionLockGuard::lockIfUnlocked("fetchAndStoreLicensedGrks", session);
     sql_fundamentals::storeLibraryReleases(session, userId, allKeys);
-    sql_fundamentals::storeLicensedReleases(session, userId, licensed.subscriptionKeys, false);
-    sql_fundamentals::storeLicensedReleases(session, userId, licensed.ownedKeys, true);
-    for (const auto& release : subscriptionReleases) release.store(session);
-    sql_fundamentals::storeProductPurchaseDates(session, userId, purchaseDates);
+    sql_fundamentals::storeLicensedReleases(session, userId, processed.subscriptionKeys, false);
+    sql_fundamentals::storeLicensedReleases(session, userId, processed.ownedKeys, true);
+    for (const auto& release : processed.subscriptionReleases) release.store(session);
+    sql_fundamentals::storeProductPurchaseDates(session, userId, processed.purchaseDates);
   }
 
   auto& licences = UserLicenses::Instance();
-  licences.add(userId, licensed.subscriptionKeys, LicenseStatus::Owned, false);
-  licences.add(userId, licensed.ownedKeys, LicenseStatus::Owned, true);
-  return licensed;
+  licences.add(userId, processed.subscriptionKeys, LicenseStatus::Owned, false);
+  licences.add(userId, processed.ownedKeys, LicenseStatus::Owned, true);
+  return LicensedGameReleaseKeys{processed.ownedKeys, processed.subscriptionKeys};
 }
 
 std::vector<GameReleaseKey> licensedBeforeFetch(DatabaseSession& session, std::uint64_t userId) {
@@ -79,6 +88,7 @@ LicenceChanges compareLicences(const std::vector<GameReleaseKey>& previous, cons
 }
 
 void processRemovedKeys(const std::vector<GameReleaseKey>& keys, std::uint64_t userId, DatabaseSession& session) {
+  const fundamentals::ScopeTimer timer(fmt::format("processRemovedKeys ({} keys)", keys.size()));
   auto& licences = UserLicenses::Instance();
   for (const auto& key : keys) {
     sql_fundamentals::LibraryRelease(fundamentals::User{userId}, key).remove(session);
@@ -86,6 +96,7 @@ void processRemovedKeys(const std::vector<GameReleaseKey>& keys, std::uint64_t u
     const sql_fundamentals::ProductPurchaseDate date(key, userId);
     if (date.exists(session)) date.remove(session);
   }
+  if (!keys.empty()) external_platforms::pruneExternalGameCompatibilities(session);
 }
 
 }  // namespace tavrel::user_library::internals

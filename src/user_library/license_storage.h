@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "fundamentals/game_release_key.h"
+#include "sql_fundamentals/product_purchase_date.h"
+#include "user_library/subscription_release.h"
 
 namespace tavrel::sql_fundamentals {
 class DatabaseSession;
@@ -27,10 +29,23 @@ struct LicensedGameReleaseKeys {
   std::vector<fundamentals::GameReleaseKey> subscriptionKeys;
 };
 
+// The working record of one whole-library answer: subscription names and purchase dates of every
+// owned or subscribed release.
+struct ProcessedLibraryReleases {
+  std::vector<fundamentals::GameReleaseKey> ownedKeys;
+  std::vector<fundamentals::GameReleaseKey> subscriptionKeys;
+  std::vector<SubscriptionRelease> subscriptionReleases;
+  std::vector<sql_fundamentals::ProductPurchaseDate> purchaseDates;
+};
+
 struct LicenceChanges {
   std::vector<fundamentals::GameReleaseKey> removed;
   std::vector<fundamentals::GameReleaseKey> newlyLicensed;
 };
+
+// Releases that are neither owned (an absent owned field counts as owned) nor subscribed are left
+// out.
+ProcessedLibraryReleases processLibraryReleases(std::uint64_t userId, const std::vector<LibraryObject>& releases);
 
 // Library rows for every release; licences, subscription names and purchase dates for the owned
 // and subscribed ones (an owned release that is also subscribed stays owned); the process-wide
@@ -48,7 +63,8 @@ std::vector<fundamentals::GameReleaseKey> licensedBeforeFetch(sql_fundamentals::
 LicenceChanges compareLicences(const std::vector<fundamentals::GameReleaseKey>& previous,
                                const LicensedGameReleaseKeys& fetched);
 
-// Drops each key's library row and purchase date and marks it not owned in the licence table.
+// Drops each key's library row and purchase date and marks it not owned in the licence table;
+// compatibilities of releases no library holds any more go too.
 void processRemovedKeys(const std::vector<fundamentals::GameReleaseKey>& keys, std::uint64_t userId,
                         sql_fundamentals::DatabaseSession& session);
 

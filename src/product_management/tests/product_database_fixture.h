@@ -6,6 +6,8 @@
 //   class ProductSettingsTest : public test_fixtures::ProductDatabaseTest {};
 //   session() << settings;
 //   EXPECT_EQ(announced(), (Announcements{{"zarn_7", GameDataChangedReason::ProductSettingsChanged}}));
+//
+// `ProductDatabase` is the same for a fixture that has another base test already.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,9 +28,9 @@ namespace tavrel::product_management::test_fixtures {
 
 using Announcements = std::vector<std::pair<std::string, client_base::GameDataChangedReason>>;
 
-class ProductDatabaseTest : public ::testing::Test {
-protected:
-  ProductDatabaseTest() {
+class ProductDatabase {
+public:
+  ProductDatabase() {
     removeDatabase();
     product_storage::tavrel_db::createOrUpgradeTavrelDbIfNeeded();
     db_ = std::make_unique<product_storage::tavrel_db::TavrelDb>("product management test");
@@ -36,7 +38,9 @@ protected:
         communication::MessageQueueId::GameDataChanged);
   }
 
-  ~ProductDatabaseTest() override {
+  ProductDatabase(const ProductDatabase&) = delete;
+  ProductDatabase& operator=(const ProductDatabase&) = delete;
+  ~ProductDatabase() {
     communication::MessageQueuesRegistry::Instance().unregisterQueue(communication::MessageQueueId::GameDataChanged);
     db_.reset();
     removeDatabase();
@@ -87,5 +91,7 @@ private:
   std::unique_ptr<product_storage::tavrel_db::TavrelDb> db_;
   std::shared_ptr<fundamentals::ConcurrentQueue<communication::GameDataChangedEvent>> queue_;
 };
+
+class ProductDatabaseTest : public ::testing::Test, public ProductDatabase {};
 
 }  // namespace tavrel::product_management::test_fixtures
