@@ -15,9 +15,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fundamentals/optional.h"
+
+namespace tavrel::json {
+class Object;
+}
 
 namespace tavrel::content_system_base {
 
@@ -201,7 +206,19 @@ std::unique_ptr<ProductContentFile> duplicate(const ProductContentFile& file);
 // A store-supplied dependency: its name, its files and, when it has one, its installer.
 class ZarnSuppliedDependency : public ProductContentFiles {
 public:
+  struct Executable {
+    std::string path;
+    std::string arguments;
+  };
+  struct Created;
+
   explicit ZarnSuppliedDependency(std::string name) : name_(std::move(name)) {}
+  // From a generation-2 dependency depot manifest ({"depot": {"items": [...]}}): its container and
+  // items become the dependency's files, except the first support file, which belongs to the
+  // game's base contents. Throws the item errors of generation-2 depot manifests.
+  static Created create(std::string name, const json::Object& manifest,
+                        const fundamentals::Optional<Executable>& executable);
+
   const std::string& name() const { return name_; }
 
   // Install path of the installer (below the dependency's folder); empty when it has none.
@@ -210,6 +227,12 @@ public:
 
 private:
   std::string name_;
+};
+
+struct ZarnSuppliedDependency::Created {
+  ZarnSuppliedDependency dependency;
+  // For the game's base contents; null when the manifest has no support file.
+  std::unique_ptr<ProductContentFile> baseFile;
 };
 
 }  // namespace tavrel::content_system_base

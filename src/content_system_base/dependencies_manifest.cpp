@@ -10,11 +10,19 @@
 
 namespace tavrel::content_system_base {
 
-http::HttpRequest createDependenciesMainManifestRequest(std::uint8_t generation, bool authorized) {
-  http::HttpRequest request(authorized, http::HttpRequest::Type::Normal, http::HttpRequest::Priority::High);
+http::HttpRequest createDependenciesMainManifestRequest(std::uint8_t generation, bool lastNotPublished) {
+  http::HttpRequest request(http::HttpRequest::AuthenticationMethod::NoAuthentication, http::HttpRequest::Type::Normal,
+                            http::HttpRequest::Priority::High);
   request.method = http::HttpMethod::Get;
   request.endpoint = http::httpsEndpoint(preferences::ConfigurationProvider::instance().contentSystemHost(false));
-  request.path = generation == 1 ? "redists/repository" : "dependencies/repository";
+  if (generation == 1) {
+    request.path = "redists/repository";
+    return request;
+  }
+  request.path = "dependencies/repository";
+  request.query.parameters.emplace("_version", "2");
+  request.query.parameters.emplace("generation", std::to_string(generation));
+  if (lastNotPublished) request.query.parameters.emplace("last_not_published", "");
   return request;
 }
 

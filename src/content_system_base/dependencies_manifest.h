@@ -20,9 +20,9 @@ class RequestSender;
 namespace tavrel::content_system_base {
 
 // The GET of the redistributables repository manifest ("redists/repository" for generation 1,
-// "dependencies/repository" otherwise) on the content system host; `authorized` adds the
-// user's access token.
-http::HttpRequest createDependenciesMainManifestRequest(std::uint8_t generation, bool authorized);
+// "dependencies/repository" with "_version" 2 and the generation otherwise) on the content
+// system host; `lastNotPublished` also asks for dependencies not yet published.
+http::HttpRequest createDependenciesMainManifestRequest(std::uint8_t generation, bool lastNotPublished);
 
 // The body of a 200 answer; empty when aborted. Other answers throw `ConnectionProblemError`
 // naming the response code.

@@ -265,3 +265,34 @@ std::unique_ptr<ProductContentFile> toProductContentFile(
 
 }  // namespace generation2
 }  // namespace tavrel::content_system_base
+
+namespace tavrel::content_system_base {
+
+ZarnSuppliedDependency::Created ZarnSuppliedDependency::create(std::string name, const json::Object& manifest,
+                                                               const fundamentals::Optional<Executable>& executable) {
+  Created created{ZarnSuppliedDependency(std::move(name)), nullptr};
+  auto& dependency = created.dependency;
+  if (executable) {
+    dependency.executablePath = executable->path;
+    dependency.executableArguments = executable->arguments;
+  }
+  verifyFieldNotNull("Depot manifest", manifest, "depot");
+  const auto depot = manifest.get<json::Object, ManifestParsingError>("depot", "Depot manifest");
+  verifyFieldNotNull("Depot object", depot, "items");
+  fundamentals::Optional<std::string> containerMd5;
+  if (depot.has("smallFilesContainer"))
+    dependency.push_back(generation2::extractSmallFilesContainer(depot, false, containerMd5));
+  const auto items = depot.get<json::Array<json::Object>, ManifestParsingError>("items", "Depot object");
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    auto file = generation2::toProductContentFile(
+        items.at(index), {}, containerMd5, generation2::ProductContentFileType::Dependency, fundamentals::nullopt);
+    if (!created.baseFile && dynamic_cast<const SupportFile*>(file.get())) {
+      created.baseFile = std::move(file);
+    } else {
+      dependency.push_back(std::move(file));
+    }
+  }
+  return created;
+}
+
+}  // namespace tavrel::content_system_base
