@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
 #include "content_system/sub_chunk_calculator.h"
 #include "error_handling/traced_error.h"
 #include "fundamentals/abort_signal.h"
@@ -50,6 +52,7 @@ std::size_t ProductContents::gameFilesCount() const {
 
 ProductContents ProductContents::clone() const {
   ProductContents copy(productId_, buildId_, generation_, language_);
+  copy.versionName_ = versionName_;
   const auto copyFiles = [](const content_system_base::ProductContentFiles& from,
                             content_system_base::ProductContentFiles& to) {
     to.reserve(from.size());
@@ -61,6 +64,8 @@ ProductContents ProductContents::clone() const {
     copy.dependencies_.emplace_back(dependency.name());
     copy.dependencies_.back().executablePath = dependency.executablePath;
     copy.dependencies_.back().executableArguments = dependency.executableArguments;
+    copy.dependencies_.back().global = dependency.global;
+    copy.dependencies_.back().scriptInterpreter = dependency.scriptInterpreter;
     copyFiles(dependency, copy.dependencies_.back());
   }
   return copy;
@@ -159,29 +164,23 @@ void applyToContents(AppliesTo parts, const fundamentals::AbortSignal& abort, Pr
   }
 }
 
-namespace {
-
-// A manifest names files relative to the download folder; anything that would land elsewhere
-// is refused before a byte is written.
-std::string joinInsideFolder(const std::string& folder, const std::string& relative) {
+std::string joinInsideFolder(const std::string& folder, const std::string& relative, std::string_view folderName) {
   const std::filesystem::path path(relative);
   const auto normal = path.lexically_normal();
   if (relative.empty() || path.is_absolute() || path.has_root_directory() || normal.empty() ||
       *normal.begin() == "..") {
-    throw error_handling::TracedError("The install path '" + relative + "' leaves the download folder.");
+    throw error_handling::TracedError(fmt::format("The install path '{}' leaves the {}.", relative, folderName));
   }
   return (std::filesystem::path(folder) / normal).string();
 }
-
-}  // namespace
 
 std::string pathForDownloadedFile(const std::string& downloadFolder, const fundamentals::ProductId& productId,
                                   const std::string& installPath, bool supportFile) {
   if (supportFile) {
     return joinInsideFolder((std::filesystem::path(downloadFolder) / "__support" / productId.str()).string(),
-                            installPath);
+                            installPath, "download folder");
   }
-  return joinInsideFolder(downloadFolder, installPath);
+  return joinInsideFolder(downloadFolder, installPath, "download folder");
 }
 
 std::string pathForDownloadedFile(const std::string& downloadFolder, const fundamentals::ProductId& productId,

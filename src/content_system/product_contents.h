@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,9 @@ public:
   std::uint8_t generation() const { return generation_; }
   // Empty when the contents are for no particular language.
   const fundamentals::Optional<std::string>& language() const { return language_; }
+  // The build's version name as the store shows it.
+  const std::string& versionName() const { return versionName_; }
+  void setVersionName(std::string versionName) { versionName_ = std::move(versionName); }
 
   content_system_base::ProductContentFiles& baseFiles() { return baseFiles_; }
   const content_system_base::ProductContentFiles& baseFiles() const { return baseFiles_; }
@@ -117,6 +121,7 @@ private:
   std::uint64_t buildId_;
   std::uint8_t generation_;
   fundamentals::Optional<std::string> language_;
+  std::string versionName_;
   content_system_base::ProductContentFiles baseFiles_;
   std::map<fundamentals::ProductId, content_system_base::ProductContentFiles> dlcs_;
   std::vector<content_system_base::ZarnSuppliedDependency> dependencies_;
@@ -131,6 +136,10 @@ using ContentsPartFunction =
 // dependencies left without files are erased.
 void applyToContents(AppliesTo parts, const fundamentals::AbortSignal& abort, ProductContents& contents,
                      const ContentsPartFunction& function);
+
+// `folder` joined with the normalised `relative` path; a path that is empty, absolute or climbs
+// out with ".." throws `TracedError` "The install path '<relative>' leaves the <folderName>.".
+std::string joinInsideFolder(const std::string& folder, const std::string& relative, std::string_view folderName);
 
 // The finished file: the folder joined with the install path; support files lie below
 // "__support/<productId>".

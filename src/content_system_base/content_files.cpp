@@ -32,6 +32,11 @@ bool ProductContentFile::operator==(const ProductContentFile& other) const {
   return this == &other || (isSamePathAndType(other) && md5_ == other.md5_);
 }
 
+bool GameFile::isAttributeSet(std::uint32_t attribute) const {
+  return (attribute == executableAttribute && attributes.executable) ||
+         (attribute == hiddenAttribute && attributes.hidden);
+}
+
 void PhysicalFile::addChunk(std::string downloadUrl, std::string compressedHash, std::uint64_t compressedSize,
                             std::string hash, std::uint64_t size, std::uint64_t offsetInDownloadLocation,
                             std::uint64_t offsetInInstallLocation) {

@@ -101,8 +101,14 @@ struct InstallFileAttributes {
 
 class GameFile : public PhysicalFile {
 public:
+  // The stored bits of the install attributes.
+  static constexpr std::uint32_t executableAttribute = 1;
+  static constexpr std::uint32_t hiddenAttribute = 2;
+
   using PhysicalFile::PhysicalFile;
   InstallFileAttributes attributes;
+  // True when `attribute` (`executableAttribute` or `hiddenAttribute`) is set.
+  bool isAttributeSet(std::uint32_t attribute) const;
   // Present when a diff patch of the merged contents produces this file.
   fundamentals::Optional<std::string> diffPatchHash;
 };
@@ -223,7 +229,15 @@ public:
 
   // Install path of the installer (below the dependency's folder); empty when it has none.
   std::string executablePath;
+  // Arguments separated by blanks.
   std::string executableArguments;
+  // Installed into the shared global dependency folder rather than the game folder.
+  bool global = false;
+  // The store's script interpreter, run once per product rather than as an installer.
+  bool scriptInterpreter = false;
+
+  bool isGlobal() const { return global; }
+  bool isScriptInterpreter() const { return scriptInterpreter; }
 
 private:
   std::string name_;
