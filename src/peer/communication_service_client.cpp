@@ -1,9 +1,7 @@
 #include "peer/communication_service_client.h"
 
-#include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/wire_format_lite.h>
-
 #include "peer/protocols/communication_service.pb.h"
+#include "peer/protocols/response_code.h"
 #include "peer/tavrel_peer_application.h"
 #include "peer/zarn_utils/network/zarn_pb_connection.h"
 #include "peer/zarn_utils/string.h"
@@ -18,18 +16,15 @@ namespace {
 // The parser sets aside an enumeration number it does not know as an unknown field; such a
 // field must not read as absent.
 bool AuthInfoHasUnknownEnumeration(const service::AuthInfoResponse& response) {
-  const std::string& unknown = response.unknown_fields();
-  google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(unknown.data()),
-                                               static_cast<int>(unknown.size()));
-  while (const std::uint32_t tag = input.ReadTag()) {
-    const int field = google::protobuf::internal::WireFormatLite::GetTagFieldNumber(tag);
-    if (field == service::AuthInfoResponse::kEnvironmentTypeFieldNumber ||
-        field == service::AuthInfoResponse::kRegionFieldNumber) {
-      return true;
-    }
-    if (!google::protobuf::internal::WireFormatLite::SkipField(&input, tag)) return true;
-  }
-  return false;
+  bool irregular = false;
+  const bool environment =
+      zarn::protocols::pb::FindUnknownVarint(response.unknown_fields(),
+                                             service::AuthInfoResponse::kEnvironmentTypeFieldNumber, &irregular)
+          .has_value();
+  const bool region = zarn::protocols::pb::FindUnknownVarint(response.unknown_fields(),
+                                                             service::AuthInfoResponse::kRegionFieldNumber, &irregular)
+                          .has_value();
+  return environment || region || irregular;
 }
 
 }  // namespace

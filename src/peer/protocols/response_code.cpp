@@ -15,22 +15,28 @@ constexpr int kCodeFieldNumber = 101;
 
 }  // namespace
 
-std::uint32_t GetResponseCode(const Header& header) {
-  if (header.HasExtension(Response::code)) return static_cast<std::uint32_t>(header.GetExtension(Response::code));
-  std::uint32_t code = Response::OK;
-  const std::string& unknown = header.unknown_fields();
-  google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(unknown.data()),
-                                               static_cast<int>(unknown.size()));
+std::optional<std::uint64_t> FindUnknownVarint(const std::string& unknownFields, int field, bool* irregular) {
+  std::optional<std::uint64_t> found;
+  google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(unknownFields.data()),
+                                               static_cast<int>(unknownFields.size()));
   for (std::uint32_t tag = input.ReadTag(); tag != 0; tag = input.ReadTag()) {
-    if (tag == WireFormatLite::MakeTag(kCodeFieldNumber, WireFormatLite::WIRETYPE_VARINT)) {
+    if (tag == WireFormatLite::MakeTag(field, WireFormatLite::WIRETYPE_VARINT)) {
       std::uint64_t value = 0;
       if (!input.ReadVarint64(&value)) break;
-      code = static_cast<std::uint32_t>(value);
-    } else if (!WireFormatLite::SkipField(&input, tag)) {
-      break;
+      found = value;
+      continue;
     }
+    if (WireFormatLite::GetTagFieldNumber(tag) == field && irregular) *irregular = true;
+    if (!WireFormatLite::SkipField(&input, tag)) break;
   }
-  return code;
+  if (irregular && input.CurrentPosition() < static_cast<int>(unknownFields.size())) *irregular = true;
+  return found;
+}
+
+std::uint32_t GetResponseCode(const Header& header) {
+  if (header.HasExtension(Response::code)) return static_cast<std::uint32_t>(header.GetExtension(Response::code));
+  return static_cast<std::uint32_t>(
+      FindUnknownVarint(header.unknown_fields(), kCodeFieldNumber).value_or(Response::OK));
 }
 
 }  // namespace zarn::protocols::pb

@@ -10,6 +10,8 @@
 //   if (!zarn::protocols::pb::IsSuccessCode(code)) { ... }
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace zarn::protocols::pb {
 
@@ -18,6 +20,12 @@ class Header;
 // The `code` of `header`: the extension when set, else the last field 101 kept among the
 // unknown fields, else 200.
 std::uint32_t GetResponseCode(const Header& header);
+
+// The last varint that a generated parser set aside under `field` among a message's unknown
+// fields (an enumeration number it did not know, for one); none when there is none.
+// `irregular`, when given, is set when the field came in another wire form or the bytes
+// could not be read to their end.
+std::optional<std::uint64_t> FindUnknownVarint(const std::string& unknownFields, int field, bool* irregular = nullptr);
 
 // Judged by range: 200 to 299 success, 400 to 499 client error, 500 and above server error.
 inline bool IsSuccessCode(std::uint32_t code) { return code >= 200 && code <= 299; }
