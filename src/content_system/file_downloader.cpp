@@ -63,13 +63,6 @@ Poco::AutoPtr<DownloadCallback> dequeueDownloadCallback(Poco::NotificationQueue&
 
 }  // namespace
 
-// What a chunk check found; produced on the "Download Verifier" executor.
-struct FileDownloader::ChunkOutcome {
-  enum class Kind { Verified, HashMismatch, CompressedHashMismatch, DecompressionFailed };
-  Kind kind = Kind::Verified;
-  std::string details;
-};
-
 class FileDownloader::FileDownloaderListener : public ResponseListener {
 public:
   FileDownloaderListener(std::uint64_t id, std::string filePath, std::shared_ptr<std::atomic<bool>> cancelled,
@@ -131,13 +124,14 @@ std::atomic<std::uint32_t> FileDownloader::downloadIdGenerator{0};
 FileDownloader::FileDownloader(fundamentals::ProductId productId, std::uint64_t buildId, std::string downloadDirectory,
                                http::RequestSender& sender, const fundamentals::AbortSignal& abort,
                                const fundamentals::PauseSignal& pause, std::string installationDirectory,
-                               float progressFactor)
+                               const DiffPatcherInterface* diffPatcher, float progressFactor)
     : downloadId_(downloadIdGenerator.fetch_add(1)),
       lastProgressAt_(steadyClock_.now()),
       productId_(std::move(productId)),
       buildId_(buildId),
       downloadDirectory_(std::move(downloadDirectory)),
       installationDirectory_(std::move(installationDirectory)),
+      patcher_(diffPatcher),
       abortSignal_(abort),
       pauseSignal_(pause),
       downloadStatePersistence_(
@@ -228,7 +222,7 @@ void FileDownloader::retrieve(const ProductContents& contents, CdnMetrics& metri
     emit progressEvent(ProgressUpdate{scheduling::ProductOperationPhase::DownloadingFiles});
     // Chunks the resume state shows complete need no reply to be finished.
     checkChunksAwaitingCompletion(metrics);
-    checkFinishedFiles();
+    checkFinishedFiles(metrics);
 
     const auto executorsEmpty = [this] {
       return diffPatcher_->empty() && downloadVerifier_->empty() && patchVerifier_->empty() && fileMover_->empty() &&
@@ -267,35 +261,67 @@ void FileDownloader::dropResumeStatesWithoutPartialFiles(const ProductContents& 
 }
 
 std::unordered_map<std::string, RequestedFileAction> FileDownloader::preprocessFiles(
-    std::uint8_t, const fundamentals::ProductId& productId, const content_system_base::ProductContentFiles& files) {
+    std::uint8_t generation, const fundamentals::ProductId& productId,
+    const content_system_base::ProductContentFiles& files) {
+  std::set<std::string> targetsInContainers;
+  if (patcher_) {
+    for (const auto& file : files) {
+      const auto* game = dynamic_cast<const content_system_base::GameFile*>(file.get());
+      if (!game || !game->diffPatchHash) continue;
+      if (game->sfcReference()) {
+        targetsInContainers.insert(game->installPathFileName());
+      } else {
+        diffPatchTargets_.try_emplace(game->installPathFileName(), DiffPatchTarget{generation, productId, game});
+      }
+    }
+  }
   std::unordered_map<std::string, RequestedFileAction> actions;
   actions.max_load_factor(1.0f);
   for (const auto& file : files) {
     const auto* physical = dynamic_cast<const PhysicalFile*>(file.get());
+    const auto* patch = dynamic_cast<const content_system_base::DiffPatchFile*>(file.get());
+    const auto& path = file->installPathFileName();
     const auto action = [&] {
-      const auto& path = file->installPathFileName();
-      if (dynamic_cast<const content_system_base::DiffPatchFile*>(file.get())) {
+      if (patcher_ && diffPatchTargets_.count(path)) {
+        Logger::ChannelInfo(productFilesDownloaderChannel, "Skipped requesting file '{}' - diff patch target", path);
+        return RequestedFileAction::SkipDiffPatchTarget;
+      }
+      if (patcher_ && patch && targetsInContainers.count(patch->targetFilePath())) {
+        Logger::ChannelInfo(productFilesDownloaderChannel,
+                            "Skipped requesting diff patch file '{}' ({}) - target file is in SFC", path, patch->md5());
+        return RequestedFileAction::Skip;
+      }
+      if (!patcher_ && patch) {
         Logger::ChannelInfo(productFilesDownloaderChannel,
                             "Skipped requesting file '{}' ({}) - it's a diff patch file but no diff patcher was "
                             "specified",
                             path, file->md5());
         return RequestedFileAction::Skip;
       }
-      // Until containers are unpacked here, their files come by themselves.
-      if (physical && physical->sfcReference()) {
-        if (!filesAllocator_->fileAppearsComplete(productId, *physical)) return RequestedFileAction::Download;
+      if (isInSmallFilesContainer(*file)) {
+        if (!filesAllocator_->fileAppearsComplete(productId, *physical)) return RequestedFileAction::UnpackFromSfc;
+        if (patch) {
+          return selectActionForDiffPatch(productId, *patch, RequestedFileAction::ApplyDiffPatchFromSfc,
+                                          RequestedFileAction::DiffPatchFromSfcApplied,
+                                          RequestedFileAction::UnpackedFromSfc);
+        }
         Logger::ChannelInfo(productFilesDownloaderChannel, "Skipped requesting file '{}' - unpacked from SFC", path);
         return RequestedFileAction::UnpackedFromSfc;
       }
       if (!FilesAllocator::shouldAllocateAndDownload(*file)) return RequestedFileAction::Skip;
       if (filesAllocator_->fileAppearsComplete(productId, *physical)) {
+        if (patch) {
+          return selectActionForDiffPatch(productId, *patch, RequestedFileAction::ApplyDiffPatch,
+                                          RequestedFileAction::DiffPatchApplied, RequestedFileAction::SeemsComplete);
+        }
         Logger::ChannelInfo(productFilesDownloaderChannel, "Skipped requesting file '{}' - seems complete", path);
         return RequestedFileAction::SeemsComplete;
       }
       if (physical->chunks().empty()) return RequestedFileAction::CreateEmpty;
       return RequestedFileAction::Download;
     }();
-    actions.emplace(file->installPathFileName(), action);
+    actions.emplace(path, action);
+    if (action == RequestedFileAction::UnpackFromSfc) smallFilesContainerSupporter_.addToSmallFilesContainer(*file);
     if (physical) progress_.addFile(*physical, action);
   }
   const auto uncompressed = progress_.totalUncompressedSize();
@@ -304,6 +330,34 @@ std::unordered_map<std::string, RequestedFileAction> FileDownloader::preprocessF
   emit downloadSizesCalculationEvent(uncompressed, download, diffPatch);
   sendDownloadProgress();
   return actions;
+}
+
+RequestedFileAction FileDownloader::selectActionForDiffPatch(const fundamentals::ProductId& productId,
+                                                             const content_system_base::DiffPatchFile& patch,
+                                                             RequestedFileAction apply, RequestedFileAction done,
+                                                             RequestedFileAction error) const {
+  const auto& path = patch.installPathFileName();
+  const auto target = diffPatchTargets_.find(patch.targetFilePath());
+  if (target == diffPatchTargets_.end()) {
+    Logger::Error("Diff patch file '{}' ({}) seems complete but its target ({}) could not be found!", path, patch.md5(),
+                  patch.targetFilePath());
+    return error;
+  }
+  if (filesAllocator_->fileAppearsAllocated(productId, *target->second.file)) {
+    Logger::ChannelInfo(productFilesDownloaderChannel,
+                        "Diff patch file '{}' ({}) seems complete but its target ({}) is not - applying diff patch",
+                        path, patch.md5(), patch.targetFilePath());
+    return apply;
+  }
+  if (filesAllocator_->fileAppearsComplete(productId, *target->second.file)) {
+    Logger::ChannelInfo(productFilesDownloaderChannel,
+                        "Diff patch file '{}' ({}) and its target ({}) seem complete - nothing to be done", path,
+                        patch.md5(), patch.targetFilePath());
+    return done;
+  }
+  Logger::Error("Diff patch file '{}' ({}) seems complete but its target ({}) is neither allocated nor complete.", path,
+                patch.md5(), patch.targetFilePath());
+  return error;
 }
 
 void FileDownloader::sendRequestsForFiles(std::uint8_t generation, const fundamentals::ProductId& productId,
@@ -320,11 +374,12 @@ void FileDownloader::sendRequestsForFiles(std::uint8_t generation, const fundame
       renameCompleteFile(productId, physical->installPathFileName(),
                          dynamic_cast<const content_system_base::SupportFile*>(physical) != nullptr, {});
     } else if (action == RequestedFileAction::Download) {
-      // Files of small-files containers are not allocated.
-      if (!FilesAllocator::shouldAllocateAndDownload(*physical))
-        file_system::createNewFile(pathForDownloadingFile(downloadDirectory_, productId, *physical),
-                                   physical->fileSize());
       sendRequestsForFile(generation, productId, *physical, download, metrics);
+    } else if (action == RequestedFileAction::SeemsComplete) {
+      if (const auto* container = dynamic_cast<const content_system_base::SmallFilesContainer*>(physical))
+        unpackSfcAndApplyDiffPatches(productId, *container, metrics);
+    } else if (action == RequestedFileAction::ApplyDiffPatch || action == RequestedFileAction::ApplyDiffPatchFromSfc) {
+      applyDiffPatch(productId, dynamic_cast<const content_system_base::DiffPatchFile&>(*physical), metrics);
     } else if (static_cast<std::uint8_t>(action) >
                static_cast<std::uint8_t>(RequestedFileAction::DiffPatchFromSfcApplied)) {
       throw std::logic_error("Unrecognized action: " + std::to_string(static_cast<unsigned>(action)));
@@ -431,7 +486,7 @@ void FileDownloader::processResponses(CdnMetrics& metrics) {
   requestFlowControl_.sendNextRequest(abortSignal_, pauseSignal_, [&](const RequestFlowControl::RequestData& data) {
     return makeListener(data, metrics);
   });
-  checkFinishedFiles();
+  checkFinishedFiles(metrics);
   sendDownloadProgress();
 }
 

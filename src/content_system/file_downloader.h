@@ -2,11 +2,12 @@
 // Downloads every file of one `ProductContents` into the product's download folder, chunk by
 // chunk, in ranged sub-chunk requests over the CDNs that the chunk URL provider picks. Replies
 // are checked and stored, failures retried on other CDNs, chunks joined, inflated and verified,
-// and finished files moved to their final names.
+// and finished files moved to their final names. Diff patches are applied to the installed files
+// (a failed one is replaced by a download of its whole target) and small-files containers unpacked.
 //
-//   FileDownloader downloader(productId, buildId, downloadFolder, sender, abort, pause, installFolder, 0.55f);
-//   QObject::connect(&downloader, &FileDownloader::progressEvent, ...);
-//   CdnMetrics metrics;
+//   DiffPatcher patcher(pause, abort);                         // or nullptr: no patch is applied
+//   FileDownloader downloader(productId, buildId, downloadFolder, sender, abort, pause, installFolder, &patcher,
+//   0.55f); QObject::connect(&downloader, &FileDownloader::progressEvent, ...); CdnMetrics metrics;
 //   downloader.retrieve(contents, metrics);   // returns on completion and on abort, throws on failure
 //
 // One thread does all the work: the caller of `retrieve`, which must also destroy the
@@ -32,6 +33,7 @@
 #include "content_system/multi_cdn_event_collector.h"
 #include "content_system/progress_update.h"
 #include "content_system/request_flow_control.h"
+#include "content_system/small_files_container.h"
 #include "content_system/sub_chunk_calculator.h"
 #include "content_system_base/content_files.h"
 #include "fundamentals/optional.h"
@@ -53,6 +55,7 @@ class OperationExecutor;
 namespace tavrel::content_system {
 
 class CdnMetrics;
+class DiffPatcherInterface;
 class DownloadStatePersistence;
 class ProductContents;
 
@@ -105,7 +108,8 @@ public:
 
   FileDownloader(fundamentals::ProductId productId, std::uint64_t buildId, std::string downloadDirectory,
                  http::RequestSender& sender, const fundamentals::AbortSignal& abort,
-                 const fundamentals::PauseSignal& pause, std::string installationDirectory, float progressFactor);
+                 const fundamentals::PauseSignal& pause, std::string installationDirectory,
+                 const DiffPatcherInterface* diffPatcher, float progressFactor);
   // Aborts what is outstanding and waits up to 10 s for it.
   ~FileDownloader() override;
 
@@ -123,7 +127,12 @@ signals:
 
 private:
   class FileDownloaderListener;
-  struct ChunkOutcome;
+  // What a chunk check found; produced on the "Download Verifier" executor.
+  struct ChunkOutcome {
+    enum class Kind { Verified, HashMismatch, CompressedHashMismatch, DecompressionFailed };
+    Kind kind = Kind::Verified;
+    std::string details;
+  };
   using Function = std::function<void(FileDownloader&)>;
 
   // A resume state speaks only of the partial file it was written with.
@@ -132,6 +141,12 @@ private:
   std::unordered_map<std::string, RequestedFileAction> preprocessFiles(
       std::uint8_t generation, const fundamentals::ProductId& productId,
       const content_system_base::ProductContentFiles& files);
+  // For a diff patch whose own file is complete: patch its allocated target, accept its complete
+  // one, or (no usable target) treat the patch as present.
+  RequestedFileAction selectActionForDiffPatch(const fundamentals::ProductId& productId,
+                                               const content_system_base::DiffPatchFile& patch,
+                                               RequestedFileAction apply, RequestedFileAction done,
+                                               RequestedFileAction error) const;
   void sendRequestsForFiles(std::uint8_t generation, const fundamentals::ProductId& productId,
                             const content_system_base::ProductContentFiles& files,
                             const std::shared_ptr<const DownloadContext>& download, CdnMetrics& metrics);
@@ -190,7 +205,7 @@ private:
                                    const content_system_base::PhysicalFile& file,
                                    const content_system_base::FileChunk& chunk,
                                    const std::shared_ptr<ChunkDownloadContext>& context);
-  void checkFinishedFiles();
+  void checkFinishedFiles(CdnMetrics& metrics);
   // `onMoved` runs on the retrieve thread once the move has succeeded.
   void renameCompleteFile(const fundamentals::ProductId& productId, const std::string& fileName, bool supportFile,
                           std::function<void()> onMoved);
@@ -202,6 +217,18 @@ private:
                                  const content_system_base::FileChunk& chunk);
   void clearChunkIfAppropriate(const fundamentals::ProductId& productId, const content_system_base::PhysicalFile& file,
                                const content_system_base::FileChunk& chunk);
+
+  // Diff patches and small-files containers.
+  void applyDiffPatch(const fundamentals::ProductId& productId, const content_system_base::DiffPatchFile& patch,
+                      CdnMetrics& metrics);
+  void verifyDiffPatchTargetHash(const content_system_base::DiffPatchFile& patch,
+                                 const fundamentals::ProductId& productId, CdnMetrics& metrics);
+  void onFailedDiffPatch(const content_system_base::DiffPatchFile& patch, std::uint64_t patched, CdnMetrics& metrics);
+  void requestTargetOfFailedDiffPatch(const std::string& targetPath, CdnMetrics& metrics);
+  void unpackSfcAndApplyDiffPatches(const fundamentals::ProductId& productId,
+                                    const content_system_base::SmallFilesContainer& container, CdnMetrics& metrics);
+  void reportFailedDiffPatch(const fundamentals::ProductId& productId, const content_system_base::DiffPatchFile& patch,
+                             const std::string& reason) const;
 
   // Within 300 ms of the previous update an update is dropped, unless it is the final one.
   void sendProgressUpdate(const ProgressUpdate& update, bool final = false);
@@ -216,6 +243,7 @@ private:
   std::uint64_t buildId_;
   std::string downloadDirectory_;
   std::string installationDirectory_;
+  const DiffPatcherInterface* patcher_;
   const fundamentals::AbortSignal& abortSignal_;
   const fundamentals::PauseSignal& pauseSignal_;
   SubChunkCalculator subChunkCalculator_;
@@ -237,6 +265,14 @@ private:
   std::uint32_t dependenciesManifestVersion_ = 0;
   std::map<PhysicalDownloadId, std::weak_ptr<http::HttpRequest::ProcessingState>> requestStates_;
   FileDownloaderProgress progress_;
+  SmallFilesContainerDownloadSupporter smallFilesContainerSupporter_;
+  struct DiffPatchTarget {
+    std::uint8_t generation;
+    fundamentals::ProductId productId;
+    const content_system_base::GameFile* file;
+  };
+  // Files produced by diff patches, by install path; the fallback download needs all of it.
+  std::unordered_map<std::string, DiffPatchTarget> diffPatchTargets_;
 };
 
 }  // namespace internals

@@ -409,7 +409,7 @@ void FileDownloader::addChunkToFinishedDownloads(const fundamentals::ProductId& 
     throw std::logic_error("Duplicate FileAndChunk: " + chunk.toDebugString());
 }
 
-void FileDownloader::checkFinishedFiles() {
+void FileDownloader::checkFinishedFiles(CdnMetrics& metrics) {
   fundamentals::ScopeTimer timer("FileDownloader::checkFinishedFiles");
   for (auto group = finishedDownloads_.begin(); group != finishedDownloads_.end();) {
     auto end = std::next(group);
@@ -419,11 +419,16 @@ void FileDownloader::checkFinishedFiles() {
       continue;
     }
     // The resume state goes only once the move succeeded: a failed move keeps the verified chunks.
-    renameCompleteFile(group->productId, group->file->installPathFileName(),
-                       dynamic_cast<const content_system_base::SupportFile*>(group->file) != nullptr,
-                       [this, productId = group->productId, file = group->file] {
-                         downloadStatePersistence_->removeFile(productId, *file);
-                       });
+    renameCompleteFile(
+        group->productId, group->file->installPathFileName(),
+        dynamic_cast<const content_system_base::SupportFile*>(group->file) != nullptr,
+        [this, productId = group->productId, file = group->file, &metrics] {
+          downloadStatePersistence_->removeFile(productId, *file);
+          if (const auto* container = dynamic_cast<const content_system_base::SmallFilesContainer*>(file))
+            unpackSfcAndApplyDiffPatches(productId, *container, metrics);
+          else if (const auto* patch = dynamic_cast<const content_system_base::DiffPatchFile*>(file))
+            applyDiffPatch(productId, *patch, metrics);
+        });
     MultiCdnEventCollector::Instance().fileDownloadFinished(*group->context->file);
     group = finishedDownloads_.erase(group, end);
   }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 extern char** environ;
@@ -40,6 +43,25 @@ void makeXdelta3Patch(const std::filesystem::path& source, const std::filesystem
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdelta3 -e failed for " << target;
+}
+
+std::string makeXdelta3PatchOfSize(const std::filesystem::path& source, const std::filesystem::path& target,
+                                   const std::filesystem::path& patch, std::uint64_t patchSize) {
+  std::ifstream stream(source, std::ios::binary);
+  const std::string sourceBytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  const auto copied = std::min<std::size_t>(sourceBytes.size(), patchSize / 2);
+  // New bytes do not compress, so the patch grows by one byte per target byte: a few rounds fit it.
+  auto targetSize = static_cast<std::int64_t>(patchSize);
+  for (int round = 0; round < 20; ++round) {
+    auto bytes = sourceBytes.substr(0, copied) + patternBytes(static_cast<std::size_t>(targetSize) - copied, 99);
+    writeBinaryFile(target, bytes);
+    makeXdelta3Patch(source, target, patch);
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(patch));
+    if (size == static_cast<std::int64_t>(patchSize)) return bytes;
+    targetSize -= size - static_cast<std::int64_t>(patchSize);
+  }
+  ADD_FAILURE() << "no patch of exactly " << patchSize << " bytes";
+  return {};
 }
 
 }  // namespace tavrel::test_support

@@ -17,5 +17,9 @@ void writeBinaryFile(const std::filesystem::path& file, const std::string& bytes
 // Runs "xdelta3 -e -f -s <source> <target> <patch>"; fails the test's assertion on error.
 void makeXdelta3Patch(const std::filesystem::path& source, const std::filesystem::path& target,
                       const std::filesystem::path& patch);
+// Writes a target made of the source's first bytes and new ones, sized so that its patch from the
+// source is exactly `patchSize` bytes; returns the target's bytes.
+std::string makeXdelta3PatchOfSize(const std::filesystem::path& source, const std::filesystem::path& target,
+                                   const std::filesystem::path& patch, std::uint64_t patchSize);
 
 }  // namespace tavrel::test_support

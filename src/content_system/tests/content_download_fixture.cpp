@@ -39,14 +39,19 @@ void addGeneration2File(content_system_base::ProductContentFiles& files, const s
   } else {
     file = std::make_unique<content_system_base::GameFile>(path, hashing::md5StringHasher(content));
   }
+  addGeneration2Chunks(*file, content, chunkSize, objects);
+  files.push_back(std::move(file));
+}
+
+void addGeneration2Chunks(content_system_base::PhysicalFile& file, const std::string& content, std::size_t chunkSize,
+                          CdnObjects& objects) {
   for (std::size_t offset = 0; offset < content.size(); offset += chunkSize) {
     const auto chunk = content.substr(offset, chunkSize);
     const auto compressed = compression::compress(chunk);
     const auto compressedHash = hashing::md5StringHasher(compressed);
-    file->addChunk("", compressedHash, compressed.size(), hashing::md5StringHasher(chunk), chunk.size(), 0, offset);
+    file.addChunk("", compressedHash, compressed.size(), hashing::md5StringHasher(chunk), chunk.size(), 0, offset);
     objects[compressedHash.substr(0, 2) + "/" + compressedHash.substr(2, 2) + "/" + compressedHash] = compressed;
   }
-  files.push_back(std::move(file));
 }
 
 void addGeneration1File(content_system_base::ProductContentFiles& files, const std::string& productId,

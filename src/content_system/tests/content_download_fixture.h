@@ -6,14 +6,27 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "content_system/product_contents.h"
 #include "http/http_client_manager.h"
+#include "problem_reporter/problem_reporter.h"
 #include "tests/support/test_backend.h"
 
 namespace tavrel::content_system::testing_support {
+
+// Keeps every legacy problem report it is given.
+class RecordingTransport : public problem_reporter::legacy::LegacyReportTransport {
+public:
+  void post(const problem_reporter::legacy::LegacyReport& report) override {
+    std::lock_guard lock(mutex);
+    reports.push_back(report);
+  }
+  std::mutex mutex;
+  std::vector<problem_reporter::legacy::LegacyReport> reports;
+};
 
 // Text with enough repetition to compress about threefold; the same for the same seed.
 std::string generatedBytes(std::size_t size, std::uint32_t seed);
@@ -21,6 +34,10 @@ std::string generatedBytes(std::size_t size, std::uint32_t seed);
 // The objects a CDN serves, by path below its URL format's path.
 using CdnObjects = std::map<std::string, std::string>;
 
+// Adds `content` to the file as zlib-compressed chunks of `chunkSize` bytes, one CDN object each
+// at "ab/cd/<compressed md5>", as generation-2 depots are stored.
+void addGeneration2Chunks(content_system_base::PhysicalFile& file, const std::string& content, std::size_t chunkSize,
+                          CdnObjects& objects);
 // Splits `content` into zlib-compressed chunks of `chunkSize` bytes, one CDN object each at
 // "ab/cd/<compressed md5>", as generation-2 depots are stored. A game file, or a dependency file.
 void addGeneration2File(content_system_base::ProductContentFiles& files, const std::string& path,

@@ -60,7 +60,8 @@ TEST(DownloadBenchmark, Generation2ProductThroughputAgainstTheOneCoreLimit) {
   CdnMetrics metrics;
   const auto start = std::chrono::steady_clock::now();
   http::testing_support::runOffMainThread([&] {
-    FileDownloader downloader(productId, 51, folder.string(), farm.manager(), abort, pause, folder.string(), 0.55f);
+    FileDownloader downloader(productId, 51, folder.string(), farm.manager(), abort, pause, folder.string(), nullptr,
+                              0.55f);
     downloader.retrieve(contents, metrics);
     return 0;
   });

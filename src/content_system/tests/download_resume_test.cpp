@@ -77,7 +77,7 @@ protected:
     fundamentals::PauseSignal pause;
     http::testing_support::runOffMainThread([&] {
       FileDownloader downloader(resumedProductId, contents.buildId(), folder, farm.manager(), abort, pause,
-                                folder + "/installed", 0.55f);
+                                folder + "/installed", nullptr, 0.55f);
       if (updates) {
         QObject::connect(&downloader, &FileDownloader::progressEvent,
                          [updates](const ProgressUpdate& update) { updates->push_back(update); });
@@ -289,7 +289,7 @@ TEST_F(DownloadResumeTest, CompleteFilesAreNotRequestedAgain) {
   fundamentals::PauseSignal pause;
   http::testing_support::runOffMainThread([&] {
     FileDownloader downloader(resumedProductId, contents.buildId(), folder.string(), farm.manager(), abort, pause,
-                              folder.string() + "/installed", 0.55f);
+                              folder.string() + "/installed", nullptr, 0.55f);
     QObject::connect(&downloader, &FileDownloader::downloadSizesCalculationEvent,
                      [&](std::uint64_t total, std::uint64_t download, std::uint64_t patches) {
                        sizes = {total, download, patches};

@@ -36,16 +36,6 @@ using testing_support::CdnObjects;
 using testing_support::downloadedFile;
 using testing_support::generatedBytes;
 
-class RecordingTransport : public problem_reporter::legacy::LegacyReportTransport {
-public:
-  void post(const problem_reporter::legacy::LegacyReport& report) override {
-    std::lock_guard lock(mutex);
-    reports.push_back(report);
-  }
-  std::mutex mutex;
-  std::vector<problem_reporter::legacy::LegacyReport> reports;
-};
-
 [[maybe_unused]] const bool qtForFileDownloaderTests = http::testing_support::startQtApplicationBeforeTests();
 
 const fundamentals::ProductId productId(std::string("1207658924"));
@@ -81,7 +71,7 @@ protected:
                 const std::function<void()>& whileRunning = {}) {
     http::testing_support::runOffMainThread([&] {
       FileDownloader downloader(productId, contents.buildId(), folder_.string(), farm.manager(), abort_, pause_,
-                                folder_.string() + "/installed", 0.55f);
+                                folder_.string() + "/installed", nullptr, 0.55f);
       QObject::connect(&downloader, &FileDownloader::progressEvent,
                        [this](const ProgressUpdate& update) { phases_.push_back(update.phase); });
       std::thread helper;
@@ -312,7 +302,7 @@ TEST_F(FileDownloaderTest, ACdnListThatRunsOutEndsTheRetrievalAsAConnectionProbl
   farm.answerSecureLinks(productId.str(), {farm.urlEntry(0, productId.str(), {.name = "edge-a", .maxFails = 1})});
   for (const auto& [path, content] : objects)
     farm.cdn(0).route("GET", "/store/" + productId.str() + "/" + path, CannedResponse{.status = 404});
-  auto reports = std::make_shared<RecordingTransport>();
+  auto reports = std::make_shared<testing_support::RecordingTransport>();
   auto& reporter = problem_reporter::legacy::ProblemReporter::Instance();
   reporter.setMinimumInterval(std::chrono::seconds(600));
   const auto previous = reporter.setTransport(reports);
