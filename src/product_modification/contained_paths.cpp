@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 fs::path resolvedPath(const std::string& path) {
   std::error_code error;
   auto resolved = fs::weakly_canonical(fs::absolute(fs::path(path)), error);
-  if (error) return fs::absolute(fs::path(path)).lexically_normal();
-  return resolved;
+  if (error) resolved = fs::absolute(fs::path(path)).lexically_normal();
+  // "folder/" names the folder itself.
+  return resolved.has_filename() ? resolved : resolved.parent_path();
 }
 
 bool isStrictlyBelow(const fs::path& path, const fs::path& folder) {
