@@ -37,7 +37,7 @@
 #include "user_library/game_piece.h"
 #include "user_library/game_piece_names.h"
 #include "user_library/game_release_information.h"
-#include "website_data/store_locale.h"
+#include "website_data/product_details.h"
 
 namespace tavrel::fundamentals {
 class AbortSignal;

@@ -1,9 +1,10 @@
 #pragma once
 // What the store's web services say about where and how a product is sold: the store locale
-// (country and currency), a product's review score, its features and tags and its store state.
+// (country and currency), a product's review score and its store state. The store's details of
+// a product are in product_details.h.
 //
 //   StoreLocale locale{CountryCode{"PL"}, CurrencyCode{"PLN"}};
-//   fmt::format("{}", locale.country);                     // "PL"
+//   fmt::format("{}", locale);                               // "country 'PL', currency 'PLN'"
 //   fundamentals::toString(StoreProductState::earlyAccess);  // "earlyAccess"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ struct StoreLocale {
   friend bool operator==(const StoreLocale&, const StoreLocale&) = default;
 };
 
+// A store rating; a rating of zero or less is never made into one.
 using ReviewScore = double;
 
 enum class StoreProductState : std::int32_t {
@@ -41,17 +43,6 @@ enum class StoreProductState : std::int32_t {
   preorder = 2,
   earlyAccess = 3,
   unavailable = 4
-};
-
-struct ProductDetails {
-  struct Feature {
-    std::string id;
-    std::string name;
-  };
-  struct Tag {
-    std::string id;
-    std::string name;
-  };
 };
 
 }  // namespace tavrel::website_data
@@ -85,3 +76,24 @@ struct fmt::formatter<tavrel::website_data::CurrencyCode> : fmt::formatter<std::
     return fmt::formatter<std::string_view>::format(code.text, context);
   }
 };
+
+template <>
+struct fmt::formatter<tavrel::website_data::StoreLocale> : fmt::formatter<std::string_view> {
+  template <typename Context>
+  auto format(const tavrel::website_data::StoreLocale& locale, Context& context) const {
+    return fmt::formatter<std::string_view>::format(
+        fmt::format("country '{}', currency '{}'", locale.country.text, locale.currency.text), context);
+  }
+};
+
+namespace tavrel::website_data {
+
+inline std::ostream& operator<<(std::ostream& stream, const StoreLocale& locale) {
+  return stream << fmt::format("{}", locale);
+}
+
+inline std::ostream& operator<<(std::ostream& stream, StoreProductState state) {
+  return stream << fundamentals::enum_traits::EnumTraits<StoreProductState>::toValueName(state);
+}
+
+}  // namespace tavrel::website_data
