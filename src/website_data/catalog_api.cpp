@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "backend_apis/backend_request.h"
 #include "error_handling/traced_error.h"
-#include "http/http_constants.h"
 #include "http/http_response.h"
 #include "http/synchronous_request.h"
 #include "json/json_error.h"
@@ -31,13 +31,8 @@ constexpr const char* catalogContext = "CatalogData";
 
 HttpRequest storeRequest(HttpRequest::AuthenticationMethod authentication, const std::string& host,
                          const std::string& path) {
-  HttpRequest request(authentication, HttpRequest::Type::Normal, HttpRequest::Priority::Medium);
-  request.method = http::HttpMethod::Get;
-  request.endpoint = http::httpsEndpoint(host);
-  request.path = QString::fromStdString(path);
-  request.timeout = storeRequestTimeout;
-  request.useETagCache = true;
-  return request;
+  return backend_apis::internals::serviceRequest(host, http::HttpMethod::Get, HttpRequest::Priority::Medium, path,
+                                                 storeRequestTimeout, true, authentication);
 }
 
 ProductDetails::Localizations preferredLanguageOf(const Object& item) {
@@ -158,45 +153,48 @@ CatalogEntries CatalogApi::catalog(const std::set<ProductId>& productIds, const 
   return entries;
 }
 
-PersonalizedPrices PricingApi::personalizedPrices(const std::vector<StoreReleaseKey>& keys, const StoreLocale& locale) {
-  constexpr const char* contextName = "personalized prices";
+template <typename Reader>
+auto PricingApi::fetchPrices(const std::vector<StoreReleaseKey>& keys, const StoreLocale& locale,
+                             const char* contextName, HttpRequest request, Reader reader) {
   verifyProductsCount(keys.size(), contextName);
   verifyStoreLocale(locale, contextName);
-  PersonalizedPrices prices;
-  prices.reserve(keys.size());
-  auto request = internals::personalizedPricesRequest(keys, locale);
   const auto response = fetchResponse(request, http::RetryPolicy::TenAttempts);
   const auto document = verifyResponseContent(request, response, contextName);
   try {
-    for (const auto& element : document.get<json::Array<Object>>("prices", contextName).values()) {
-      fundamentals::GameReleaseKey key(fundamentals::known_platform::Zarn,
-                                       element.get<std::string>("productId", contextName));
-      prices.try_emplace(std::move(key), element);
-    }
+    return reader(document);
   } catch (const json::JsonError& error) {
     throw http::ResponseFetcherError(request.path, fmt::format("Unexpected format of {} response", contextName), error);
   }
-  return prices;
+}
+
+PersonalizedPrices PricingApi::personalizedPrices(const std::vector<StoreReleaseKey>& keys, const StoreLocale& locale) {
+  constexpr const char* contextName = "personalized prices";
+  return fetchPrices(keys, locale, contextName, internals::personalizedPricesRequest(keys, locale),
+                     [&](const Object& document) {
+                       PersonalizedPrices prices;
+                       prices.reserve(keys.size());
+                       for (const auto& element : document.get<json::Array<Object>>("prices", contextName).values()) {
+                         fundamentals::GameReleaseKey key(fundamentals::known_platform::Zarn,
+                                                          element.get<std::string>("productId", contextName));
+                         prices.try_emplace(std::move(key), element);
+                       }
+                       return prices;
+                     });
 }
 
 LowestPrices PricingApi::lowestPrices(const std::vector<StoreReleaseKey>& keys, const StoreLocale& locale) {
   constexpr const char* contextName = "lowest prices";
-  verifyProductsCount(keys.size(), contextName);
-  verifyStoreLocale(locale, contextName);
-  LowestPrices prices;
-  prices.reserve(keys.size());
-  auto request = internals::lowestPricesRequest(keys, locale);
-  const auto response = fetchResponse(request, http::RetryPolicy::TenAttempts);
-  const auto document = verifyResponseContent(request, response, contextName);
-  try {
-    const auto lowest = document.get<Object>("lowestPrice", contextName);
-    for (const auto& key : keys) {
-      prices.try_emplace(key.get(), lowest.get<Optional<std::uint64_t>>(key.get().platformProductId(), contextName));
-    }
-  } catch (const json::JsonError& error) {
-    throw http::ResponseFetcherError(request.path, fmt::format("Unexpected format of {} response", contextName), error);
-  }
-  return prices;
+  return fetchPrices(
+      keys, locale, contextName, internals::lowestPricesRequest(keys, locale), [&](const Object& document) {
+        LowestPrices prices;
+        prices.reserve(keys.size());
+        const auto lowest = document.get<Object>("lowestPrice", contextName);
+        for (const auto& key : keys) {
+          prices.try_emplace(key.get(),
+                             lowest.get<Optional<std::uint64_t>>(key.get().platformProductId(), contextName));
+        }
+        return prices;
+      });
 }
 
 namespace http_request {
@@ -220,7 +218,7 @@ namespace internals {
 HttpRequest pricingApiRequest(HttpRequest::AuthenticationMethod authentication, const std::string& path,
                               const std::vector<StoreReleaseKey>& keys, const StoreLocale& locale) {
   auto request = storeRequest(authentication, preferences::ConfigurationProvider::instance().pricingHost(false), path);
-  request.headers.replace(std::string(http::headers::acceptJson.first), std::string(http::headers::acceptJson.second));
+  backend_apis::internals::acceptJson(request);
   std::vector<std::string> ids;
   ids.reserve(keys.size());
   for (const auto& key : keys) ids.push_back(key.get().platformProductId());

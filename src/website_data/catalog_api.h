@@ -58,6 +58,11 @@ public:
   PersonalizedPrices personalizedPrices(const std::vector<StoreReleaseKey>& keys, const StoreLocale& locale);
   // Every requested key is present, empty where the service names no price.
   LowestPrices lowestPrices(const std::vector<StoreReleaseKey>& keys, const StoreLocale& locale);
+
+private:
+  template <typename Reader>
+  auto fetchPrices(const std::vector<StoreReleaseKey>& keys, const StoreLocale& locale, const char* contextName,
+                   http::HttpRequest request, Reader reader);
 };
 
 namespace http_request {

@@ -4,6 +4,7 @@
 
 #include <fmt/ranges.h>
 
+#include "backend_apis/backend_request.h"
 #include "error_handling/traced_error.h"
 #include "fundamentals/optional_formatter.h"
 #include "http/http_request.h"

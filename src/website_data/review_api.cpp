@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "backend_apis/backend_request.h"
 #include "http/http_request.h"
 #include "http/http_response.h"
 #include "http/synchronous_request.h"
@@ -42,14 +43,12 @@ Optional<ReviewScore> ReviewApi::averageRating(const fundamentals::ZarnGameRelea
 namespace http_request {
 
 http::HttpRequest averageRatingRequest(const fundamentals::ZarnGameReleaseKey& key) {
-  http::HttpRequest request(http::HttpRequest::AuthenticationMethod::AuthorizationHeader,
-                            http::HttpRequest::Type::Normal, http::HttpRequest::Priority::Medium);
-  request.method = http::HttpMethod::Get;
-  request.endpoint = http::httpsEndpoint(preferences::ConfigurationProvider::instance().reviewsHost(false));
-  request.path = QString::fromStdString(fmt::format("v1/products/{}/averageRating", key.get().platformProductId()));
-  request.useETagCache = true;
-  request.timeout = averageRatingTimeout;
-  return request;
+  return backend_apis::internals::serviceRequest(
+      preferences::ConfigurationProvider::instance().reviewsHost(false), http::HttpMethod::Get,
+      http::HttpRequest::Priority::Medium,
+      fmt::format("v1/products/{}/averageRating",
+                  backend_apis::internals::percentEncoded(key.get().platformProductId())),
+      averageRatingTimeout, true);
 }
 
 }  // namespace http_request

@@ -24,17 +24,6 @@ namespace tavrel::website_data::testing_support {
 
 inline constexpr std::uint64_t signedInUserId = 7;
 
-// The short message of what `call` throws; a test failure when it throws nothing.
-inline std::string thrownText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    return error_handling::shortErrorMessage(error);
-  }
-  ADD_FAILURE() << "nothing was thrown";
-  return {};
-}
-
 class StoreServicesTest : public ProductDatabaseTest {
 protected:
   void SetUp() override {

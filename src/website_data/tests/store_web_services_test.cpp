@@ -8,6 +8,7 @@
 #include "http/synchronous_request.h"
 #include "json/json_error.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/thrown_message.h"
 #include "website_data/catalog_api.h"
 #include "website_data/review_api.h"
 #include "website_data/tests/store_services_fixture.h"
@@ -20,7 +21,6 @@ using fundamentals::ProductId;
 using fundamentals::language::Language;
 using test_support::CannedResponse;
 using ::testing::HasSubstr;
-using testing_support::thrownText;
 
 TAVREL_QT_APPLICATION_FOR_TESTS();
 [[maybe_unused]] const bool storeServicesLogging = test_support::startTestLoggerBeforeTests({});
@@ -80,10 +80,11 @@ TEST_F(StoreWebServicesTest, AverageRatingReplaysTheETag) {
 
 TEST_F(StoreWebServicesTest, AverageRatingFailures) {
   backend_.route("GET", "/v1/products/1/averageRating", CannedResponse{.body = "{}"});
-  EXPECT_THAT(thrownText([&] { rating("1"); }), HasSubstr("'value'"));
+  EXPECT_THAT(test_support::messageOf<error_handling::TracedError>([&] { rating("1"); }), HasSubstr("'value'"));
   for (const std::string body : {"null", "[1]", "not json"}) {
     backend_.route("GET", "/v1/products/2/averageRating", CannedResponse{.body = body});
-    EXPECT_EQ(thrownText([&] { rating("2"); }), "Failed to deserialize average rating response: '" + body + "'.");
+    EXPECT_EQ(test_support::messageOf<error_handling::TracedError>([&] { rating("2"); }),
+              "Failed to deserialize average rating response: '" + body + "'.");
   }
   backend_.route("GET", "/v1/products/3/averageRating", CannedResponse{.status = 404, .body = "gone"});
   try {
@@ -101,14 +102,20 @@ TEST_F(StoreWebServicesTest, StoreProductStateNames) {
   for (int number = 0; number < 5; ++number)
     EXPECT_EQ(Traits::toValueName(static_cast<StoreProductState>(number)), names[number]);
   EXPECT_EQ(fmt::format("{:f}", StoreProductState::earlyAccess), "3 (earlyAccess)");
-  EXPECT_EQ(thrownText([] { Traits::toValueName(static_cast<StoreProductState>(5)); }),
-            "Unrecognised conversion of the strong enumeration type StoreProductState(5) to its weak type mapping.");
+  try {
+    Traits::toValueName(static_cast<StoreProductState>(5));
+    ADD_FAILURE() << "named";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(
+        error.what(),
+        "Unrecognised conversion of the strong enumeration type StoreProductState(5) to its weak type mapping.");
+  }
 }
 
 TEST_F(StoreWebServicesTest, CatalogueCountLimits) {
-  EXPECT_EQ(thrownText([&] { catalog(productIds(9)); }),
+  EXPECT_EQ(test_support::messageOf<error_handling::TracedError>([&] { catalog(productIds(9)); }),
             "Cannot request catalog data for 9 product(s): the minimum is 10");
-  EXPECT_EQ(thrownText([&] { catalog(productIds(101)); }),
+  EXPECT_EQ(test_support::messageOf<error_handling::TracedError>([&] { catalog(productIds(101)); }),
             "Cannot request catalog data for 101 product(s): the maximum is 100");
   EXPECT_EQ(backend_.requestCount(), 0u);
   backend_.route("GET", "/v1/catalog", CannedResponse{.body = R"({"products": []})"});
@@ -178,20 +185,22 @@ TEST_F(StoreWebServicesTest, CatalogueItems) {
   EXPECT_THAT(lines, HasSubstr("Failed to deserialize item in 'tags' array"));
 
   backend_.route("GET", "/v1/catalog", CannedResponse{.body = R"({"products": [{"name": "no id"}]})"});
-  EXPECT_THAT(thrownText([&] { catalog(productIds(10)); }), HasSubstr("Failed to parse individual response item."));
+  EXPECT_THAT(test_support::messageOf<error_handling::TracedError>([&] { catalog(productIds(10)); }),
+              HasSubstr("Failed to parse individual response item."));
 }
 
 TEST_F(StoreWebServicesTest, PricingRefusesBadCountsAndLocales) {
   PricingApi pricing(*manager_, abort_);
-  EXPECT_EQ(thrownText([&] { pricing.personalizedPrices({}, polishLocale); }),
+  EXPECT_EQ(test_support::messageOf<error_handling::TracedError>([&] { pricing.personalizedPrices({}, polishLocale); }),
             "Cannot fetch personalized prices for 0 products.");
-  EXPECT_EQ(thrownText([&] { pricing.lowestPrices(releaseKeys(6), polishLocale); }),
-            "Cannot fetch lowest prices for more than 5 products.");
-  EXPECT_EQ(thrownText([&] {
+  EXPECT_EQ(
+      test_support::messageOf<error_handling::TracedError>([&] { pricing.lowestPrices(releaseKeys(6), polishLocale); }),
+      "Cannot fetch lowest prices for more than 5 products.");
+  EXPECT_EQ(test_support::messageOf<error_handling::TracedError>([&] {
               pricing.personalizedPrices(releaseKeys(1), {CountryCode{}, CurrencyCode{"PLN"}});
             }),
             "Cannot fetch personalized prices with no country code.");
-  EXPECT_EQ(thrownText([&] {
+  EXPECT_EQ(test_support::messageOf<error_handling::TracedError>([&] {
               pricing.lowestPrices(releaseKeys(1), {CountryCode{"PL"}, CurrencyCode{}});
             }),
             "Cannot fetch lowest prices with no currency code.");
@@ -215,15 +224,16 @@ TEST_F(StoreWebServicesTest, PersonalizedPrices) {
 
   for (const std::string body : {R"({"other": []})", R"({"prices": [{"price": 1}]})"}) {
     backend_.route("GET", "/v1/products/personalized_prices", CannedResponse{.body = body});
-    EXPECT_THAT(thrownText([&] {
+    EXPECT_THAT(test_support::messageOf<error_handling::TracedError>([&] {
                   run([&] { PricingApi(*manager_, abort_).personalizedPrices(releaseKeys(1), polishLocale); });
                 }),
                 HasSubstr("Unexpected format of personalized prices response"));
   }
   backend_.route("GET", "/v1/products/personalized_prices", CannedResponse{.body = "[]"});
-  EXPECT_THAT(
-      thrownText([&] { run([&] { PricingApi(*manager_, abort_).personalizedPrices(releaseKeys(1), polishLocale); }); }),
-      HasSubstr("Failed to parse personalized prices response as JSON object: '[]'"));
+  EXPECT_THAT(test_support::messageOf<error_handling::TracedError>([&] {
+                run([&] { PricingApi(*manager_, abort_).personalizedPrices(releaseKeys(1), polishLocale); });
+              }),
+              HasSubstr("Failed to parse personalized prices response as JSON object: '[]'"));
 }
 
 TEST_F(StoreWebServicesTest, LowestPrices) {
@@ -237,9 +247,9 @@ TEST_F(StoreWebServicesTest, LowestPrices) {
   EXPECT_FALSE(backend_.requests("/v1/products/lowest_price_before_discount").at(0).header("Authorization"));
 
   backend_.route("GET", "/v1/products/lowest_price_before_discount", CannedResponse{.body = "{}"});
-  EXPECT_THAT(
-      thrownText([&] { run([&] { PricingApi(*manager_, abort_).lowestPrices(releaseKeys(1), polishLocale); }); }),
-      HasSubstr("Unexpected format of lowest prices response"));
+  EXPECT_THAT(test_support::messageOf<error_handling::TracedError>(
+                  [&] { run([&] { PricingApi(*manager_, abort_).lowestPrices(releaseKeys(1), polishLocale); }); }),
+              HasSubstr("Unexpected format of lowest prices response"));
 }
 
 }  // namespace
