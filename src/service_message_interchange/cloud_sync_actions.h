@@ -47,6 +47,7 @@ public:
     std::uint64_t quota;
     std::uint64_t quotaUsed;
     std::uint64_t bytesToUpload;
+    std::uint64_t requiredUploads;
   };
 
   ShowCloudSyncQuotaExceededAction(fundamentals::GameReleaseKey key, CloudSyncContext context,

@@ -99,7 +99,7 @@ bool CommProtocolWriter::sendStorageSynchronizationFailureNotification(
     details->set_quota_bytes(quota->quota);
     details->set_quota_used_bytes(quota->quotaUsed);
     details->set_required_bytes(quota->bytesToUpload);
-    details->set_required_uploads(0);
+    details->set_required_uploads(quota->requiredUploads);
   }
   return sendCommMessage(*this, fundamentals::nullopt, fundamentals::nullopt,
                          cs::STORAGE_SYNCHRONIZATION_FAILURE_NOTIFICATION, message, fundamentals::nullopt,

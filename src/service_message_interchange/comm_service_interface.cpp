@@ -272,7 +272,8 @@ void CommServiceInterface::onCommunicationServiceMessageReceived(const Header& h
       fundamentals::Optional<QuotaExceededDetails> quota;
       if (message.has_quota_exceeded_details()) {
         const auto& details = message.quota_exceeded_details();
-        quota = QuotaExceededDetails{details.quota_bytes(), details.quota_used_bytes(), details.required_bytes()};
+        quota = QuotaExceededDetails{details.quota_bytes(), details.quota_used_bytes(), details.required_bytes(),
+                                     details.required_uploads()};
       }
       enqueue([this, id = message.client_id(), result = syncResultOf(message), conflict, quota] {
         emit synchronizationFailedReceived(id, result, conflict, quota);

@@ -108,7 +108,7 @@ TEST_F(GameMessages, CloudSaveMessages) {
   EXPECT_EQ(deliver<communication::SendCloudSyncUpdateAction>(key, 55u),
             (Texts{R"({"Arguments":{"ProductId":"42","Progress":55},"Command":"CloudSyncUpdate"})"}));
 
-  const ShowCloudSyncQuotaExceededAction::QuotaExceededDetails details{1000, 900, 200};
+  const ShowCloudSyncQuotaExceededAction::QuotaExceededDetails details{1000, 900, 200, 3};
   const fundamentals::chrono_algorithms::EpochTimePoint success(std::chrono::seconds(1'700'000'000));
   EXPECT_EQ(deliver<ShowCloudSyncQuotaExceededAction>(key, CloudSyncContext::Retry, success, details),
             (Texts{R"({"Arguments":{"cloudBytes":1000,"gameIcon":"","gameId":"42","gameTitle":"",)"

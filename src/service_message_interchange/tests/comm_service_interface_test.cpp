@@ -47,7 +47,10 @@ protected:
   void SetUp() override {
     QObject::connect(&link, &AbstractCommServiceInterface::synchronizationFailedReceived,
                      [this](const std::string& id, CloudSyncResult result, auto conflict, auto quota) {
-                       failures.push_back({id, result, conflict.has_value(), quota.has_value()});
+                       std::vector<std::uint64_t> quotaMembers;
+                       if (quota)
+                         quotaMembers = {quota->quota, quota->quotaUsed, quota->bytesToUpload, quota->requiredUploads};
+                       failures.push_back({id, result, conflict.has_value(), quotaMembers});
                      });
     QObject::connect(&link, &AbstractCommServiceInterface::pusherMessageReceived,
                      [this](const std::string& topic, const std::string&, auto id) {
@@ -79,7 +82,7 @@ protected:
     std::string clientId;
     CloudSyncResult result;
     bool conflict;
-    bool quota;
+    std::vector<std::uint64_t> quota;
   };
 
   FramedTestPeer peer;
@@ -168,7 +171,7 @@ TEST_F(Interface, NotificationsBecomeSignalsInArrivalOrder) {
   EXPECT_EQ(failures[0].clientId, "a");
   EXPECT_EQ(failures[0].result, CloudSyncResult::UndefinedFailure);
   EXPECT_FALSE(failures[0].conflict);
-  EXPECT_TRUE(failures[0].quota);
+  EXPECT_EQ(failures[0].quota, (std::vector<std::uint64_t>{1, 2, 3, 4}));
   EXPECT_EQ(failures[1].result, CloudSyncResult::Conflict);
   EXPECT_TRUE(failures[1].conflict);
   EXPECT_EQ(topics, std::vector<std::string>{"friends:5"});

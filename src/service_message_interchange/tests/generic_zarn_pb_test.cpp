@@ -9,6 +9,7 @@
 #include "protocols/communication_service.pb.h"
 #include "protocols/frame.h"
 #include "security/rsa.h"
+#include "service_message_interchange/comm_protocol.h"
 #include "service_message_interchange/generic_zarn_pb.h"
 #include "tests/support/log_capture.h"
 
@@ -219,6 +220,23 @@ TEST(ResponseTypes, RequestsMapToTheirAnswers) {
   EXPECT_EQ(protobufHeaderIdentifierLogString(header), "-");
   header.set_oseq(0);
   EXPECT_EQ(protobufHeaderIdentifierLogString(header), "0");
+}
+
+TEST_F(FramedSockets, QuotaFailureCarriesAllFourQuotaMembers) {
+  ASSERT_TRUE(CommProtocolWriter(sender).sendStorageSynchronizationFailureNotification(
+      "game", cs::StorageSynchronizationFailureNotification::FAILURE_REASON_QUOTA_EXCEEDED, std::nullopt,
+      QuotaExceededDetails{100, 90, 20, 3}));
+  GenericZarnPbReader reader(receiver);
+  Header header;
+  std::vector<char> content;
+  ASSERT_EQ(readUntilWhole(reader, header, content), FrameRead);
+  cs::StorageSynchronizationFailureNotification message;
+  ASSERT_TRUE(message.ParseFromArray(content.data(), static_cast<int>(content.size())));
+  const auto& details = message.quota_exceeded_details();
+  EXPECT_EQ(details.quota_bytes(), 100u);
+  EXPECT_EQ(details.quota_used_bytes(), 90u);
+  EXPECT_EQ(details.required_bytes(), 20u);
+  EXPECT_EQ(details.required_uploads(), 3u);
 }
 
 }  // namespace
