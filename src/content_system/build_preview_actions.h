@@ -38,16 +38,23 @@ struct Build {
 class BuildsList {
 public:
   explicit BuildsList(fundamentals::ProductId productId, std::vector<Build> builds = {},
-                      bool hasPrivateBranches = false)
-      : productId_(std::move(productId)), builds_(std::move(builds)), hasPrivateBranches_(hasPrivateBranches) {}
+                      bool hasPrivateBranches = false, std::string parsedObject = {})
+      : productId_(std::move(productId)),
+        builds_(std::move(builds)),
+        hasPrivateBranches_(hasPrivateBranches),
+        parsedObject_(std::move(parsedObject)) {}
   const fundamentals::ProductId& productId() const { return productId_; }
   const std::vector<Build>& allBuilds() const { return builds_; }
+  bool isEmpty() const { return builds_.empty(); }
   bool hasPrivateBranches() const { return hasPrivateBranches_; }
+  // The content system's answer the list was read from, as compact JSON; empty when made here.
+  const std::string& parsedObject() const { return parsedObject_; }
 
 private:
   fundamentals::ProductId productId_;
   std::vector<Build> builds_;
   bool hasPrivateBranches_;
+  std::string parsedObject_;
 };
 
 class SendBuildPreviewDataAction final

@@ -48,7 +48,8 @@ BuildsList parsedBuildsList(const fundamentals::ProductId& productId, const std:
       builds.push_back(parsedBuild(item));
     }
     return BuildsList(productId, std::move(builds),
-                      document->get<fundamentals::Optional<bool>>("has_private_branches").value_or(false));
+                      document->get<fundamentals::Optional<bool>>("has_private_branches").value_or(false),
+                      document->stringify());
   } catch (const ManifestParsingError&) {
     throw;
   } catch (const std::exception& cause) {

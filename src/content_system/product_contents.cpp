@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <typeinfo>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -86,6 +87,21 @@ void ProductContents::removeOverriddenFiles(const fundamentals::AbortSignal& abo
     laterPaths.merge(ownPaths);
   }
   std::erase_if(dlcs_, [](const auto& dlc) { return dlc.second.empty(); });
+}
+
+bool ProductContents::containsDuplicates(const fundamentals::AbortSignal& abort) const {
+  const auto hasTwice = [&abort](const content_system_base::ProductContentFiles& files) {
+    std::unordered_set<std::string> seen;
+    for (const auto& file : files) {
+      if (abort) return false;
+      if (!seen.insert(file->comparisonInstallPathFileName() + '\n' + typeid(*file).name()).second) return true;
+    }
+    return false;
+  };
+  if (hasTwice(baseFiles_)) return true;
+  for (const auto& [dlcId, files] : dlcs_)
+    if (hasTwice(files)) return true;
+  return std::any_of(dependencies_.begin(), dependencies_.end(), hasTwice);
 }
 
 bool ProductContents::hasDependency(const std::string& name) const {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "content_system_base/content_files.h"
+#include "error_handling/traced_error.h"
 #include "fundamentals/optional.h"
 #include "fundamentals/product_id.h"
 
@@ -36,6 +37,12 @@ namespace tavrel::content_system {
 namespace internals {
 class SubChunkCalculator;
 }
+
+// Contents that name one file twice in one list.
+class ProductContentsConsistencyError : public error_handling::TracedError {
+public:
+  using TracedError::TracedError;
+};
 
 enum class BuildSelectionStrategy : std::int32_t { Installation = 0, Update = 1, Repair = 2 };
 
@@ -105,6 +112,9 @@ public:
   // Drops each base or DLC entry whose install path a later list (base first, then DLCs in id
   // order) has too: the later list's entry wins. Stops when aborted.
   void removeOverriddenFiles(const fundamentals::AbortSignal& abort);
+  // Whether one list (base, a DLC or a dependency) has two files of the same path and type;
+  // false once aborted.
+  bool containsDuplicates(const fundamentals::AbortSignal& abort) const;
   // The uncompressed sizes of every physical file.
   std::uint64_t filesSize() const;
   // The ranged requests that fetch every chunk of every file.

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "content_system/content_file_filters.h"
 #include "content_system/diff_patches.h"
-#include "content_system/pcfs_filter.h"
 #include "content_system_base/content_system_errors.h"
 #include "fundamentals/abort_signal.h"
 #include "http/request_sender.h"
@@ -18,7 +18,7 @@ namespace product_retrieval_filters {
 
 void retrievalFilter(ProductContents& contents, const std::set<fundamentals::ProductId>& requestedDlcs,
                      const fundamentals::AbortSignal& abort) {
-  applyToContents(AppliesTo::Dlcs, abort, contents, pcfs_filter::unrequestedDlcsRemover(requestedDlcs));
+  pcfs_filter::unrequestedDlcsRemover(contents, requestedDlcs, abort);
   if (!abort) contents.removeOverriddenFiles(abort);
 }
 
@@ -26,7 +26,9 @@ void relocatedFilter(BuildSelectionStrategy strategy, const ProductContents& ins
                      const fundamentals::AbortSignal& abort) {
   if (strategy != BuildSelectionStrategy::Update) return;
   std::set<std::string> relocated;
-  applyToContents(AppliesTo::BaseAndDlcs, abort, contents, pcfs_filter::matchingHashRemover(installed, relocated));
+  applyToContents(AppliesTo::BaseAndDlcs, abort, contents, [&](const auto& abort, const auto& productId, auto& files) {
+    pcfs_filter::matchingHashRemover(abort, productId, files, installed, relocated);
+  });
   if (abort) return;
   Logger::Info("Removed {} relocated files from the retrieval list.", relocated.size());
   for (const auto& path : relocated) Logger::Debug("Relocated retrieval file: '{}'.", path);
@@ -34,7 +36,9 @@ void relocatedFilter(BuildSelectionStrategy strategy, const ProductContents& ins
 
 void unreferencedSfcFilter(ProductContents& contents, const fundamentals::AbortSignal& abort) {
   std::set<std::string> unreferenced;
-  applyToContents(AppliesTo::BaseAndDlcs, abort, contents, pcfs_filter::unreferencedSfcRemover(unreferenced));
+  applyToContents(AppliesTo::BaseAndDlcs, abort, contents, [&](const auto& abort, const auto& productId, auto& files) {
+    pcfs_filter::unreferencedSfcRemover(abort, productId, files, unreferenced);
+  });
   if (abort) return;
   Logger::Info("Removed {} unreferenced SFCs from the download list.", unreferenced.size());
   if (!unreferenced.empty()) Logger::Debug("Unreferenced download SFCs: '{}'", fmt::join(unreferenced, "', '"));
@@ -58,7 +62,9 @@ ProductContents requiredDownload(const ProductContents& installed, bool useDiffP
         "There are no depots available for the current Operating System/bitness/language.");
   }
   auto download = target.clone();
-  applyToContents(AppliesTo::All, abort, download, pcfs_filter::matchingFilesRemover(installed));
+  applyToContents(AppliesTo::All, abort, download, [&](const auto& abort, const auto& productId, auto& files) {
+    pcfs_filter::matchingFilesRemover(abort, productId, files, installed);
+  });
   if (!abort) product_retrieval_filters::relocatedFilter(strategy, installed, download, abort);
   if (!abort && useDiffPatches) {
     const DiffPatchInformationRetrieval retrieval(sender, abort, pause);

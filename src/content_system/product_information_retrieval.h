@@ -1,0 +1,98 @@
+#pragma once
+// What every install, update, repair and listing starts with: the product's builds list, the
+// build a strategy selects from it, that build's repository manifest (a generation-2 manifest
+// reused from the product's cache while its hash is unchanged) and what follows from it: the
+// target contents, the latest product information, or the build and folder an installation
+// would take.
+//
+//   ProductInformationRetrieval retrieval(abort, pause, sender);
+//   auto information = retrieval.fetchInformation(productId, BuildSelectionStrategy::Installation, language,
+//                                                 repository, access, nullopt, branch, password, nullopt, nullopt);
+//   if (information) use(information->first, information->second);   // contents, dependency depots
+//
+// Synchronous on the caller's thread. Aborting gives empty results and never throws; failures
+// are `BuildSelectionError`, the manifest errors and download errors. The branch password goes
+// to the builds-list request only and is never logged.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "content_system/latest_product_info.h"
+#include "content_system/product_contents.h"
+#include "content_system/raw_product_information.h"
+#include "fundamentals/language.h"
+#include "fundamentals/optional.h"
+#include "fundamentals/platform.h"
+
+namespace tavrel::content_system_base {
+class AdvancedAccessRetrieverInterface;
+}
+
+namespace tavrel::fundamentals {
+class AbortSignal;
+class PauseSignal;
+}  // namespace tavrel::fundamentals
+
+namespace tavrel::http {
+class AuthenticatedRequestSender;
+}
+
+namespace tavrel::content_system {
+
+class RepositoryManifest;
+
+namespace internals {
+
+using ProductInformation = std::pair<ProductContents, RawDependencyDepots>;
+
+// The selected build's facts and manifest; a default value (generation 0) when aborted.
+RawProductInformation fetchRawProductInformation(
+    const fundamentals::ProductId& productId, BuildSelectionStrategy strategy,
+    const fundamentals::Optional<std::string>& branch, const fundamentals::Optional<std::string>& branchPassword,
+    const fundamentals::Optional<std::uint64_t>& buildId, const fundamentals::AbortSignal& abort,
+    http::AuthenticatedRequestSender& sender, RepositoryManifest& repository,
+    content_system_base::AdvancedAccessRetrieverInterface& access);
+
+class ProductInformationRetrieval {
+public:
+  explicit ProductInformationRetrieval(http::AuthenticatedRequestSender& sender);
+  ProductInformationRetrieval(const fundamentals::AbortSignal& abort, const fundamentals::PauseSignal& pause,
+                              http::AuthenticatedRequestSender& sender);
+  ProductInformationRetrieval(const fundamentals::PauseSignal& pause, http::AuthenticatedRequestSender& sender);
+  ProductInformationRetrieval(const fundamentals::AbortSignal& abort, http::AuthenticatedRequestSender& sender);
+
+  // The target contents and dependency depots of the build the strategy selects; without a
+  // system or word size the running one's. Throws `ProductContentsConsistencyError` when the
+  // contents name one file twice.
+  fundamentals::Optional<ProductInformation> fetchInformation(
+      const fundamentals::ProductId& productId, BuildSelectionStrategy strategy,
+      const fundamentals::language::Language& language, RepositoryManifest& repository,
+      content_system_base::AdvancedAccessRetrieverInterface& access,
+      const fundamentals::Optional<std::uint64_t>& buildId, const fundamentals::Optional<std::string>& branch,
+      const fundamentals::Optional<std::string>& branchPassword,
+      const fundamentals::Optional<fundamentals::platform::OperatingSystem>& system,
+      const fundamentals::Optional<fundamentals::platform::OsBitness>& bitness) const;
+
+  // The build an installation would take and its installation folder; (0, "") when aborted.
+  std::pair<std::uint64_t, std::string> fetchBuildIdAndInstallDirForInstallation(
+      const fundamentals::ProductId& productId, const fundamentals::Optional<std::string>& branch,
+      const fundamentals::Optional<std::string>& branchPassword, const fundamentals::Optional<std::uint64_t>& buildId,
+      content_system_base::AdvancedAccessRetrieverInterface& access) const;
+
+  // Names, languages, build id, updates-disabled flag and DLCs of the selected build.
+  LatestProductInfo latestProductInfo(const fundamentals::ProductId& productId, BuildSelectionStrategy strategy,
+                                      const fundamentals::Optional<std::string>& branch,
+                                      const fundamentals::Optional<std::string>& branchPassword,
+                                      const fundamentals::Optional<std::uint64_t>& buildId,
+                                      RepositoryManifest& repository,
+                                      content_system_base::AdvancedAccessRetrieverInterface& access) const;
+
+private:
+  const fundamentals::AbortSignal& abort_;
+  const fundamentals::PauseSignal& pause_;
+  http::AuthenticatedRequestSender& sender_;
+};
+
+}  // namespace internals
+}  // namespace tavrel::content_system
