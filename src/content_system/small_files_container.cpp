@@ -6,6 +6,7 @@
 #include "content_system/product_contents.h"
 #include "content_system_base/content_system_errors.h"
 #include "file_system/file_contents.h"
+#include "file_system/path.h"
 #include "fundamentals/bad_optional_access.h"
 #include "service_library/logger.h"
 
