@@ -7,7 +7,7 @@
 //
 //   auto context = std::make_shared<PeerContext>(clientId, clientSecret, application);
 //   context->Initialize(loggerRoot, configuration->GetHttpClientConfiguration(),
-//                       configuration->GetApplicationInfo(), application->GetRandom());
+//                       configuration->GetApplicationInfo(), std::make_shared<zarn::Random>());
 //   context->SetFacadeScheduler(facade->GetFacadeScheduler());
 //   context->SetFacadeContext(facade);
 //   std::shared_ptr<common::Lobby> lobby = context->GetLobbyByMember(member);   // lowest lobby id first

@@ -2,6 +2,9 @@
 
 #include <json/value.h>
 
+#include "peer/facade/facade_context.h"
+#include "peer/internal/internal_thread.h"
+
 namespace tavrel::peer {
 
 namespace {
@@ -16,6 +19,8 @@ TavrelPeerApplication::TavrelPeerApplication(std::shared_ptr<zarn_1_92_2::ILogge
     : ApplicationBase(std::move(loggerRoot)) {}
 
 TavrelPeerApplication::~TavrelPeerApplication() {
+  facadeContext_.reset();
+  internalThread_.reset();
   user_.reset();
   remoteConfiguration_.reset();
 }
@@ -25,6 +30,11 @@ void TavrelPeerApplication::SetRemoteConfiguration(const zarn_1_92_2::JsonObject
 }
 
 void TavrelPeerApplication::SetUser(const common_1_92_2::UserID& user) { user_ = user; }
+
+void TavrelPeerApplication::CreateInternalThreadAndFacadeContext() {
+  facadeContext_ = std::make_shared<facade::FacadeContext>(GetLoggerRoot(), this);
+  internalThread_ = std::make_shared<InternalThread>(GetLoggerRoot(), this);
+}
 
 bool TavrelPeerApplication::PerformAdditionalConfiguration(
     const std::shared_ptr<TavrelPeerConfiguration>& configuration) {

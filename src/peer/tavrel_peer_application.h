@@ -8,6 +8,7 @@
 //   application->SetRemoteConfiguration(document);   // {"version": ..., "content": {..., "user_overrides": [...]}}
 //   application->SetUser(user);
 //   application->Reconfigure();
+//   application->CreateInternalThreadAndFacadeContext();
 //
 // The main configuration file wins over remote configuration, which wins over the default
 // file. Remote configuration never moves the communication service (its descriptor or
@@ -22,6 +23,11 @@
 
 namespace tavrel::peer {
 
+class InternalThread;
+namespace facade {
+class FacadeContext;
+}
+
 class TavrelPeerApplication : public common_1_92_2::ApplicationBase<TavrelPeerApplication, TavrelPeerConfiguration> {
 public:
   static constexpr const char* CONFIG_FILE_NAME = "TavrelPeer";
@@ -35,6 +41,11 @@ public:
   void SetRemoteConfiguration(const zarn_1_92_2::JsonObject& document);
   void SetUser(const common_1_92_2::UserID& user);
 
+  // The game's half first, then the internal thread, which reads it when it starts.
+  void CreateInternalThreadAndFacadeContext();
+  const std::shared_ptr<InternalThread>& GetInternalThread() const { return internalThread_; }
+  const std::shared_ptr<facade::FacadeContext>& GetFacadeContext() const { return facadeContext_; }
+
 protected:
   // False when a content object was applied only in part.
   bool PerformAdditionalConfiguration(const std::shared_ptr<TavrelPeerConfiguration>& configuration) override;
@@ -46,6 +57,8 @@ private:
 
   std::optional<zarn_1_92_2::JsonObject> remoteConfiguration_;
   std::optional<common_1_92_2::UserID> user_;
+  std::shared_ptr<InternalThread> internalThread_;
+  std::shared_ptr<facade::FacadeContext> facadeContext_;
 };
 
 }  // namespace tavrel::peer

@@ -56,6 +56,8 @@ public:
     scheduler_ = std::make_unique<zarn_1_92_2::Scheduler>(dataProcessorManager_.get(),
                                                           &zarn_1_92_2::TimeProvider::GetInstance());
     listenerRegistry_ = std::make_shared<zarn_1_92_2::GenericListenerRegistry>(loggerRoot_);
+    internalRegistrar_ = std::make_unique<zarn_1_92_2::GenericListenerRegistrar>("InternalRegistrar", 89,
+                                                                                 listenerRegistry_, loggerRoot_);
     logger_ = std::make_unique<zarn_1_92_2::ContextLogger>(
         zarn_1_92_2::String::Format("Application(%s)", Application::APP_NAME), loggerRoot_);
     const std::string mainName = Application::CONFIG_FILE_NAME;
@@ -107,6 +109,8 @@ public:
   zarn_1_92_2::DataProcessorManager* GetDataProcessorManager() const { return dataProcessorManager_.get(); }
   zarn_1_92_2::Scheduler* GetScheduler() const { return scheduler_.get(); }
   const std::shared_ptr<zarn_1_92_2::GenericListenerRegistry>& GetListenerRegistry() const { return listenerRegistry_; }
+  // Internal listeners register here by their type number (0 to 89).
+  zarn_1_92_2::GenericListenerRegistrar* GetInternalListenerRegistrar() const { return internalRegistrar_.get(); }
   const std::shared_ptr<zarn_1_92_2::Random>& GetRandom() const { return random_; }
 
 protected:
@@ -138,6 +142,7 @@ private:
   std::unique_ptr<zarn_1_92_2::DataProcessorManager> dataProcessorManager_;
   std::unique_ptr<zarn_1_92_2::Scheduler> scheduler_;
   std::shared_ptr<zarn_1_92_2::GenericListenerRegistry> listenerRegistry_;
+  std::unique_ptr<zarn_1_92_2::GenericListenerRegistrar> internalRegistrar_;
   std::unique_ptr<zarn_1_92_2::ContextLogger> logger_;
   ConfigurationSource defaultSource_;
   ConfigurationSource mainSource_;

@@ -1,5 +1,6 @@
 #include "peer/internal/internal_scheduler.h"
 
+#include "peer/internal/internal_thread.h"
 #include "peer/peer_context.h"
 #include "peer/tavrel_peer_application.h"
 #include "peer/zarn_utils/scheduling/scheduler.h"
@@ -13,6 +14,7 @@ InternalScheduler::~InternalScheduler() = default;
 
 void InternalScheduler::Schedule(std::shared_ptr<zarn::IDeferredTask> task) {
   peerContext_->GetApplication()->GetScheduler()->Schedule(std::move(task));
+  if (thread_) thread_->Wake();
 }
 
 void InternalScheduler::Schedule(std::function<void()> work) {

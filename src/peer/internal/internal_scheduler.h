@@ -17,6 +17,7 @@ class IDeferredTask;
 
 namespace tavrel::peer {
 
+class InternalThread;
 class PeerContext;
 
 class InternalScheduler {
@@ -28,10 +29,13 @@ public:
 
   void Schedule(std::shared_ptr<zarn::IDeferredTask> task);
   void Schedule(std::function<void()> work);
+  // The thread to wake for scheduled work; set by that thread before anyone schedules.
+  void SetInternalThread(InternalThread* thread) { thread_ = thread; }
 
 private:
   zarn_1_92_2::ContextLogger logger_;
   PeerContext* peerContext_;
+  InternalThread* thread_ = nullptr;
 };
 
 }  // namespace tavrel::peer

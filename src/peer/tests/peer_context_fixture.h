@@ -57,6 +57,7 @@ public:
     PeerLobbyContext* context = nullptr;
     bool connected = false;
     bool destroyed = false;
+    bool notificationsOnAtEnd = false;
   };
 
   std::unique_ptr<TavrelLobbyPeer> Create(std::shared_ptr<zarn_1_92_2::ILoggerRoot>, TavrelPeerApplication*,
@@ -76,7 +77,10 @@ private:
   class Peer : public TavrelLobbyPeer {
   public:
     explicit Peer(std::shared_ptr<Made> made) : made_(std::move(made)) {}
-    ~Peer() override { made_->destroyed = true; }
+    ~Peer() override {
+      made_->destroyed = true;
+      made_->notificationsOnAtEnd = made_->context->AreLobbyNotificationsEnabled();
+    }
     void ConnectToMultiplayerServer() override { made_->connected = true; }
 
   private:

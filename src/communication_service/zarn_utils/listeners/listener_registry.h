@@ -42,24 +42,29 @@ public:
 
   template <typename Interface>
   void RegisterListener(const std::shared_ptr<Interface>& listener) {
-    auto& group = groups_[Interface::LISTENER_TYPE];
-    for (const auto& present : group) {
-      if (present.get() == static_cast<IListener*>(listener.get())) return;
-    }
-    group.push_back(listener);
+    RegisterListener(Interface::LISTENER_TYPE, std::static_pointer_cast<IListener>(listener));
   }
-
   template <typename Interface>
   void UnregisterListener(const std::shared_ptr<Interface>& listener) {
-    auto& group = groups_[Interface::LISTENER_TYPE];
+    UnregisterListener(Interface::LISTENER_TYPE, static_cast<const IListener*>(listener.get()));
+  }
+  // By type number, for registrars that only know the number; a listener is registered once.
+  void RegisterListener(std::uint32_t type, std::shared_ptr<IListener> listener) {
+    auto& group = groups_[type];
+    for (const auto& present : group) {
+      if (present.get() == listener.get()) return;
+    }
+    group.push_back(std::move(listener));
+  }
+  void UnregisterListener(std::uint32_t type, const IListener* listener) {
+    auto& group = groups_[type];
     for (auto entry = group.begin(); entry != group.end(); ++entry) {
-      if (entry->get() == static_cast<IListener*>(listener.get())) {
+      if (entry->get() == listener) {
         group.erase(entry);
         return;
       }
     }
   }
-
   // Calls `call(listener)` on every registered listener of the interface, in registration order.
   template <typename Interface, typename Call>
   void CallListeners(const Call& call) {
