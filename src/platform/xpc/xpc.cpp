@@ -277,15 +277,21 @@ void Listener::run(std::function<void(const Request&, const Reply&)> handler) {
   const std::string path = serviceSocketPath(state_->serviceName);
   fs::create_directories(fs::path(path).parent_path());
   fs::remove(path);
+  // The socket is made under a side name and renamed once it listens: a caller that sees the
+  // path can always connect.
+  const std::string pendingPath = path + ".new";
+  fs::remove(pendingPath);
   const int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_un address = socketAddress(path);
+  const sockaddr_un address = socketAddress(pendingPath);
   if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listenFd, 16) != 0) {
     if (listenFd >= 0) ::close(listenFd);
     throw std::runtime_error("cannot listen on " + path);
   }
   // Any user may connect; the requirement decides who is served.
-  fs::permissions(path, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::permissions(pendingPath,
+                  fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::rename(pendingPath, path);
   while (!state_->stopping) {
     pollfd waiting{listenFd, POLLIN, 0};
     if (::poll(&waiting, 1, 50) <= 0) continue;
