@@ -8,13 +8,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "fundamentals/game_release_key.h"
 
 namespace tavrel::external_platforms_fundamentals {
 
 struct ImportedGame {
+  ImportedGame(fundamentals::GameReleaseKey key, std::optional<std::string> gameTitle = std::nullopt)
+      : releaseKey(std::move(key)), title(std::move(gameTitle)) {}
+
   fundamentals::GameReleaseKey releaseKey;
+  std::optional<std::string> title;
   friend bool operator==(const ImportedGame&, const ImportedGame&) = default;
 };
 

@@ -136,6 +136,11 @@ TAVREL_PLATFORM_ONLY_ACTION(DisconnectPlatformAction);
 TAVREL_PLATFORM_ONLY_ACTION(PlatformImportLibrarySettingsAction);
 // All library work of a finished subscriptions import of the platform has ended.
 TAVREL_PLATFORM_ONLY_ACTION(SubscriptionLibraryOperationsFinishedAction);
+// Phases of one subscriptions import of the platform.
+TAVREL_PLATFORM_ONLY_ACTION(ImportingSubscriptionsStartedAction);
+TAVREL_PLATFORM_ONLY_ACTION(ImportingSubscriptionsFinishedAction);
+TAVREL_PLATFORM_ONLY_ACTION(ImportingSubscriptionsNotStartedAction);
+TAVREL_PLATFORM_ONLY_ACTION(ImportingSubscriptionsNotSupportedAction);
 
 #undef TAVREL_PLATFORM_ONLY_ACTION
 

@@ -159,6 +159,7 @@ void LicenseManager::remove(DatabaseSession& session, const GameReleaseKey& key)
 void LicenseManager::remove(DatabaseSession& session, const std::vector<GameReleaseKey>& keys) {
   TavrelLibraryApi api(ResponseFetcher::sender, abortSignal);
   const auto hold = api.lockForWriting();
+  if (!hold.ownsLock()) return;
   remove(session, keys, hold);
 }
 

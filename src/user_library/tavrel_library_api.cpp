@@ -30,10 +30,15 @@ namespace {
 // back on another.
 class LibraryWriteGate {
 public:
-  void lock() {
+  // False when the abort signal was raised before the lock was free.
+  bool lock(const fundamentals::AbortSignal& abortSignal) {
     std::unique_lock guard(mutex_);
-    changed_.wait(guard, [this] { return !writer_ && readers_ == 0; });
+    while (writer_ || readers_ > 0) {
+      if (abortSignal) return false;
+      changed_.wait_for(guard, std::chrono::milliseconds(20));
+    }
     writer_ = true;
+    return true;
   }
   void unlock() {
     {
@@ -127,7 +132,7 @@ std::string libraryPathSegment(const std::string& text) {
   return backend_apis::internals::percentEncoded(text);
 }
 
-TavrelLibraryWriteLock::TavrelLibraryWriteLock() : owned_(true) {}
+TavrelLibraryWriteLock::TavrelLibraryWriteLock(bool owned) : owned_(owned) {}
 
 TavrelLibraryWriteLock::TavrelLibraryWriteLock(TavrelLibraryWriteLock&& other) noexcept
     : owned_(std::exchange(other.owned_, false)) {}
@@ -149,12 +154,12 @@ TavrelLibraryApi::TavrelLibraryApi(http::AuthenticatedRequestSender& sender,
     : ResponseFetcher(sender, abortSignal) {}
 
 TavrelLibraryWriteLock TavrelLibraryApi::lockForWriting() {
-  libraryWriteGate().lock();
-  return TavrelLibraryWriteLock();
+  return TavrelLibraryWriteLock(libraryWriteGate().lock(abortSignal));
 }
 
 void TavrelLibraryApi::add(const SupportedPlatform& platform, std::span<const GameReleaseInformation> informations) {
   const auto hold = lockForWriting();
+  if (!hold.ownsLock()) return;
   addHeld(platform, informations);
 }
 
@@ -193,6 +198,7 @@ void TavrelLibraryApi::addHeld(const SupportedPlatform& platform,
 void TavrelLibraryApi::update(std::span<const GameReleaseKey> keys, const GameReleaseInformation& information,
                               GameInformationSource source) {
   const auto hold = lockForWriting();
+  if (!hold.ownsLock()) return;
   updateHeld(keys, information, source);
 }
 
@@ -237,6 +243,7 @@ void TavrelLibraryApi::updateHeld(std::span<const GameReleaseKey> keys, const Ga
 
 void TavrelLibraryApi::remove(const GameReleaseKey& key) {
   const auto hold = lockForWriting();
+  if (!hold.ownsLock()) return;
   removeHeld(key);
 }
 

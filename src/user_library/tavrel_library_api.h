@@ -48,7 +48,7 @@ public:
 
 private:
   friend class TavrelLibraryApi;
-  TavrelLibraryWriteLock();
+  explicit TavrelLibraryWriteLock(bool owned);
 
   bool owned_ = false;
 };
@@ -59,7 +59,8 @@ public:
 
   TavrelLibraryApi(http::AuthenticatedRequestSender& sender, const fundamentals::AbortSignal& abortSignal);
 
-  // Waits while readers or another writer hold the lock.
+  // Waits while readers or another writer hold the lock; a hold that owns nothing when the abort
+  // signal was raised first.
   TavrelLibraryWriteLock lockForWriting();
 
   // Each write returns when the service accepted it or the abort signal is raised, and throws

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include <Poco/Buffer.h>
@@ -402,7 +403,11 @@ CannedResponse TestBackend::answer(const RecordedRequest& request) {
   {
     std::lock_guard lock(mutex_);
     const auto route = std::find_if(routes_.rbegin(), routes_.rend(), [&request](const Route& candidate) {
-      return (candidate.method == "*" || candidate.method == request.method) && candidate.path == request.path;
+      const bool pathMatches =
+          candidate.path == request.path ||
+          (candidate.path.ends_with("/*") &&
+           request.path.starts_with(std::string_view(candidate.path).substr(0, candidate.path.size() - 1)));
+      return (candidate.method == "*" || candidate.method == request.method) && pathMatches;
     });
     if (route == routes_.rend()) return CannedResponse{.status = 404, .body = "No route for " + request.path};
     handler = route->handler;

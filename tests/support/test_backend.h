@@ -16,7 +16,8 @@
 //
 // Service hosts reach it the way production code reaches a real host: through the endpoint
 // overrides of the settings (host "127.0.0.1", the backend's port). A path without a route is
-// answered 404. Routes match the method ("*" matches any) and the path without its query.
+// answered 404. Routes match the method ("*" matches any) and the path without its query; a route
+// path ending in "/*" matches every path below it. The latest matching route answers.
 // Handlers run on the server's threads, several at a time.
 //
 // WebSocket endpoints (RFC 6455, server side): the upgrade is answered by a real server

@@ -29,7 +29,7 @@ using Keys = std::vector<GameReleaseKey>;
 
 TAVREL_QT_APPLICATION_FOR_TESTS();
 
-constexpr std::uint64_t user = backend_apis::testing_support::testUserId;
+constexpr std::uint64_t managerUser = backend_apis::testing_support::testUserId;
 const std::string releasesPath = "/users/7/releases";
 
 std::string releaseJson(const std::string& platform, const std::string& id, const std::string& extra = "") {
@@ -53,8 +53,8 @@ protected:
   ~LicenseManagerTest() override { UserLicenses::Instance().clear(); }
 
   void storeLicence(const std::string& key, bool owned) {
-    session() << sql_fundamentals::ProductLicense(fundamentals::User{user}, GameReleaseKey(key), LicenseStatus::Owned,
-                                                  owned);
+    session() << sql_fundamentals::ProductLicense(fundamentals::User{managerUser}, GameReleaseKey(key),
+                                                  LicenseStatus::Owned, owned);
   }
 
   LicenseManager licences_{*manager_, abort_};
@@ -65,7 +65,7 @@ TEST_F(LicenseManagerTest, AWholeLibraryFetchAnnouncesOnlyWhatIsNewSinceTheStore
   // Stored by an earlier run, with a compatibility that must go with its release.
   storeLicence("zarn_1", true);
   storeLicence("steam_9", true);
-  session() << sql_fundamentals::ProductPurchaseDate(GameReleaseKey("steam_9"), user);
+  session() << sql_fundamentals::ProductPurchaseDate(GameReleaseKey("steam_9"), managerUser);
   session() << "INSERT INTO Platforms (name) VALUES ('steam');", Poco::Data::Keywords::now;
   session() << "INSERT INTO Plugins (pluginPlatformId, pluginUid) VALUES (1, 'p');", Poco::Data::Keywords::now;
   session() << "INSERT INTO OsCompatibilities (compatibility) VALUES ('linux');", Poco::Data::Keywords::now;
@@ -77,19 +77,19 @@ TEST_F(LicenseManagerTest, AWholeLibraryFetchAnnouncesOnlyWhatIsNewSinceTheStore
                       {"[" + releaseJson("zarn", "1") + "," +
                            releaseJson("steam", "2", R"(,"owned":false,"subscriptions":[{"name":"pass"}])") + "]",
                        "[" + releaseJson("steam", "3", R"(,"owned":false)") + "]"});
-  const auto licensed = run([&] { return licences_.fetchAndStoreLicenses(session(), user); });
+  const auto licensed = run([&] { return licences_.fetchAndStoreLicenses(session(), managerUser); });
   ASSERT_TRUE(licensed);
   EXPECT_EQ(licensed->ownedKeys, (Keys{GameReleaseKey("zarn_1")}));
   EXPECT_EQ(licensed->subscriptionKeys, (Keys{GameReleaseKey("steam_2")}));
   EXPECT_EQ(announcedAsNew_, (std::vector<Keys>{{GameReleaseKey("steam_2")}}));
   EXPECT_EQ(announced(), availableOperations({"steam_2", "steam_9"}));
-  EXPECT_EQ(UserLicenses::Instance().status(user, GameReleaseKey("steam_9")), LicenseStatus::NotOwned);
+  EXPECT_EQ(UserLicenses::Instance().status(managerUser, GameReleaseKey("steam_9")), LicenseStatus::NotOwned);
   EXPECT_EQ(count("SELECT COUNT(*) FROM LibraryReleases WHERE releaseKey = 'steam_9';"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM ProductPurchaseDates WHERE gameReleaseKey = 'steam_9';"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM ExternalGameCompatibilities;"), 0);
 
   // The same answer again: nothing is new and nothing is queued.
-  ASSERT_TRUE(run([&] { return licences_.fetchAndStoreLicenses(session(), user); }));
+  ASSERT_TRUE(run([&] { return licences_.fetchAndStoreLicenses(session(), managerUser); }));
   EXPECT_EQ(announcedAsNew_.back(), Keys{});
   EXPECT_EQ(announced(), Announcements{});
 }
@@ -109,7 +109,7 @@ TEST_F(LicenseManagerTest, SignedOutOfflineOrAbortedFetchesGiveNothingAndStoreNo
   };
   for (const auto& [name, prepare] : cases) {
     prepare();
-    EXPECT_FALSE(run([&] { return licences_.fetchAndStoreLicenses(session(), user); })) << name;
+    EXPECT_FALSE(run([&] { return licences_.fetchAndStoreLicenses(session(), managerUser); })) << name;
     authentication::OnlineStateMonitor::instance().handleSignInSuccess();
     signIn();
   }
@@ -117,7 +117,7 @@ TEST_F(LicenseManagerTest, SignedOutOfflineOrAbortedFetchesGiveNothingAndStoreNo
   EXPECT_EQ(backend_.requests(releasesPath).size(), 1u);  // only the aborted fetch asked
   EXPECT_EQ(count("SELECT COUNT(*) FROM LibraryReleases;"), 0);
   EXPECT_TRUE(announcedAsNew_.empty());
-  EXPECT_EQ(UserLicenses::Instance().status(user, GameReleaseKey("zarn_1")), LicenseStatus::Unchecked);
+  EXPECT_EQ(UserLicenses::Instance().status(managerUser, GameReleaseKey("zarn_1")), LicenseStatus::Unchecked);
 }
 
 TEST_F(LicenseManagerTest, ASingleReleaseIsAskedOfTheServiceAndStoredWhenLicensed) {
@@ -148,7 +148,7 @@ TEST_F(LicenseManagerTest, ASingleReleaseIsAskedOfTheServiceAndStoredWhenLicense
                     key + "';"),
               rows)
         << key;
-    EXPECT_EQ(UserLicenses::Instance().status(user, releaseKey), expected.status) << key;
+    EXPECT_EQ(UserLicenses::Instance().status(managerUser, releaseKey), expected.status) << key;
     EXPECT_EQ(announced(), availableOperations({key})) << key;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM SubscriptionReleases;"), 1);
@@ -158,8 +158,8 @@ TEST_F(LicenseManagerTest, CachedAnswersAskTheServiceAgainOnlyForReleasesNotHeld
   const std::string path = "/users/7/platforms/zarn/external_releases/5";
   backend_.route("GET", path, CannedResponse{.status = 404});
   auto& licences = UserLicenses::Instance();
-  licences.add(user, GameReleaseKey("zarn_5"), LicenseStatus::NotOwned, false);
-  licences.add(user, GameReleaseKey("zarn_6"), LicenseStatus::Owned, true);
+  licences.add(managerUser, GameReleaseKey("zarn_5"), LicenseStatus::NotOwned, false);
+  licences.add(managerUser, GameReleaseKey("zarn_6"), LicenseStatus::Owned, true);
 
   EXPECT_EQ(licences_.retrieveLicense(GameReleaseKey("zarn_5"), OnlyUseCache::Yes), LicenseStatus::NotOwned);
   EXPECT_EQ(backend_.requests(path).size(), 0u);
@@ -176,7 +176,7 @@ TEST_F(LicenseManagerTest, CachedAnswersAskTheServiceAgainOnlyForReleasesNotHeld
   EXPECT_EQ(statuses, (std::map<GameReleaseKey, LicenseStatus>{{GameReleaseKey("zarn_6"), LicenseStatus::Owned},
                                                                {GameReleaseKey("zarn_7"), LicenseStatus::Unchecked}}));
 
-  licences.add(user, GameReleaseKey("zarn_8"), LicenseStatus{7}, false);
+  licences.add(managerUser, GameReleaseKey("zarn_8"), LicenseStatus{7}, false);
   EXPECT_EQ(thrownMessage([&] { licences_.retrieveLicense(GameReleaseKey("zarn_8"), OnlyUseCache::No); }),
             "Unknown ownership status, 7, for the GameReleaseKey zarn_8.");
 }
@@ -194,7 +194,7 @@ TEST_F(LicenseManagerTest, RemovedReleasesLeaveTheServiceFirstAndAddedOnesAreChe
 
   run([&] { licences_.remove(session(), Keys{GameReleaseKey("steam_1")}); });
   EXPECT_EQ(count("SELECT COUNT(*) FROM LibraryReleases;"), 1);
-  EXPECT_EQ(UserLicenses::Instance().status(user, GameReleaseKey("steam_1")), LicenseStatus::NotOwned);
+  EXPECT_EQ(UserLicenses::Instance().status(managerUser, GameReleaseKey("steam_1")), LicenseStatus::NotOwned);
   EXPECT_EQ(announced(), availableOperations({"steam_1"}));
 
   backend_.route("POST", "/users/7/platforms/steam/external_releases", CannedResponse{.status = 201});
@@ -202,7 +202,7 @@ TEST_F(LicenseManagerTest, RemovedReleasesLeaveTheServiceFirstAndAddedOnesAreChe
     licences_.add(session(), fundamentals::SupportedPlatform("steam"),
                   internals::GameReleaseInformation(GameReleaseKey("steam_3")));
   });
-  EXPECT_EQ(UserLicenses::Instance().status(user, GameReleaseKey("steam_3")), LicenseStatus::Unchecked);
+  EXPECT_EQ(UserLicenses::Instance().status(managerUser, GameReleaseKey("steam_3")), LicenseStatus::Unchecked);
   EXPECT_EQ(announced(), availableOperations({"steam_3"}));
 }
 
@@ -211,7 +211,7 @@ TEST_F(LicenseManagerTest, InstantLicencesAreAskedOnlyForTheirProductsAndNotWhen
   licences_.requestInstantLicenseOwnership(fundamentals::ProductId("12345"));
   EXPECT_THAT(log.lines(), testing::HasSubstr("Refusing to request an instant licence for product ID 12345"));
   const auto korvo = fundamentals::constants::korvoId();
-  UserLicenses::Instance().add(user, GameReleaseKey(korvo), LicenseStatus::Owned, true);
+  UserLicenses::Instance().add(managerUser, GameReleaseKey(korvo), LicenseStatus::Owned, true);
   licences_.requestInstantLicenseOwnership(korvo);
   EXPECT_EQ(backend_.requestCount(), 0u);
 }
