@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "peer/tavrel_common/zarn_pb_session.h"
+#include "peer/zarn_utils/logging/context_logger.h"
 #include "peer/zarn_utils/network/zarn_pb_connection.h"
 
 namespace tavrel::peer {
