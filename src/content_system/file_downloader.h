@@ -5,9 +5,11 @@
 // and finished files moved to their final names. Diff patches are applied to the installed files
 // (a failed one is replaced by a download of its whole target) and small-files containers unpacked.
 //
-//   DiffPatcher patcher(pause, abort);                         // or nullptr: no patch is applied
-//   FileDownloader downloader(productId, buildId, downloadFolder, sender, abort, pause, installFolder, &patcher,
-//   0.55f); QObject::connect(&downloader, &FileDownloader::progressEvent, ...); CdnMetrics metrics;
+//   DiffPatcher patcher(pause, abort);              // or nullptr: no patch is applied
+//   FileDownloader downloader(productId, buildId, downloadFolder, sender, abort, pause,
+//                             installFolder, &patcher, 0.55f);
+//   QObject::connect(&downloader, &FileDownloader::progressEvent, ...);
+//   auto metrics = CdnMetrics::install(clock, productId, target, limit, threads);
 //   downloader.retrieve(contents, metrics);   // returns on completion and on abort, throws on failure
 //
 // One thread does all the work: the caller of `retrieve`, which must also destroy the

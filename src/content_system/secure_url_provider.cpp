@@ -331,8 +331,13 @@ std::string SecureUrlProvider::lookUp(bool retry, const fundamentals::ProductId&
                                       const SubChunkDownloadContext& context, CdnMetrics& metrics) {
   if (!requiresSecureUrl(file)) {
     if (!retry) {
-      const auto host = http::explodeUrl(chunk.downloadUrl).endpoint.host;
-      if (!metrics.hasCdn(host)) metrics.addCdn(host, 0, 0, {generation});
+      try {
+        const auto host = http::explodeUrl(chunk.downloadUrl).endpoint.host;
+        if (!metrics.hasCdn(host)) metrics.addCdn(host, 0, 0, {generation});
+      } catch (const std::exception& error) {
+        // Another request may have added the CDN meanwhile.
+        Logger::Error("Failed to check/add CDN to metrics. {}", error.what());
+      }
     }
     return chunk.downloadUrl;
   }

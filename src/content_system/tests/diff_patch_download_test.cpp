@@ -96,7 +96,7 @@ protected:
                        [this](std::uint64_t total, std::uint64_t download, std::uint64_t patches) {
                          sizes_ = {total, download, patches};
                        });
-      CdnMetrics metrics;
+      auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
       downloader.retrieve(contents, metrics);
       return 0;
     });

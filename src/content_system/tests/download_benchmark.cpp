@@ -57,7 +57,7 @@ TEST(DownloadBenchmark, Generation2ProductThroughputAgainstTheOneCoreLimit) {
   test_support::TemporaryFolder folder;
   fundamentals::AbortSignal abort;
   fundamentals::PauseSignal pause;
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   const auto start = std::chrono::steady_clock::now();
   http::testing_support::runOffMainThread([&] {
     FileDownloader downloader(productId, 51, folder.string(), farm.manager(), abort, pause, folder.string(), nullptr,

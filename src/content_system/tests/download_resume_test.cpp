@@ -82,7 +82,7 @@ protected:
         QObject::connect(&downloader, &FileDownloader::progressEvent,
                          [updates](const ProgressUpdate& update) { updates->push_back(update); });
       }
-      CdnMetrics metrics;
+      auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
       downloader.retrieve(contents, metrics);
       return 0;
     });
@@ -294,7 +294,7 @@ TEST_F(DownloadResumeTest, CompleteFilesAreNotRequestedAgain) {
                      [&](std::uint64_t total, std::uint64_t download, std::uint64_t patches) {
                        sizes = {total, download, patches};
                      });
-    CdnMetrics metrics;
+    auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
     downloader.retrieve(contents, metrics);
     return 0;
   });

@@ -100,7 +100,7 @@ TEST_F(FileDownloaderTest, Generation2ProductDownloadsByteIdenticalInRangedReque
   farm.publish(productId.str(), objects);
   farm.answerSecureLinks(productId.str(), {farm.urlEntry(0, productId.str(), {.name = "edge-a"}),
                                            farm.urlEntry(1, productId.str(), {.name = "edge-b"})});
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   retrieve(farm, contents, metrics);
 
   expectGeneration2Files();
@@ -118,8 +118,8 @@ TEST_F(FileDownloaderTest, Generation2ProductDownloadsByteIdenticalInRangedReque
     }
   }
   EXPECT_GT(ranged, objects.size());  // chunks bigger than a sub-chunk take several requests
-  EXPECT_FALSE(metrics.isRunning());
-  EXPECT_FALSE(metrics.cdns().empty());
+  EXPECT_FALSE(metrics.downloadTime().isTracking());
+  EXPECT_FALSE(metrics.metrics().empty());
   ASSERT_FALSE(phases_.empty());
   EXPECT_EQ(scheduling::ProductOperationPhase::DownloadingFiles, phases_.front());
 }
@@ -144,7 +144,7 @@ TEST_F(FileDownloaderTest, Generation1ProductAndItsDependencyDownloadFromDepotsA
       "GET", "/open_link",
       CannedResponse{.body = R"({"urls": [)" + farm.urlEntry(0, "777", {.name = "edge-a"}) + "]}"});
   farm.contentSystem().route("GET", "/redists/repository", CannedResponse{.body = R"({"version": 3})"});
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   retrieve(farm, contents, metrics);
 
   EXPECT_TRUE(downloadedFile(folder_.string(), "game.exe") == generatedBytes(7000, 3));
@@ -164,7 +164,7 @@ TEST_F(FileDownloaderTest, FallbackOnlyCdnsServeNothingWhilePrimariesAnswer) {
   farm.answerSecureLinks(productId.str(), {farm.urlEntry(0, productId.str(), {.name = "primary", .priority = 1}),
                                            farm.urlEntry(1, productId.str(),
                                                          {.name = "fallback", .priority = 100, .fallbackOnly = true})});
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   retrieve(farm, contents, metrics);
   expectGeneration2Files();
   EXPECT_EQ(0u, farm.objectRequests(1, productId.str()));
@@ -193,7 +193,7 @@ TEST_P(BrokenCdnTest, ABrokenCdnLeavesThePoolAndTheOtherServesEverything) {
   farm.answerSecureLinks(productId.str(),
                          {farm.urlEntry(0, productId.str(), {.name = "broken", .priority = 50, .maxFails = 1}),
                           farm.urlEntry(1, productId.str(), {.name = "good", .priority = 1})});
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   retrieve(farm, contents, metrics);
   expectGeneration2Files();
   // Requests already under way when it left still reach it, later ones never do: at most one
@@ -249,7 +249,7 @@ TEST_F(FileDownloaderTest, FailuresOfDependencyChunksCountAgainstTheOpenLinkCdnT
       CannedResponse{.body = R"({"urls": [)" +
                              farm.urlEntry(0, "dependencies", {.name = "broken", .priority = 50, .maxFails = 1}) +
                              ", " + farm.urlEntry(1, "dependencies", {.name = "good", .priority = 1}) + "]}"});
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   retrieve(farm, contents, metrics);
   EXPECT_TRUE(downloadedFile(folder_.string(), "redist/vc.exe") == generatedBytes(9000, 7));
   EXPECT_LE(farm.objectRequests(0, "dependencies"), 20u);
@@ -269,7 +269,7 @@ TEST_F(FileDownloaderTest, AnExpiredLinkIsFetchedAgainAndTheChunkRetried) {
                       });
   }
   farm.answerSecureLinks(productId.str(), {farm.urlEntry(0, productId.str(), {.name = "only", .maxFails = 3})});
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   retrieve(farm, contents, metrics);
   expectGeneration2Files();
   EXPECT_EQ(2u, farm.contentSystem().requests("/products/1207658924/secure_link").size());
@@ -285,7 +285,7 @@ TEST_F(FileDownloaderTest, SignedCdnLinksCarryASignatureAndAnExpiry) {
       R"(, "algorithm": "alibaba_sha1", "parameters": {"security_token": "st%2Bx", "secret_token": "k"})");
   entry.replace(entry.find(R"(", "priority")"), 1, R"(?sig={signature}&exp={expires}")");
   farm.answerSecureLinks(productId.str(), {entry});
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   retrieve(farm, contents, metrics);
   expectGeneration2Files();
   const auto requests = farm.cdn(0).requests();
@@ -306,7 +306,7 @@ TEST_F(FileDownloaderTest, ACdnListThatRunsOutEndsTheRetrievalAsAConnectionProbl
   auto& reporter = problem_reporter::legacy::ProblemReporter::Instance();
   reporter.setMinimumInterval(std::chrono::seconds(600));
   const auto previous = reporter.setTransport(reports);
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   try {
     retrieve(farm, contents, metrics);
     ADD_FAILURE() << "the retrieval succeeded";
@@ -335,7 +335,7 @@ TEST_F(FileDownloaderTest, AChunkThatNeverInflatesEndsAsADecompressionFailure) {
   contents.baseFiles().push_back(std::move(file));
   farm.publish(productId.str(), objects);
   farm.answerSecureLinks(productId.str(), {farm.urlEntry(0, productId.str(), {.name = "edge-a", .maxFails = 1})});
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   try {
     retrieve(farm, contents, metrics);
     FAIL() << "the retrieval succeeded";
@@ -356,7 +356,7 @@ TEST_F(FileDownloaderTest, AbortEndsTheRetrievalNormallyAndLeavesThePartialFiles
                         return answer;
                       });
   farm.answerSecureLinks(productId.str(), {farm.urlEntry(0, productId.str(), {.name = "slow"})});
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   const auto start = std::chrono::steady_clock::now();
   retrieve(farm, contents, metrics, [&] {
     farm.cdn(0).waitForRequests(1, 10s);
@@ -374,7 +374,7 @@ TEST_F(FileDownloaderTest, NothingIsSentWhilePausedAndTheDownloadFinishesOnceUnp
   farm.publish(productId.str(), objects);
   farm.answerSecureLinks(productId.str(), {farm.urlEntry(0, productId.str(), {.name = "edge-a"})});
   pause_.pause();
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   retrieve(farm, contents, metrics, [&] {
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(0u, farm.cdn(0).requestCount());

@@ -91,7 +91,7 @@ TEST(SubChunkRequestTest, ARequestWhoseProviderIsGoneIsNeverFilled) {
       std::make_shared<const DownloadContext>(DownloadContext{1, fundamentals::ProductId(std::string("1"))});
   auto fileContext = std::make_shared<const FileDownloadContext>(FileDownloadContext{download, 10, "a", 1});
   SubChunkDownloadContext context{std::make_shared<ChunkDownloadContext>(fileContext, 10, 0, 1), 10, 0};
-  CdnMetrics metrics;
+  auto metrics = CdnMetrics::empty(fundamentals::stdChronoClock<std::chrono::steady_clock>);
   std::string host;
   auto request = downloader::createEmptyFetchFilePartRequest(
       std::weak_ptr<SecureUrlProvider>(), fundamentals::ProductId(std::string("1")), 2, file, file.chunks().front(), 0,
