@@ -3,6 +3,7 @@
 #include "error_handling/traced_error.h"
 #include "fundamentals/string_algorithms.h"
 #include "problem_reporter/problem_reporter.h"
+#include "process_launching/process_error.h"
 #include "service_library/logger.h"
 
 namespace tavrel::operating_system {
@@ -25,7 +26,11 @@ LaunchedInfo ElevateableProcessLauncher::launchProcess(const StartInfo& startInf
     elevate = implementation().shouldBeElevated(startInfo.elevationMode, startInfo.command);
     return ProcessLauncher::launchProcess(elevate);
   } catch (const std::exception& error) {
-    if (elevate) {
+    // Only a start that failed is tried again: a program that ran and exited with a failure has
+    // done its work once, and an installer must not run twice.
+    const auto* processError = dynamic_cast<const process_launching::ProcessError*>(&error);
+    const bool ran = processError && processError->exitCode() != process_launching::ProcessError::noExitCode;
+    if (elevate && !ran) {
       Logger::Error("Failed to launch the process. {}", error_handling::shortErrorMessage(error));
       storeStartInfo(startInfo);
       try {

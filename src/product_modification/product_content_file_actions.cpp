@@ -276,10 +276,11 @@ void ProductContentFileActions::relocateFiles(const Poco::Path& installPath,
   std::map<std::string, Relocation> relocations;
   {
     fundamentals::ScopeTimer timer("Determining Relocated Files");
+    // Directories and links carry no content to carry over (a directory's hash only names its path).
     const auto forEachNonSupportFile = [](const content_system::ProductContents& contents, const auto& function) {
       for (auto entry = contents.cbegin(); entry != contents.cend(); ++entry) {
         for (const auto& file : *entry->second) {
-          if (!isKind<files::SupportFile>(*file)) function(*file);
+          if (isKind<files::PhysicalFile>(*file) && !isKind<files::SupportFile>(*file)) function(*file);
         }
       }
     };

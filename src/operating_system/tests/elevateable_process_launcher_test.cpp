@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,18 @@ TEST(ElevateableProcessLauncher, AFailedElevatedStartIsReportedAndTriedOnceMore)
   EXPECT_NE(text.find("/nonexistent/setup"), std::string::npos);
   EXPECT_NE(text.find("--silent"), std::string::npos);
   EXPECT_EQ(text.find("hunter2hunter2"), std::string::npos);
+}
+
+TEST(ElevateableProcessLauncher, AProgramThatRanAndFailedIsNotRunAgain) {
+  startLogger();
+  test_support::TemporaryFolder folder;
+  const auto runs = folder.path() / "runs";
+  ElevateableProcessLauncher launcher(localFactory());
+  EXPECT_THROW(launcher.launchProcess(elevated("/bin/sh", {"-c", "echo run >> \"$0\"; exit 3", runs.string()})),
+               process_launching::ProcessError);
+  std::ifstream stream(runs);
+  std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "run\n");
 }
 
 TEST(ElevateableProcessLauncher, AnEmptyElevatorFactoryIsRefused) {
