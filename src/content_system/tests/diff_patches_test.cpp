@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "compression/compression.h"
+#include "content_system/content_system_api.h"
 #include "content_system/diff_patches.h"
+#include "content_system/server_problem_error.h"
 #include "content_system/tests/content_download_fixture.h"
 #include "content_system/tests/retrieval_test_files.h"
 #include "content_system_base/content_system_errors.h"
@@ -110,6 +112,31 @@ TEST_F(DiffPatchRetrievalTest, NoPatchIsEmptyAndBadArgumentsOrAnswersFail) {
               HasSubstr("Product ID mismatch: expected=1, got=2"));
   answerManifest(manifest + R"("xdelta3"})");
   EXPECT_TRUE(fetch(4, 5).empty());
+}
+
+TEST_F(DiffPatchRetrievalTest, PatchStatusIsAskedSignedInAndNotFoundMeansNone) {
+  auto& backend = farm_.contentSystem();
+  const auto status = [&] {
+    return http::testing_support::runOffMainThread([&] {
+      return ContentSystemApi(farm_.manager(), abort_)
+          .diffPatchStatus(fundamentals::ZarnGameReleaseKey(fundamentals::GameReleaseKey(pid("1"))), 4, 5);
+    });
+  };
+  backend.route("GET", "/products/1/patch_status", test_support::CannedResponse{.body = R"({"status": "ready"})"});
+  const auto ready = status();
+  ASSERT_TRUE(ready);
+  EXPECT_EQ("ready", ready->get<std::string>("status"));
+  const auto request = backend.requests("/products/1/patch_status").at(0);
+  EXPECT_THAT(request.query, HasSubstr("from_build_id=4"));
+  EXPECT_THAT(request.query, HasSubstr("to_build_id=5"));
+  EXPECT_EQ("Bearer user-access-token", request.header("Authorization").value_or(""));
+
+  backend.route("GET", "/products/1/patch_status", test_support::CannedResponse{.status = 404});
+  EXPECT_FALSE(status());
+  backend.route("GET", "/products/1/patch_status", test_support::CannedResponse{.status = 403});
+  EXPECT_THAT(test_support::messageOf<ServerProblemError>([&] { status(); }), HasSubstr("response code: 403"));
+  backend.route("GET", "/products/1/patch_status", test_support::CannedResponse{.body = "not json"});
+  EXPECT_THROW(status(), content_system_base::ManifestDeserializationError);
 }
 
 }  // namespace
