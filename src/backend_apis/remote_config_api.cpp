@@ -174,7 +174,7 @@ ProductConfigurations RemoteConfigApi::fetchConfiguration(const fundamentals::Pr
     return {ProductConfiguration(productId), ProductConfiguration(productId)};
   }
   if (status != 200) {
-    reporter.fetchingProductConfigurationFailed(productId.str(), url, status, "Fetching failed");
+    reporter.fetchingProductConfigurationFailed(productId.str(), url, static_cast<int>(status), "Fetching failed");
     throw error_handling::TracedError(
         fmt::format("Unable to fetch remote product configuration for '{}' (URL: {}). Response code '{}'.", productId,
                     url, *response.statusCode));

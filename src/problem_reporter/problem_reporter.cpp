@@ -6,17 +6,26 @@
 #include <type_traits>
 
 #include <Poco/Data/DataException.h>
+#include <Poco/Environment.h>
 #include <Poco/Exception.h>
 #include <Poco/Path.h>
 #include <fmt/format.h>
 
+#include "client_base/client_identity.h"
 #include "file_system/directory_listing.h"
 #include "file_system/path.h"
 #include "fundamentals/constants.h"
+#include "fundamentals/enum_traits.h"
 #include "fundamentals/json_message_builder.h"
+#include "fundamentals/platform.h"
+#include "fundamentals/singleton.h"
 #include "fundamentals/string_algorithms.h"
 #include "json/masking.h"
+#include "preferences/environment_preferences.h"
+#include "preferences/preferences.h"
+#include "problem_reports/problem_report.h"
 #include "service_library/application_environment.h"
+#include "service_library/environment_settings.h"
 #include "service_library/logger.h"
 
 namespace tavrel::problem_reporter::legacy {
@@ -88,6 +97,28 @@ std::vector<std::string> findPluginLogFilePaths(const std::string& platform) {
   return paths;
 }
 
+bool problemReportsDisallowed() {
+  return fundamentals::Singleton<preferences::Preferences, std::mutex>::Instance().problemReportsDisallowed();
+}
+
+// What every report says about the program and the machine, after the operation's own members.
+void addCommonMembers(fundamentals::JsonMessageBuilder::JsonObject& members) {
+  namespace platform = fundamentals::platform;
+  const std::string updateChannel = preferences::environment_preferences::currentUpdateChannel();
+  members.addStringProperty("applicationType", std::string(client_base::tavrelName()));
+  members.addStringProperty("clientVersion", fmt::format("{}", client_base::tavrelVersion()));
+  members.addStringProperty("osIdentification", ProblemReporter::osIdentification());
+  members.addStringProperty("os", std::string(fundamentals::constants::operatingSystemType));
+  members.addStringProperty(
+      "detectedOsVersion",
+      fundamentals::enum_traits::EnumTraits<platform::OperatingSystem>::toValueName(platform::operatingSystem()));
+  members.addStringProperty("updateChannel", updateChannel);
+  if (service_library::EnvironmentSettings::IsProduction()) return;
+  if (const auto name = problem_reports::internals::hostname()) members.addStringProperty("nodeName", *name);
+  if (const auto id = problem_reports::internals::ethernetAddress()) members.addStringProperty("nodeId", *id);
+  members.addStringProperty("environment", problem_reports::internals::environmentName());
+}
+
 std::vector<std::string> withUpdaterLogs(std::vector<std::string> first) {
   auto updaterLogs = updaterFailureLogNames();
   first.insert(first.begin(), updaterLogs.begin(), updaterLogs.end());
@@ -110,11 +141,25 @@ void ProblemReporter::initialize() { Instance(); }
 
 void ProblemReporter::initializeDisabled() { Instance().setEnabled(false); }
 
-ProblemReporter::ProblemReporter() : transport_(std::make_shared<LoggingLegacyReportTransport>()) {}
+ProblemReporter::ProblemReporter()
+    : enabled_(!problemReportsDisallowed()), transport_(std::make_shared<LoggingLegacyReportTransport>()) {}
 
 void ProblemReporter::setEnabled(bool enabled) {
+  const bool allowed = !problemReportsDisallowed();
   std::lock_guard lock(mutex_);
-  enabled_ = enabled;
+  enabled_ = enabled && allowed;
+}
+
+std::string ProblemReporter::osIdentification() {
+  std::string version;
+  std::string name;
+  try {
+    version = Poco::Environment::osVersion();
+    name = Poco::Environment::osDisplayName();
+  } catch (const Poco::Exception& error) {
+    Logger::ExceptionWarning(error, "Operating system identification failed.");
+  }
+  return std::string(fundamentals::constants::operatingSystemType) + ": " + name + " " + version;
 }
 
 std::shared_ptr<LegacyReportTransport> ProblemReporter::setTransport(std::shared_ptr<LegacyReportTransport> transport) {
@@ -401,19 +446,20 @@ void ProblemReporter::pageTokenLoopDetected(const std::string& context) {
   sendProblemReport("Page-Token-Loop-Detected", {{"context", context}}, {}, {});
 }
 
-void ProblemReporter::campaignPayloadFailure(const std::string& description) {
-  sendProblemReport("Campaign-Payload-Failure", {{"description", description}}, {}, {});
+void ProblemReporter::campaignPayloadFailure(const std::string& error) {
+  sendProblemReport("Campaign-Payload-Failure", {{"error", error}}, {}, {});
 }
 
-void ProblemReporter::errorResponseFromCommunicationService(const std::string& requestName, int code,
+void ProblemReporter::errorResponseFromCommunicationService(const std::string& requestName, std::uint32_t responseCode,
                                                             const std::string& description) {
-  sendProblemReport("Error-Response-From-Communication-Service",
-                    {{"request", requestName}, {"code", std::to_string(code)}, {"description", description}}, {}, {});
+  sendProblemReport(
+      "Error-Response-From-Communication-Service",
+      {{"requestName", requestName}, {"responseCode", std::uint64_t{responseCode}}, {"description", description}},
+      serviceLogs, {});
 }
 
-void ProblemReporter::frontEndResponseParsingError(const std::string& text, const std::string& context) {
-  sendProblemReport("Parsing-FronEnd-Response-Failed", {{"context", context}}, {},
-                    text + "\n\n" + Logger::GetRecentLogs());
+void ProblemReporter::frontEndResponseParsingError(const std::string& preface, const std::string& context) {
+  sendProblemReport("Parsing-FronEnd-Response-Failed", {{"context", context}}, {}, preface);
 }
 
 void ProblemReporter::cdnRemovedFromMultiCdnPool(const std::string& productId, const std::string& cdn) {
@@ -422,15 +468,14 @@ void ProblemReporter::cdnRemovedFromMultiCdnPool(const std::string& productId, c
 
 void ProblemReporter::failedGettingFileUrl(const std::string& productId, const std::string& request,
                                            std::int32_t httpStatus) {
-  sendProblemReport("Failed-Getting-File-URL", {{"productId", productId}, {"httpStatus", std::to_string(httpStatus)}},
-                    {}, maskedText(request));
+  sendProblemReport("Failed-Getting-File-URL", {{"productId", productId}, {"httpStatus", std::int64_t{httpStatus}}}, {},
+                    maskedText(request));
 }
 
 void ProblemReporter::receivedResponseErrorForMultiCdn(const std::string& productId, const std::string& file,
                                                        const std::string& url, std::int32_t httpStatus) {
-  sendProblemReport("Received-MultiCDN-Response",
-                    {{"productId", productId}, {"httpStatus", std::to_string(httpStatus)}}, {},
-                    fmt::format("file: {}\nurl: {}\n", file, maskedText(url)));
+  sendProblemReport("Received-MultiCDN-Response", {{"productId", productId}, {"httpStatus", std::int64_t{httpStatus}}},
+                    {}, fmt::format("file: {}\nurl: {}\n", file, maskedText(url)));
 }
 
 void ProblemReporter::permanentDownloadFailure(const std::string& productId, const std::string& filePath,
@@ -470,9 +515,9 @@ void ProblemReporter::unknownPlatform(const std::string& platform, const std::st
 }
 
 void ProblemReporter::fetchingProductConfigurationFailed(const std::string& productId, const std::string& url,
-                                                         std::int64_t responseCode, const std::string& error) {
+                                                         int responseCode, const std::string& error) {
   sendProblemReport("Fetching-Product-Configuration-Failed",
-                    {{"productId", productId}, {"responseCode", std::to_string(responseCode)}}, {},
+                    {{"productId", productId}, {"responseCode", std::int64_t{responseCode}}}, {},
                     "url: " + maskedText(url) + "\nerror: " + error + "\n");
 }
 
@@ -587,6 +632,7 @@ void ProblemReporter::sendProblemReport(const std::string& problemType, const Ar
           },
           value);
     }
+    addCommonMembers(members);
     LegacyReport report{problemType, builder.toString(), std::move(logNames), std::move(preface)};
     Logger::Info("Scheduling problem report '{}': {}", problemType, report.message);
     transport->post(report);

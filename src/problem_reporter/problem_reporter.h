@@ -63,7 +63,11 @@ public:
   static void initialize();
   static void initializeDisabled();
 
+  // Never enables the reporter while the user's preference disallows problem reports; the
+  // reporter starts enabled unless the preference disallows them.
   void setEnabled(bool enabled);
+  // "osx: <system's display name> <system's version>"; a part that cannot be read stays empty.
+  static std::string osIdentification();
   // Replaces the transport and returns the previous one.
   std::shared_ptr<LegacyReportTransport> setTransport(std::shared_ptr<LegacyReportTransport> transport);
   // Applies to reports raised from now on; forgets when each type was last sent.
@@ -128,14 +132,15 @@ public:
   // "Page-Token-Loop-Detected": a paged listing named a page it had already given.
   void pageTokenLoopDetected(const std::string& context);
   // "Campaign-Payload-Failure": the sign-in page's campaign payload could not be read.
-  void campaignPayloadFailure(const std::string& description);
+  void campaignPayloadFailure(const std::string& error);
   // "Error-Response-From-Communication-Service": a request to the communication service failed.
-  void errorResponseFromCommunicationService(const std::string& requestName, int code, const std::string& description);
+  void errorResponseFromCommunicationService(const std::string& requestName, std::uint32_t responseCode,
+                                             const std::string& description);
   // "Cloud-Saves-Sync-Failed".
   void cloudSavesSyncFailed(const std::string& productId, const std::string& comment);
-  // "Parsing-FronEnd-Response-Failed": a page text could not be handled; the preface is the
-  // text (masked by the caller), two line breaks and the recent log lines.
-  void frontEndResponseParsingError(const std::string& text, const std::string& context);
+  // "Parsing-FronEnd-Response-Failed": a page text could not be handled; the preface is the text
+  // (masked by the caller).
+  void frontEndResponseParsingError(const std::string& preface, const std::string& context);
 
   // Reports of games, launches, downloads and installation. Addresses and commands go masked.
   // "Attaching-Overlay-Failed".
@@ -179,8 +184,8 @@ public:
   // "CDN-Removed-From-MultiCDN-Pool": a CDN failed too often for one product.
   void cdnRemovedFromMultiCdnPool(const std::string& productId, const std::string& cdn);
   // "Fetching-Product-Configuration-Failed": a game's remote configuration could not be fetched.
-  void fetchingProductConfigurationFailed(const std::string& productId, const std::string& url,
-                                          std::int64_t responseCode, const std::string& error);
+  void fetchingProductConfigurationFailed(const std::string& productId, const std::string& url, int responseCode,
+                                          const std::string& error);
   // "Parsing-Product-Configuration-Failed": a fetched remote configuration is not a JSON object.
   void parsingProductConfigurationFailed(const std::string& productId, const std::string& content);
   // "Root-Manifest-Failed-Parsing": a builds list does not parse.

@@ -229,7 +229,8 @@ CommServiceConnection::ResponseValidator CommServiceConnection::defaultResponseV
     }
     Logger::Warning("'{}' [rseq: {}] failed with code: {}", name, header.rseq(), static_cast<int>(header.code()));
     problem_reporter::legacy::ProblemReporter::Instance().errorResponseFromCommunicationService(
-        name, static_cast<int>(header.code()), header.has_description() ? header.description() : "(unspecified)");
+        name, static_cast<std::uint32_t>(header.code()),
+        header.has_description() ? header.description() : "(unspecified)");
     return false;
   };
 }

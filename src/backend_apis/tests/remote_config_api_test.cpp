@@ -162,7 +162,7 @@ TEST_F(ProductConfigurationApiTest, UnusableAnswersAreReportedExceptAMissingDocu
 
   EXPECT_EQ("Remote product configuration for '1207658924' is empty!", failureOf(""));
   ASSERT_EQ(1u, reports_->reports.size());
-  EXPECT_THAT(reports_->reports.at(0).message, testing::HasSubstr(R"("responseCode":"200")"));
+  EXPECT_THAT(reports_->reports.at(0).message, testing::HasSubstr(R"("responseCode":200)"));
   EXPECT_THAT(reports_->reports.at(0).preface, testing::EndsWith("\nerror: Fetched config is empty\n"));
 
   EXPECT_EQ("Failed to deserialize remote config for product '1207658924'. Content: 'nope'", failureOf("nope"));
@@ -173,7 +173,7 @@ TEST_F(ProductConfigurationApiTest, UnusableAnswersAreReportedExceptAMissingDocu
   EXPECT_THAT(failureOf("", 500), testing::HasSubstr("Response code '500 - Internal Server Error'."));
   ASSERT_EQ(3u, reports_->reports.size());
   EXPECT_EQ("Fetching-Product-Configuration-Failed", reports_->reports[2].problemType);
-  EXPECT_THAT(reports_->reports[2].message, testing::HasSubstr(R"("responseCode":"500")"));
+  EXPECT_THAT(reports_->reports[2].message, testing::HasSubstr(R"("responseCode":500)"));
   EXPECT_THAT(reports_->reports[2].preface, testing::EndsWith("\nerror: Fetching failed\n"));
 }
 

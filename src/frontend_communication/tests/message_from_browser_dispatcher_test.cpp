@@ -142,7 +142,7 @@ TEST_F(Dispatcher, BadTextsAreLoggedReportedAndDispatchNothing) {
     ASSERT_EQ(reports_->reports.size(), 1u);
     EXPECT_EQ(reports_->reports[0].problemType, "Parsing-FronEnd-Response-Failed");
     EXPECT_THAT(reports_->reports[0].message, HasSubstr(R"("context":"MessageFromBrowserDispatcher::dispatch")"));
-    EXPECT_THAT(reports_->reports[0].preface, HasSubstr(text + "\n\n"));
+    EXPECT_EQ(reports_->reports[0].preface, text);
   }
   EXPECT_TRUE(calls_.empty());
 

@@ -13,6 +13,7 @@
 #include "http/tests/http_test_support.h"
 #include "problem_reporter/http_legacy_report_transport.h"
 #include "problem_reporter/problem_reporter.h"
+#include "problem_reporter/tests/common_members.h"
 #include "service_library/application_environment.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_backend.h"
@@ -61,7 +62,7 @@ protected:
     // A form decoder reads "+" as a blank before it decodes the percent escapes.
     QUrlQuery form(QString::fromStdString(requests.back().body).replace('+', ' '));
     const auto value = [&form](const char* key) { return form.queryItemValue(key, QUrl::FullyDecoded).toStdString(); };
-    return {value("problem_message"),
+    return {testing_support::withoutCommonMembers(value("problem_message")),
             QByteArray::fromBase64(QByteArray::fromStdString(value("log_snippet"))).toStdString()};
   }
 

@@ -8,22 +8,39 @@
 #include <vector>
 
 #include <Poco/Data/DataException.h>
+#include <Poco/Environment.h>
 #include <Poco/Exception.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
 #include <Poco/Path.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include "client_base/client_identity.h"
 #include "file_system/directory_listing.h"
 #include "fundamentals/constants.h"
+#include "fundamentals/singleton.h"
+#include "preferences/environment_preferences.h"
+#include "preferences/preferences.h"
 #include "problem_reporter/problem_reporter.h"
+#include "problem_reporter/tests/common_members.h"
 #include "service_library/application_environment.h"
+#include "service_library/environment_settings.h"
+#include "tests/support/log_capture.h"
 
 namespace tavrel::problem_reporter::legacy {
 namespace {
 
 class RecordingTransport : public LegacyReportTransport {
 public:
-  void post(const LegacyReport& report) override { reports.push_back(report); }
+  // Messages are kept without the common members; `fullMessages` holds them whole.
+  void post(const LegacyReport& report) override {
+    fullMessages.push_back(report.message);
+    reports.push_back(report);
+    reports.back().message = testing_support::withoutCommonMembers(report.message);
+  }
   std::vector<LegacyReport> reports;
+  std::vector<std::string> fullMessages;
 };
 
 class LegacyReporter : public testing::Test {
@@ -105,7 +122,10 @@ TEST_F(LegacyReporter, DownloadReportsCarryTheirPropertiesAndTexts) {
       transport_->reports[0].message,
       R"({"Arguments":{"cdn":"edge-a","productId":"1207658924"},"ProblemReport":"CDN-Removed-From-MultiCDN-Pool"})");
   EXPECT_EQ(transport_->reports[1].message,
-            R"({"Arguments":{"httpStatus":"200","productId":"1207658924"},"ProblemReport":"Failed-Getting-File-URL"})");
+            R"({"Arguments":{"httpStatus":200,"productId":"1207658924"},"ProblemReport":"Failed-Getting-File-URL"})");
+  EXPECT_EQ(
+      transport_->reports[2].message,
+      R"({"Arguments":{"httpStatus":500,"productId":"1207658924"},"ProblemReport":"Received-MultiCDN-Response"})");
   EXPECT_EQ(transport_->reports[1].preface, "https://cs.example/products/1207658924/secure_link");
   EXPECT_EQ(transport_->reports[2].preface, "file: bin/game\nurl: http://cdn/a?t=*\n");
   EXPECT_EQ(transport_->reports[3].problemType, "Permanent-Download-Failure");
@@ -406,6 +426,41 @@ TEST_F(LegacyReporter, CatalogueOperationsCarryTheirMembersPrefacesAndLogs) {
        json(R"("rawContent":"{","rawType":"friend")", "Pusher-Notification-Parsing-Fails"),
        "",
        {}},
+      {"campaignPayloadFailure",
+       [](ProblemReporter& r) { r.campaignPayloadFailure("Failed reading campaign payload: x"); },
+       json(R"("error":"Failed reading campaign payload: x")", "Campaign-Payload-Failure"),
+       "",
+       {}},
+      {"errorResponseFromCommunicationService",
+       [](ProblemReporter& r) {
+         r.errorResponseFromCommunicationService("StartGameSessionRequest", 404, "(unspecified)");
+       },
+       json(R"x("description":"(unspecified)","requestName":"StartGameSessionRequest","responseCode":404)x",
+            "Error-Response-From-Communication-Service"),
+       "",
+       {"CommunicationService.log", "CommunicationServiceInitialization.log"}},
+      {"frontEndResponseParsingError",
+       [](ProblemReporter& r) { r.frontEndResponseParsingError("not json", "MessageFromBrowserDispatcher::dispatch"); },
+       json(R"("context":"MessageFromBrowserDispatcher::dispatch")", "Parsing-FronEnd-Response-Failed"),
+       "not json",
+       {}},
+      {"failedGettingFileUrl",
+       [](ProblemReporter& r) { r.failedGettingFileUrl("120", "https://cs.example/list", 503); },
+       json(R"("httpStatus":503,"productId":"120")", "Failed-Getting-File-URL"),
+       "https://cs.example/list",
+       {}},
+      {"receivedResponseErrorForMultiCdn",
+       [](ProblemReporter& r) { r.receivedResponseErrorForMultiCdn("120", "bin/a", "https://cdn.example/a", 404); },
+       json(R"("httpStatus":404,"productId":"120")", "Received-MultiCDN-Response"),
+       "file: bin/a\nurl: https://cdn.example/a\n",
+       {}},
+      {"fetchingProductConfigurationFailed",
+       [](ProblemReporter& r) {
+         r.fetchingProductConfigurationFailed("120", "https://cfg.example/120", 200, "Fetched config is empty");
+       },
+       json(R"("productId":"120","responseCode":200)", "Fetching-Product-Configuration-Failed"),
+       "url: https://cfg.example/120\nerror: Fetched config is empty\n",
+       {}},
   };
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.name);
@@ -492,6 +547,58 @@ TEST_F(LegacyReporter, OneReportPerTypeWithinTheIntervalAndNoneWhileDisabled) {
   reporter().unhandledQueueThreadException("Cacher", "fourth");
   ASSERT_EQ(transport_->reports.size(), 2u);
   EXPECT_EQ(transport_->reports[1].preface, "fourth");
+}
+
+// The "Arguments" object of a whole report message.
+Poco::JSON::Object::Ptr reportArguments(const std::string& message) {
+  return Poco::JSON::Parser().parse(message).extract<Poco::JSON::Object::Ptr>()->getObject("Arguments");
+}
+
+TEST_F(LegacyReporter, EveryReportTellsAboutTheProgramAndTheMachineAfterItsOwnMembers) {
+  const auto environmentFile = fundamentals::constants::environmentFilePath();
+  reporter().setMinimumInterval(std::chrono::seconds(0));
+  reporter().migrationMissing("m1");
+  std::filesystem::create_directories(std::filesystem::path(environmentFile).parent_path());
+  std::ofstream(environmentFile) << R"({"environmentType": "test"})";
+  service_library::internals::resetEnvironmentSettings();
+  reporter().migrationMissing("m2");
+  std::filesystem::remove(environmentFile);
+  service_library::internals::resetEnvironmentSettings();
+  ASSERT_EQ(transport_->fullMessages.size(), 2u);
+
+  const auto production = reportArguments(transport_->fullMessages[0]);
+  EXPECT_EQ(production->getValue<std::string>("migrationName"), "m1");
+  EXPECT_EQ(production->getValue<std::string>("applicationType"), client_base::tavrelName());
+  EXPECT_EQ(production->getValue<std::string>("clientVersion"), fmt::format("{}", client_base::tavrelVersion()));
+  EXPECT_EQ(production->getValue<std::string>("os"), "osx");
+  EXPECT_EQ(production->getValue<std::string>("osIdentification"), ProblemReporter::osIdentification());
+  EXPECT_TRUE(production->getValue<std::string>("osIdentification").starts_with("osx: "));
+  EXPECT_FALSE(production->getValue<std::string>("detectedOsVersion").empty());
+  EXPECT_EQ(production->getValue<std::string>("updateChannel"),
+            preferences::environment_preferences::currentUpdateChannel());
+  for (const char* key : {"nodeName", "nodeId", "environment"}) EXPECT_FALSE(production->has(key)) << key;
+
+  const auto test = reportArguments(transport_->fullMessages[1]);
+  EXPECT_EQ(test->getValue<std::string>("nodeName"), Poco::Environment::nodeName());
+  EXPECT_EQ(test->getValue<std::string>("nodeId"), Poco::Environment::nodeId());
+  EXPECT_EQ(test->getValue<std::string>("environment"), "test");
+}
+
+TEST_F(LegacyReporter, SwitchingReportsOnKeepsThemOffWhileThePreferenceDisallowsThem) {
+  auto& preferences = fundamentals::Singleton<preferences::Preferences, std::mutex>::Instance();
+  reporter().setMinimumInterval(std::chrono::seconds(0));
+  preferences.setProblemReportsDisallowed(true);
+  reporter().setEnabled(true);
+  test_support::LogCapture log;
+  reporter().migrationMissing("m1");
+  EXPECT_TRUE(transport_->reports.empty());
+  EXPECT_NE(log.lines().find("Not sending problem report as the user has disabled it."), std::string::npos);
+
+  // The settings view stores the preference before it switches the reporter.
+  preferences.setProblemReportsDisallowed(false);
+  reporter().setEnabled(true);
+  reporter().migrationMissing("m2");
+  EXPECT_EQ(transport_->reports.size(), 1u);
 }
 
 }  // namespace
