@@ -29,20 +29,35 @@ bool isStrictlyBelow(const fs::path& path, const fs::path& folder) {
 
 }  // namespace
 
-bool isInsideFolders(const std::string& path, const std::vector<std::string>& folders) {
+ContainedFolders::ContainedFolders(const std::vector<std::string>& folders) {
+  for (const auto& folder : folders) {
+    if (!folder.empty()) folders_.push_back(resolvedPath(folder));
+  }
+}
+
+bool ContainedFolders::contains(const std::string& path) const {
   // The entry itself may be a link (a content symbolic link); only the way to it must stay inside.
   const fs::path entry = fs::absolute(fs::path(path)).lexically_normal();
-  const fs::path resolved = resolvedPath(entry.parent_path().string()) / entry.filename();
-  for (const auto& folder : folders) {
-    if (!folder.empty() && isStrictlyBelow(resolved, resolvedPath(folder))) return true;
+  const auto parentText = entry.parent_path().string();
+  auto parent = resolvedParents_.find(parentText);
+  if (parent == resolvedParents_.end()) parent = resolvedParents_.emplace(parentText, resolvedPath(parentText)).first;
+  const fs::path resolved = parent->second / entry.filename();
+  for (const auto& folder : folders_) {
+    if (isStrictlyBelow(resolved, folder)) return true;
   }
   return false;
 }
 
+void ContainedFolders::check(const std::string& path) const {
+  if (!contains(path)) throw error_handling::TracedError("'" + path + "' lies outside the installation's folders.");
+}
+
+bool isInsideFolders(const std::string& path, const std::vector<std::string>& folders) {
+  return ContainedFolders(folders).contains(path);
+}
+
 void checkInsideFolders(const std::string& path, const std::vector<std::string>& folders) {
-  if (!isInsideFolders(path, folders)) {
-    throw error_handling::TracedError("'" + path + "' lies outside the installation's folders.");
-  }
+  ContainedFolders(folders).check(path);
 }
 
 void checkLinkTarget(const std::string& gameFolder, const std::string& linkPath, const std::string& target) {
@@ -58,11 +73,10 @@ void checkLinkTarget(const std::string& gameFolder, const std::string& linkPath,
 
 void checkContentsPaths(const std::string& gameFolder, const std::string& supportRoot, const std::string& extras,
                         const content_system::ProductContents& contents) {
-  const std::vector<std::string> folders{gameFolder, supportRoot, extras};
+  const ContainedFolders folders({gameFolder, supportRoot, extras});
   const auto check = [&](const fundamentals::ProductId& productId, const content_system_base::ProductContentFile& file,
                          bool global) {
-    checkInsideFolders(content_system::pathForInstalledFile(gameFolder, supportRoot, extras, productId, file, global),
-                       folders);
+    folders.check(content_system::pathForInstalledFile(gameFolder, supportRoot, extras, productId, file, global));
     if (const auto* link = dynamic_cast<const content_system_base::SymbolicLink*>(&file)) {
       checkLinkTarget(gameFolder, link->installPathFileName(), link->target());
     }

@@ -7,7 +7,9 @@
 //   internals::checkInsideFolders(target, {gameFolder, supportRoot, extras});   // throws when outside
 //   internals::checkLinkTarget(gameFolder, "Contents/Current", "A");             // throws when outside
 
+#include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tavrel::content_system {
@@ -16,10 +18,25 @@ class ProductContents;
 
 namespace tavrel::product_modification::internals {
 
-// True when `path`, its existing links resolved, lies inside one of `folders` (a folder itself
-// does not count as inside).
+// The folders of one pass over many paths: each folder is resolved once, and the resolved form
+// of a path's parent is remembered for the next path in the same folder.
+class ContainedFolders {
+public:
+  explicit ContainedFolders(const std::vector<std::string>& folders);
+
+  // True when `path`, its existing links resolved, lies inside one of the folders (a folder
+  // itself does not count as inside).
+  bool contains(const std::string& path) const;
+  // Throws `TracedError` "'<path>' lies outside the installation's folders." otherwise.
+  void check(const std::string& path) const;
+
+private:
+  std::vector<std::filesystem::path> folders_;
+  mutable std::unordered_map<std::string, std::filesystem::path> resolvedParents_;
+};
+
+// One path against `folders`, as `ContainedFolders` does.
 bool isInsideFolders(const std::string& path, const std::vector<std::string>& folders);
-// Throws `TracedError` "'<path>' lies outside the installation's folders." otherwise.
 void checkInsideFolders(const std::string& path, const std::vector<std::string>& folders);
 
 // A link at `linkPath` (relative to the game folder) pointing to `target` (relative to the

@@ -217,7 +217,6 @@ void ProductContentsInstaller::install(const Poco::Path& downloadFolder, const P
                                        const Poco::Path& globalDependencyPath,
                                        const content_system::RetrievedContents& retrieved,
                                        const fundamentals::PauseSignal& pause) {
-  checkRequestPaths(installPath, supportPath, extraPath, {&retrieved.downloadedContents, &retrieved.targetContents});
   emitPhase(*this, ProductOperationPhase::MovingFiles, 0.0f);
   ProductContentFileActions actions;
   connect(&actions, &ProductContentFileActions::progressEvent, this, &ProductContentsInstaller::progressEvent,

@@ -190,27 +190,22 @@ void ProductContentFileActions::executeContentFile(
   const ProductId& owner = productId == ProductId::Empty ? contents.productId() : productId;
   fundamentals::waitWhenPaused(pause);
   if (file == nullptr) throw error_handling::TracedError("Unknown product content file. Would have installed to: ");
-  const auto folders = installationFolders(installPath, supportPath, extraPath);
   try {
     const file_system::Path target(content_system::pathForInstalledFile(installPath.toString(), supportPath.toString(),
                                                                         extraPath.toString(), owner, *file, global));
     if (isKind<files::GameDirectory>(*file)) {
-      internals::checkInsideFolders(target.string(), folders);
       file_system::createDirectory(target);
     } else if (const auto* link = dynamic_cast<const files::SymbolicLink*>(file)) {
       internals::checkLinkTarget(installPath.toString(), link->installPathFileName(), link->target());
       const auto linkPath =
           content_system::joinInsideFolder(installPath.toString(), link->installPathFileName(), "game folder");
-      internals::checkInsideFolders(linkPath, {installPath.toString()});
       file_system::createSymlink(linkPath, link->target());
     } else if (isKind<files::ExtraFile>(*file)) {
-      internals::checkInsideFolders(target.string(), folders);
       verifyMove(
           locker,
           file_system::Path(content_system::pathForDownloadedFile(downloadFolder.toString(), ProductId::Empty, *file)),
           target);
     } else if (const auto* gameFile = dynamic_cast<const files::GameFile*>(file)) {
-      internals::checkInsideFolders(target.string(), folders);
       const auto source = [&] {
         return file_system::Path(content_system::pathForDownloadedFile(downloadFolder.toString(), owner, *file));
       };
@@ -306,9 +301,10 @@ void ProductContentFileActions::relocateFiles(const Poco::Path& installPath,
   Logger::Info("Relocating {} files.", relocations.size());
   fundamentals::ScopeTimer timer("Relocating Files");
   const auto game = installPath.toString();
+  const internals::ContainedFolders gameFolder({game});
   const auto inGame = [&](const std::string& relative) {
     const auto path = content_system::joinInsideFolder(game, relative, "game folder");
-    internals::checkInsideFolders(path, {game});
+    gameFolder.check(path);
     return file_system::Path(path);
   };
   for (const auto& [relative, relocation] : relocations) {
@@ -341,10 +337,10 @@ void ProductContentFileActions::deleteUnneededFiles(const Poco::Path& installPat
   Logger::Debug("Unneeded files: '{}'", fundamentals::string_algorithms::join(
                                             std::vector<std::string>(unneeded.begin(), unneeded.end()), "', '"));
   const auto& game = retrieved.downloadedContents.productId();
-  const auto folders = installationFolders(installPath, supportPath, extraPath);
+  const internals::ContainedFolders folders(installationFolders(installPath, supportPath, extraPath));
   for (const auto& path : unneeded) {
     try {
-      internals::checkInsideFolders(path, folders);
+      folders.check(path);
       Logger::ChannelInfo(installProductDebugChannel,
                           "Attempting to unlock unneeded file {} to delete it during update of game {}.", path, game);
       verifyUnlock(locker, Poco::Path(path));

@@ -60,7 +60,8 @@ public:
                       const Poco::Path& extraPath, const content_system::ProductContents& contents,
                       operating_system::FileLocker& locker, const fundamentals::PauseSignal& pause);
 
-  // One file; `productId` `ProductId::Empty` stands for the contents' product.
+  // One file; `productId` `ProductId::Empty` stands for the contents' product. The file's paths
+  // are taken as `executeInstall` checked them.
   void executeContentFile(const Poco::Path& downloadFolder, const Poco::Path& installPath,
                           const Poco::Path& supportPath, const Poco::Path& extraPath,
                           const content_system::ProductContents& contents, operating_system::FileLocker& locker,
