@@ -27,7 +27,7 @@ using service_library::Logger;
 
 void FileDownloader::reportFailedDiffPatch(const fundamentals::ProductId& productId, const DiffPatchFile& patch,
                                            const std::string& reason) const {
-  problem_reporter::legacy::ProblemReporter::Instance().diffPatchFailed(productId.str(), patch.targetFilePath(),
+  problem_reporter::legacy::ProblemReporter::Instance().diffPatchFailed(productId, patch.targetFilePath(),
                                                                         patch.targetFileHash(), reason);
 }
 

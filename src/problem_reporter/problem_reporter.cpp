@@ -18,6 +18,7 @@
 #include "fundamentals/enum_traits.h"
 #include "fundamentals/json_message_builder.h"
 #include "fundamentals/platform.h"
+#include "fundamentals/product_id.h"
 #include "fundamentals/singleton.h"
 #include "fundamentals/string_algorithms.h"
 #include "json/masking.h"
@@ -490,9 +491,9 @@ void ProblemReporter::permanentDecompressionError(const std::string& productId, 
                     fmt::format("url: {}\nfilePath: {}\n", maskedText(url), filePath));
 }
 
-void ProblemReporter::diffPatchFailed(const std::string& productId, const std::string& targetFilePathName,
+void ProblemReporter::diffPatchFailed(const fundamentals::ProductId& productId, const std::string& targetFilePathName,
                                       const std::string& targetHash, const std::string& details) {
-  sendProblemReport("Diff-Patch-Failed", {{"productId", productId}, {"targetHash", targetHash}}, {},
+  sendProblemReport("Diff-Patch-Failed", {{"productId", productId.str()}, {"targetHash", targetHash}}, {},
                     fmt::format("targetFilePathName: {}\ndetails: {}", targetFilePathName, details));
 }
 
@@ -643,7 +644,8 @@ void ProblemReporter::sendProblemReport(const std::string& problemType, const Ar
 
 bool shouldSendDbProblemReport(const std::string& sessionName, const std::exception& error) {
   constexpr std::uint64_t lowSpaceLimit = 1073741824;
-  const std::uint64_t storageFree = file_system::freeSpaceForPath(fundamentals::constants::defaultStoragePath());
+  const std::uint64_t storageFree = file_system::freeSpaceForPath(
+      fundamentals::Singleton<preferences::Preferences, std::mutex>::Instance().storagePath());
   const std::uint64_t temporaryFree = file_system::freeSpaceForPath(Poco::Path::temp());
   Logger::Warning(
       "Checking if the SQLite problem report should be sent for the session '{}'. The db drive has {}B of "

@@ -27,6 +27,9 @@
 namespace Poco {
 class Exception;
 }
+namespace tavrel::fundamentals {
+class ProductId;
+}
 
 namespace tavrel::problem_reporter::legacy {
 
@@ -210,7 +213,7 @@ public:
   // "Permanent-Decompression-Failure": a chunk never inflated, whichever CDN served it.
   void permanentDecompressionError(const std::string& productId, const std::string& filePath, const std::string& url);
   // "Diff-Patch-Failed": a diff patch did not produce its target.
-  void diffPatchFailed(const std::string& productId, const std::string& targetFilePathName,
+  void diffPatchFailed(const fundamentals::ProductId& productId, const std::string& targetFilePathName,
                        const std::string& targetHash, const std::string& details);
 
   // Reports of self-update and the updater program; they attach the client's log, the privileged

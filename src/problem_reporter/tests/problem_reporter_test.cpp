@@ -19,6 +19,7 @@
 #include "client_base/client_identity.h"
 #include "file_system/directory_listing.h"
 #include "fundamentals/constants.h"
+#include "fundamentals/product_id.h"
 #include "fundamentals/singleton.h"
 #include "preferences/environment_preferences.h"
 #include "preferences/preferences.h"
@@ -115,7 +116,7 @@ TEST_F(LegacyReporter, DownloadReportsCarryTheirPropertiesAndTexts) {
   reporter().receivedResponseErrorForMultiCdn("1207658924", "bin/game", "http://cdn/a?t=*", 500);
   reporter().permanentDownloadFailure("1207658924", "bin/game", "http://cdn/a", "Timeout");
   reporter().permanentDecompressionError("1207658924", "bin/game", "http://cdn/a");
-  reporter().diffPatchFailed("1207658924", "bin/game", "0123", "bad patch");
+  reporter().diffPatchFailed(fundamentals::ProductId("1207658924"), "bin/game", "0123", "bad patch");
 
   ASSERT_EQ(transport_->reports.size(), 6u);
   EXPECT_EQ(
@@ -132,6 +133,8 @@ TEST_F(LegacyReporter, DownloadReportsCarryTheirPropertiesAndTexts) {
   EXPECT_EQ(transport_->reports[3].preface, "url: http://cdn/a\nfilePath: bin/game\n");
   EXPECT_EQ(transport_->reports[4].problemType, "Permanent-Decompression-Failure");
   EXPECT_EQ(transport_->reports[5].preface, "targetFilePathName: bin/game\ndetails: bad patch");
+  EXPECT_EQ(transport_->reports[5].message,
+            R"({"Arguments":{"productId":"1207658924","targetHash":"0123"},"ProblemReport":"Diff-Patch-Failed"})");
 }
 
 struct CatalogueCase {
@@ -527,7 +530,8 @@ TEST_F(LegacyReporter, CredentialsInOptionsAndAddressesAreMaskedAndTheRestKept) 
 TEST(DbProblemReport, SentForAnyErrorWhileBothDrivesHaveRoom) {
   constexpr std::uint64_t gibibyte = 1073741824;
   if (file_system::freeSpaceForPath(Poco::Path::temp()) <= gibibyte ||
-      file_system::freeSpaceForPath(fundamentals::constants::defaultStoragePath()) <= gibibyte) {
+      file_system::freeSpaceForPath(
+          fundamentals::Singleton<preferences::Preferences, std::mutex>::Instance().storagePath()) <= gibibyte) {
     GTEST_SKIP() << "the test drives have 1 GiB or less free";
   }
   EXPECT_TRUE(shouldSendDbProblemReport("Tavrel DB", std::runtime_error("disk I/O error")));
