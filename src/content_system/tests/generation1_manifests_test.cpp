@@ -3,6 +3,7 @@
 
 #include "content_system/generation1_manifests.h"
 #include "content_system/product_contents.h"
+#include "content_system/server_problem_error.h"
 #include "content_system/tests/content_download_fixture.h"
 #include "content_system/tests/retrieval_test_files.h"
 #include "content_system_base/content_system_errors.h"
