@@ -11,6 +11,7 @@
 #include "content_system/cdn_metrics.h"
 #include "content_system/download_request_factory.h"
 #include "content_system/download_state_persistence.h"
+#include "content_system/download_tracker.h"
 #include "content_system/files_allocator.h"
 #include "content_system/product_contents.h"
 #include "content_system/secure_url_provider.h"
@@ -49,6 +50,12 @@ public:
   DownloadCallback(http::HttpRequest request, std::function<void(FileDownloader&)> function)
       : request(std::move(request)), function(std::move(function)) {}
   http::HttpRequest request;
+  std::function<void(FileDownloader&)> function;
+};
+
+class AuxiliaryCallback : public Poco::Notification {
+public:
+  explicit AuxiliaryCallback(std::function<void(FileDownloader&)> function) : function(std::move(function)) {}
   std::function<void(FileDownloader&)> function;
 };
 
@@ -143,7 +150,9 @@ FileDownloader::FileDownloader(fundamentals::ProductId productId, std::uint64_t 
       fileMover_(std::make_unique<scheduling::OperationExecutor>("File Mover", 2)),
       sfcUnpacker_(std::make_unique<scheduling::OperationExecutor>("SFC Unpacker", 1)),
       requestFlowControl_(sender, 30),
-      progress_(progressFactor) {
+      progress_(progressFactor),
+      downloadTracker_(std::make_unique<DownloadTracker>()),
+      auxiliaryQueue_(std::make_shared<Poco::NotificationQueue>()) {
   filesAllocator_ = std::make_unique<FilesAllocator>(productId_, downloadDirectory_, abortSignal_, pauseSignal_);
   QObject::connect(
       filesAllocator_.get(), &FilesAllocator::progressEvent, this,
@@ -241,6 +250,7 @@ void FileDownloader::retrieve(const ProductContents& contents, CdnMetrics& metri
     requestFlowControl_.cancel();
     throw;
   }
+  downloadTracker_->cleanupDownloadId(downloadId_);
   // The last update of a completed retrieval is never throttled away.
   sendDownloadProgress(true);
   Logger::Info("FileDownloader for product {} finished downloading to {}", productId_.str(), downloadDirectory_);
@@ -419,7 +429,12 @@ void FileDownloader::sendRequestsForFile(std::uint8_t generation, const fundamen
     }
     for (std::uint32_t t = 0; t < count; ++t) {
       const auto context = events.subChunkDownloadStarted(chunkContext, subChunkCalculator_.subChunkSize(chunk, t), t);
+      const auto physicalId = physicalDownloadIdFromContext(context);
+      track("download planned", [&](DownloadTracker& tracker) {
+        tracker.downloadPlanned(physicalId, static_cast<std::uint32_t>(context.sizeInBytes));
+      });
       if (isSubChunkPresent(state, count, index, t)) {
+        track("download finished", [&](DownloadTracker& tracker) { tracker.downloadFinished(physicalId, 0, metrics); });
         events.subChunkDownloadSkipped(context);
         Logger::ChannelInfo(productFilesDownloaderChannel, "Skipped requesting sub-chunk {} for file {}", t,
                             file.installPathFileName());
@@ -444,9 +459,17 @@ void FileDownloader::sendRequestForSubChunk(std::uint8_t generation, const funda
   const auto buildNumber = dependency ? dependenciesManifestVersion_ : buildId_;
   const auto offset = chunk.offsetInDownloadLocation + index * subChunkCalculator_.maxSubChunkSize();
   const auto size = subChunkCalculator_.subChunkSize(chunk, index);
+  // The chosen host reaches this thread through the auxiliary queue.
+  auto onHostChosen = [queue = auxiliaryQueue_, physicalId, &metrics](const std::string& host) {
+    queue->enqueueNotification(new AuxiliaryCallback([physicalId, host, &metrics](FileDownloader& downloader) {
+      downloader.track("CDN assigned", [&](DownloadTracker& tracker) { tracker.cdnAssigned(physicalId, host); });
+      downloader.track("download started",
+                       [&](DownloadTracker& tracker) { tracker.downloadStarted(physicalId, metrics); });
+    }));
+  };
   auto request =
       downloader::createEmptyFetchFilePartRequest(secureUrlProvider_, productId, generation, file, chunk, buildNumber,
-                                                  failureType, offset, size, context, {}, metrics);
+                                                  failureType, offset, size, context, std::move(onHostChosen), metrics);
   requestStates_[physicalId] = request.currentStateWeak();
   Logger::ChannelInfo(productFilesDownloaderChannel,
                       "Queuing request for sub-chunk {} for file {} (size {}), compressed hash: '{}', range: '{}'; "
@@ -476,7 +499,10 @@ void FileDownloader::processResponses(CdnMetrics& metrics) {
   for (auto* executor :
        {diffPatcher_.get(), downloadVerifier_.get(), patchVerifier_.get(), fileMover_.get(), sfcUnpacker_.get()})
     executor->runConsumers();
-  if (const auto callback = dequeueDownloadCallback(*requestFlowControl_.callbackQueue())) {
+  const auto callback = dequeueDownloadCallback(*requestFlowControl_.callbackQueue());
+  // A request's host was chosen before its reply came.
+  processAuxiliaryQueue();
+  if (callback) {
     // Answered before its handler runs: a handler that ends the retrieval leaves nothing to wait for.
     requestFlowControl_.removeOutstandingRequest(callback->request);
     if (!callback->function) throw std::bad_function_call();
@@ -488,6 +514,29 @@ void FileDownloader::processResponses(CdnMetrics& metrics) {
   });
   checkFinishedFiles(metrics);
   sendDownloadProgress();
+}
+
+void FileDownloader::processAuxiliaryQueue() {
+  fundamentals::ScopeTimer timer("FileDownloader::processAuxiliaryQueue");
+  while (Poco::AutoPtr<Poco::Notification> notification = auxiliaryQueue_->dequeueNotification()) {
+    Poco::AutoPtr<AuxiliaryCallback> callback = notification.cast<AuxiliaryCallback>();
+    if (callback && callback->function) callback->function(*this);
+  }
+}
+
+void FileDownloader::track(const char* step, const std::function<void(DownloadTracker&)>& call) {
+  try {
+    call(*downloadTracker_);
+  } catch (const error_handling::TracedError& error) {
+    Logger::Error("The download tracker unexpectedly threw during '{}'. {}", step, error.message());
+  }
+}
+
+void FileDownloader::trackFailure(const SubChunk& subChunk, std::uint64_t bytes, CdnMetrics& metrics,
+                                  CdnFailure failure, fundamentals::Optional<http::HttpStatusCode> status) {
+  track("download failed", [&](DownloadTracker& tracker) {
+    tracker.downloadFailed(physicalDownloadIdFromContext(subChunk.context), bytes, metrics, failure, status);
+  });
 }
 
 void FileDownloader::processPauseSignal() const {

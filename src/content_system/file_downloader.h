@@ -31,6 +31,7 @@
 #include <QObject>
 
 #include "content_system/cdn_choice.h"
+#include "content_system/cdn_metrics.h"
 #include "content_system/download_progress.h"
 #include "content_system/multi_cdn_event_collector.h"
 #include "content_system/progress_update.h"
@@ -63,6 +64,7 @@ class ProductContents;
 
 namespace internals {
 
+class DownloadTracker;
 class FilesAllocator;
 class SecureUrlProvider;
 
@@ -164,6 +166,12 @@ private:
   PhysicalDownloadId physicalDownloadIdFromContext(const SubChunkDownloadContext& context) const;
 
   void processResponses(CdnMetrics& metrics);
+  // Hosts that request fillers chose, handed over from the HTTP stack's threads.
+  void processAuxiliaryQueue();
+  // A tracker refusal is logged and the download goes on.
+  void track(const char* step, const std::function<void(DownloadTracker&)>& call);
+  void trackFailure(const SubChunk& subChunk, std::uint64_t bytes, CdnMetrics& metrics, CdnFailure failure,
+                    fundamentals::Optional<http::HttpStatusCode> status = fundamentals::nullopt);
   void processPauseSignal() const;
   void pauseOutstandingRequests() const;
   void abortOutstandingRequests() const;
@@ -267,6 +275,8 @@ private:
   std::uint32_t dependenciesManifestVersion_ = 0;
   std::map<PhysicalDownloadId, std::weak_ptr<http::HttpRequest::ProcessingState>> requestStates_;
   FileDownloaderProgress progress_;
+  std::unique_ptr<DownloadTracker> downloadTracker_;
+  std::shared_ptr<Poco::NotificationQueue> auxiliaryQueue_;
   SmallFilesContainerDownloadSupporter smallFilesContainerSupporter_;
   struct DiffPatchTarget {
     std::uint8_t generation;

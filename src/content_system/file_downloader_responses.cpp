@@ -5,6 +5,7 @@
 #include "content_system/cdn_metrics.h"
 #include "content_system/download_request_factory.h"
 #include "content_system/download_state_persistence.h"
+#include "content_system/download_tracker.h"
 #include "content_system/file_downloader.h"
 #include "content_system/product_contents.h"
 #include "content_system/secure_url_fetcher.h"
@@ -73,6 +74,9 @@ void FileDownloader::downloadInProgressResponse(std::uint64_t id, const http::Ht
                         received, subChunk->file->installPathFileName(), subChunk->file->fileSize(), id);
     const auto expected = subChunkCalculator_.subChunkSize(*subChunk->chunk, subChunk->index);
     if (received == expected) {
+      track("download finished", [&](DownloadTracker& tracker) {
+        tracker.downloadFinished(physicalDownloadIdFromContext(subChunk->context), received, metrics);
+      });
       requestFlowControl_.widen();
       const bool inMemory =
           (subChunk->generation == 2 && subChunkCalculator_.numberOfSubChunksInChunk(*subChunk->chunk) == 1) ||
@@ -91,10 +95,12 @@ void FileDownloader::downloadInProgressResponse(std::uint64_t id, const http::Ht
         "Request: {}\nResponse: {}",
         received, expected, request, response);
     events.subChunkDownloadFailed(subChunk->context, received, "Size of sub-chunk mismatch");
+    trackFailure(*subChunk, received, metrics, CdnFailure::InvalidResponse);
     handleResponseWithIncorrectNumberOfBytes(*subChunk, request, metrics);
     return;
   }
   events.subChunkDownloadFailed(subChunk->context, 0, "HTTP response code '" + responseStatusText(response) + "'");
+  trackFailure(*subChunk, 0, metrics, CdnFailure::ErrorResponse, response.statusCode);
   Logger::Warning("Received a response (using multiCDN) with code: {}, URL: {:uo}. Trying again",
                   responseStatusText(response), request);
   if (response.statusCode) {
@@ -193,6 +199,10 @@ void FileDownloader::handleResponseError(std::uint64_t id, const http::HttpReque
   const auto subChunk = findAndMoveSubChunk(id);
   auto& events = MultiCdnEventCollector::Instance();
   const auto& download = *subChunk->context.chunk->file->download;
+  trackFailure(*subChunk, 0, metrics,
+               error == ErrorType::Timeout                   ? CdnFailure::Timeout
+               : error == ErrorType::BrokenDueToPauseOrAbort ? CdnFailure::Aborted
+                                                             : CdnFailure::FailedToConnect);
   switch (error) {
     case ErrorType::Timeout:
     case ErrorType::HostNotFound:
@@ -235,6 +245,8 @@ void FileDownloader::retrySendingRequestForSubChunk(const SubChunk& subChunk, co
                                                     PermanentDownloadFailureType failureType, CdnMetrics& metrics) {
   requestFlowControl_.narrow();
   MultiCdnEventCollector::Instance().subChunkRetried(subChunk.context);
+  track("download retried",
+        [&](DownloadTracker& tracker) { tracker.downloadRetried(physicalDownloadIdFromContext(subChunk.context)); });
   sendRequestForSubChunk(subChunk.generation, subChunk.productId, *subChunk.file, *subChunk.chunk, subChunk.index,
                          subChunk.context, metrics, failureType, url);
 }
@@ -352,6 +364,11 @@ void FileDownloader::chunkCheckComplete(const std::vector<SubChunk>& subChunks, 
   auto& events = MultiCdnEventCollector::Instance();
   switch (outcome.kind) {
     case ChunkOutcome::Kind::Verified:
+      for (const auto& subChunk : subChunks) {
+        track("download verified", [&](DownloadTracker& tracker) {
+          tracker.downloadVerified(physicalDownloadIdFromContext(subChunk.context));
+        });
+      }
       events.chunkDownloadFinished(*first.context.chunk);
       Logger::ChannelInfo(productFilesDownloaderChannel, "Chunk at offset {} for file {} verified",
                           first.chunk->offsetInInstallLocation, first.file->installPathFileName());
@@ -363,6 +380,8 @@ void FileDownloader::chunkCheckComplete(const std::vector<SubChunk>& subChunks, 
                                  "Error while decompressing: " + outcome.details);
       Logger::Error("Failed to decompress chunk {} of file '{}'. Retrying by re-downloading all sub-chunks. Reason: {}",
                     first.chunk->hash, first.file->installPathFileName(), outcome.details);
+      for (const auto& subChunk : subChunks)
+        trackFailure(subChunk, subChunk.context.sizeInBytes, metrics, CdnFailure::FailedToUncompress);
       handleDecompressionError(subChunks, metrics);
       return;
     case ChunkOutcome::Kind::HashMismatch:
@@ -372,6 +391,8 @@ void FileDownloader::chunkCheckComplete(const std::vector<SubChunk>& subChunks, 
   Logger::Warning("Chunk at offset {} for file {} failed verification. {}", first.chunk->offsetInInstallLocation,
                   first.file->installPathFileName(), outcome.details);
   clearChunkIfAppropriate(first.productId, *first.file, *first.chunk);
+  for (const auto& subChunk : subChunks)
+    trackFailure(subChunk, subChunk.context.sizeInBytes, metrics, CdnFailure::CrcMismatch);
   if (++hashMismatchCount_ >= hashMismatchLimit)
     throw content_system_base::UnrecoverableHashMismatch("Hash mismatch count exceeded.");
   progress_.failedDownload(first.chunk->compressedSize);
@@ -396,9 +417,12 @@ void FileDownloader::handleDecompressionError(const std::vector<SubChunk>& subCh
 
 void FileDownloader::requestChunkAgain(const std::vector<SubChunk>& subChunks, PermanentDownloadFailureType failureType,
                                        CdnMetrics& metrics) {
-  for (const auto& subChunk : subChunks)
+  for (const auto& subChunk : subChunks) {
+    track("download retried",
+          [&](DownloadTracker& tracker) { tracker.downloadRetried(physicalDownloadIdFromContext(subChunk.context)); });
     sendRequestForSubChunk(subChunk.generation, subChunk.productId, *subChunk.file, *subChunk.chunk, subChunk.index,
                            subChunk.context, metrics, failureType, "");
+  }
 }
 
 void FileDownloader::addChunkToFinishedDownloads(const fundamentals::ProductId& productId, const PhysicalFile& file,

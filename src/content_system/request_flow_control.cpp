@@ -47,4 +47,9 @@ void RequestFlowControl::narrow() { outstandingLimit_ = outstandingLimit_ >= 3 ?
 
 void RequestFlowControl::cancel() { cancelled_->exchange(true); }
 
+std::ostream& operator<<(std::ostream& stream, const PhysicalDownloadId& id) {
+  return stream << "PhysicalDownloadId(Download ID: " << id.downloadId << ", File Path: " << id.filePath
+                << ", Chunk ID: " << id.chunkIndex << ", Sub-chunk ID: " << id.subChunkIndex << ")";
+}
+
 }  // namespace tavrel::content_system::internals

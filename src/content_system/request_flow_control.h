@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -50,6 +51,9 @@ struct PhysicalDownloadId {
            std::tie(right.downloadId, right.filePath, right.chunkIndex, right.subChunkIndex);
   }
 };
+
+// "PhysicalDownloadId(Download ID: 1, File Path: a/b, Chunk ID: 2, Sub-chunk ID: 3)".
+std::ostream& operator<<(std::ostream& stream, const PhysicalDownloadId& id);
 
 class RequestFlowControl {
 public:

@@ -118,6 +118,17 @@ TEST_F(FileDownloaderTest, Generation2ProductDownloadsByteIdenticalInRangedReque
     }
   }
   EXPECT_GT(ranged, objects.size());  // chunks bigger than a sub-chunk take several requests
+  // Every sub-chunk counts once for the CDN host that served it.
+  std::uint64_t fetchedBytes = 0, fetchedSubChunks = 0, objectBytes = 0;
+  for (const auto& [host, metric] : metrics.metrics()) {
+    fetchedBytes += metric.fetchedBytes();
+    fetchedSubChunks += metric.fetchedSubChunks();
+    EXPECT_TRUE(metric.failures().empty());
+    EXPECT_FALSE(metric.downloadTime().isTracking());
+  }
+  for (const auto& [path, content] : objects) objectBytes += content.size();
+  EXPECT_EQ(objectBytes, fetchedBytes);
+  EXPECT_EQ(ranged, fetchedSubChunks);
   EXPECT_FALSE(metrics.downloadTime().isTracking());
   EXPECT_FALSE(metrics.metrics().empty());
   ASSERT_FALSE(phases_.empty());
@@ -200,6 +211,9 @@ TEST_P(BrokenCdnTest, ABrokenCdnLeavesThePoolAndTheOtherServesEverything) {
   // full request window (a cut-off connection is noticed late on a busy machine).
   EXPECT_LE(farm.objectRequests(0, productId.str()), internals::RequestFlowControl::maximumLimit);
   EXPECT_GT(farm.objectRequests(1, productId.str()), 0u);
+  std::size_t failures = 0;
+  for (const auto& [host, metric] : metrics.metrics()) failures += metric.failures().size();
+  EXPECT_GT(failures, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
