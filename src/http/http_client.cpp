@@ -328,7 +328,9 @@ void HttpClient::send(RequestContext& context, QNetworkAccessManager& manager) {
         reply.reset(manager.put(qtRequest, request.content));
         break;
       case HttpMethod::Delete:
-        reply.reset(manager.deleteResource(qtRequest));
+        // The plain delete sends no body, though the length of the content was announced.
+        reply.reset(request.content.isEmpty() ? manager.deleteResource(qtRequest)
+                                              : manager.sendCustomRequest(qtRequest, "DELETE", request.content));
         break;
       default:
         throw std::logic_error(fmt::format("Unsupported http method {}.", static_cast<int>(request.method)));

@@ -95,6 +95,14 @@ std::string quotedKeys(std::span<const GameReleaseKey> keys) {
   return fmt::format("{}", fmt::join(texts, "', '"));
 }
 
+json::Array<json::Object> releaseIds(std::span<const GameReleaseKey> keys) {
+  json::Array<json::Object> ids;
+  for (const auto& key : keys) {
+    ids.add(json::Object().set("platform_id", key.platform().str()).set("external_id", key.platformProductId()));
+  }
+  return ids;
+}
+
 std::optional<std::chrono::sys_seconds> libraryTime(const json::Object& object, const std::string& name) {
   if (!object.has(name) || object.isNull(name)) return std::nullopt;
   const auto value = object.underlying().get(name);
@@ -222,14 +230,10 @@ void TavrelLibraryApi::updateHeld(std::span<const GameReleaseKey> keys, const Ga
       backend_apis::internals::setJsonBody(single, data.stringify());
       return single;
     }
-    json::Array<json::Object> ids;
-    for (const auto& key : keys) {
-      ids.add(json::Object().set("platform_id", key.platform().str()).set("external_id", key.platformProductId()));
-    }
     auto several =
         libraryRequest(http::HttpMethod::Put, fmt::format("users/{}/external_releases", sender.userId()), 10);
     backend_apis::internals::setJsonBody(
-        several, json::Object().set("release_per_platform_ids", ids).set("data", data).stringify());
+        several, json::Object().set("release_per_platform_ids", releaseIds(keys)).set("data", data).stringify());
     return several;
   }();
   const auto response = fetchResponse(request, http::RetryPolicy::TenAttempts);
@@ -260,6 +264,34 @@ void TavrelLibraryApi::removeHeld(const GameReleaseKey& key) {
       request.path,
       fundamentals::Optional<std::string>(fmt::format("Failed deleting release '{}' from Tavrel Library.", key)),
       response.statusCode);
+}
+
+void TavrelLibraryApi::deleteImages(const std::vector<GameReleaseKey>& keys, OverridableImage image) {
+  if (keys.empty()) return;
+  const auto hold = lockForWriting();
+  if (!hold.ownsLock()) return;
+  const auto imageName = libraryImageName(image);
+  http::HttpRequest request = [&] {
+    if (keys.size() == 1) {
+      return libraryRequest(http::HttpMethod::Delete, releasePath(sender.userId(), keys.front()) + "/" + imageName, 10);
+    }
+    auto several = libraryRequest(http::HttpMethod::Delete,
+                                  fmt::format("users/{}/external_releases_images/{}", sender.userId(), imageName), 10);
+    backend_apis::internals::setJsonBody(several,
+                                         json::Object().set("release_per_platform_ids", releaseIds(keys)).stringify());
+    return several;
+  }();
+  const auto response = fetchResponse(request, http::RetryPolicy::TenAttempts);
+  if (abortSignal || backend_apis::internals::hasStatus(response, 204)) return;
+  throw http::ResponseFetcherError(
+      request.path,
+      fundamentals::Optional<std::string>(
+          fmt::format("Failed deleting release '{}' background from Tavrel Library.", quotedKeys(keys))),
+      response.statusCode);
+}
+
+void TavrelLibraryApi::deleteImage(const GameReleaseKey& key, OverridableImage image) {
+  deleteImages(std::vector<GameReleaseKey>{key}, image);
 }
 
 std::vector<LibraryObject> TavrelLibraryApi::fetchLibraryReleases() {

@@ -8,6 +8,7 @@
 //   auto hold = api.lockForWriting();           // may be released on another thread
 //   api.add(platform, informations, hold);
 //   api.update(keys, information, GameInformationSource::Imported, hold);
+//   api.deleteImage(key, OverridableImage::Background);
 //   const auto releases = api.fetchLibraryReleases();
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "fundamentals/supported_platform.h"
 #include "http/response_fetcher.h"
 #include "user_library/game_release_information.h"
+#include "user_library/overridable_image.h"
 
 namespace tavrel::user_library::internals {
 
@@ -78,6 +80,10 @@ public:
 
   void remove(const fundamentals::GameReleaseKey& key);
   void remove(std::span<const fundamentals::GameReleaseKey> keys, const TavrelLibraryWriteLock& held);
+
+  // The user's own image of that kind, of one release or of several in one request.
+  void deleteImages(const std::vector<fundamentals::GameReleaseKey>& keys, OverridableImage image);
+  void deleteImage(const fundamentals::GameReleaseKey& key, OverridableImage image);
 
   // All pages in response order; stops early, keeping what was read, when aborted.
   std::vector<LibraryObject> fetchLibraryReleases();

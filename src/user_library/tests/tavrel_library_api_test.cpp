@@ -8,6 +8,7 @@
 
 #include "backend_apis/tests/backend_api_test_support.h"
 #include "json/object.h"
+#include "user_library/updated_releases_fetcher.h"
 
 namespace tavrel::user_library::internals {
 namespace {
@@ -161,6 +162,72 @@ TEST_F(TavrelLibraryApiTest, TheWriteLockMayBeReleasedOnAnotherThreadAndHoldsOff
   std::thread([&] { hold.reset(); }).join();
   EXPECT_EQ(second.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_TRUE(secondTook);
+}
+
+TEST_F(TavrelLibraryApiTest, AWaitForTheWriteLockEndsWithTheAbortSignalAndWritesNothing) {
+  auto hold = api_.lockForWriting();
+  auto waiting = std::async(std::launch::async, [&] {
+    api_.remove(GameReleaseKey("steam_1"));
+    return api_.lockForWriting().ownsLock();
+  });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  abort_.signal(fundamentals::AbortReason::ClientShutdown);
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_FALSE(waiting.get());
+  EXPECT_TRUE(hold.ownsLock());
+  EXPECT_EQ(backend_.requestCount(), 0u);
+}
+
+TEST_F(TavrelLibraryApiTest, ImagesAreDeletedForOneOrSeveralReleasesAndOnly204Succeeds) {
+  const std::string single = "/users/7/platforms/steam/external_releases/1/vertical_cover";
+  backend_.route("DELETE", single, CannedResponse{.status = 204});
+  backend_.route("DELETE", "/users/7/external_releases_images/background", CannedResponse{.status = 500});
+  run([&] { api_.deleteImage(GameReleaseKey("steam_1"), OverridableImage::VerticalCover); });
+  EXPECT_EQ(onlyRequest(single).method, "DELETE");
+
+  const auto message = thrownMessage([&] {
+    run([&] {
+      api_.deleteImages({GameReleaseKey("steam_1"), GameReleaseKey("epic_2")}, OverridableImage::Background);
+    });
+  });
+  EXPECT_NE(message.find("Failed deleting release 'steam_1', 'epic_2' background from Tavrel Library."),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(backend_.requests("/users/7/external_releases_images/background").front().body,
+            R"({"release_per_platform_ids":[{"external_id":"1","platform_id":"steam"},)"
+            R"({"external_id":"2","platform_id":"epic"}]})");
+  EXPECT_EQ(fundamentals::enum_traits::formatName(OverridableImage::SquareIcon), "SquareIcon");
+}
+
+class FixedSystemClock : public fundamentals::SystemClock {
+public:
+  explicit FixedSystemClock(std::int64_t seconds) : now_(std::chrono::seconds(seconds)) {}
+  time_point now() const override { return now_; }
+
+private:
+  time_point now_;
+};
+
+TEST_F(TavrelLibraryApiTest, UpdatedReleasesAreAskedOnTheServicesGridWithinFiveDays) {
+  constexpr std::int64_t now = 1'000'000'800;  // on the grid
+  const FixedSystemClock clock(now);
+  UpdatedReleasesFetcher fetcher(clock, *manager_, abort_);
+  const auto at = [](std::int64_t seconds) { return std::chrono::sys_seconds(std::chrono::seconds(seconds)); };
+  const std::int64_t minimum = now - 432000;  // 999568800, on the grid too
+  const std::vector<std::pair<std::int64_t, std::int64_t>> asked{
+      {now - 10, now - 1200}, {now, now}, {minimum, minimum}, {minimum + 1199, minimum}};
+  for (const auto& [since, expected] : asked) EXPECT_EQ(fetcher.requestTimePoint(at(since)), at(expected)) << since;
+  const FixedSystemClock offGrid(now + 100);  // the oldest allowed time is 100 s past a grid step
+  EXPECT_EQ(UpdatedReleasesFetcher(offGrid, *manager_, abort_).requestTimePoint(at(minimum + 150)), at(minimum + 1200));
+  EXPECT_EQ(thrownMessage([&] { fetcher.fetchAllSince(at(minimum - 1)); }),
+            "Passed updated since time point '999568799' is smaller than the minimum '999568800'.");
+
+  backend_.routePages("GET", "/updated_releases",
+                      {R"([{"platform_id":"steam","external_id":"1"},{"platform_id":"zarn","external_id":"2"}])",
+                       R"([{"platform_id":"steam","external_id":"1"}])"});
+  const auto keys = run([&] { return fetcher.fetchAllSince(at(now - 5000)); });
+  EXPECT_EQ(keys, (std::set<GameReleaseKey>{GameReleaseKey("steam_1"), GameReleaseKey("zarn_2")}));
+  EXPECT_EQ(backend_.requests("/updated_releases").front().query, "updated_since=999994800");
 }
 
 }  // namespace
