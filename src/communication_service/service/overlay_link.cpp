@@ -1,4 +1,5 @@
 #include "communication_service/service/overlay_link.h"
+#include "communication_service/service/gameplay/gameplay_request_handlers.h"
 
 #include "communication_service/service/broker_proxy.h"
 #include "communication_service/service/game_session_manager.h"
@@ -28,6 +29,7 @@ OverlayZarnPbSession::OverlayZarnPbSession(std::shared_ptr<zarn::ILoggerRoot> lo
         std::make_shared<BrokerSubscribeForTopicRequestHandler>(loggerRoot, this, std::move(brokerProxy)));
   }
   registry.RegisterMessageHandler(std::make_shared<OverlayInitializationNotificationHandler>(loggerRoot, this));
+  registry.RegisterMessageHandler(std::make_shared<ZarnPbGetCachedUserAchievementsHandler>(loggerRoot, this));
 }
 
 OverlayZarnPbSession::~OverlayZarnPbSession() = default;

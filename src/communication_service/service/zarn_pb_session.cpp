@@ -1,5 +1,16 @@
 #include "communication_service/service/zarn_pb_session.h"
 
+#include <cerrno>
+
+#include "communication_service/service/db/gameplay_database.h"
+#include "communication_service/service/db/local_storage_manager.h"
+#include "communication_service/service/gameplay/gameplay_logic_manager.h"
+#include "communication_service/service/gameplay/gameplay_request_handlers.h"
+#include "communication_service/service/gameplay/local_storage_synchronizer.h"
+#include "communication_service/zarn_utils/database/database.h"
+#include "communication_service/zarn_utils/database/database_factory.h"
+#include "communication_service/zarn_utils/error.h"
+
 #include "communication_service/service/application.h"
 #include "communication_service/service/broker_proxy.h"
 #include "communication_service/service/communication_service_context.h"
@@ -83,7 +94,10 @@ ZarnPbSession::ZarnPbSession(std::shared_ptr<zarn::ZarnStringProvider> clientIdP
   logger_.Debug("constructor");
 }
 
-ZarnPbSession::~ZarnPbSession() { logger_.Debug("destructor"); }
+ZarnPbSession::~ZarnPbSession() {
+  logger_.Debug("destructor");
+  if (localStorageSynchronizer_) localStorageSynchronizer_->FinalizeSynchronization();
+}
 
 void ZarnPbSession::InitializeBasicHandlers() {
   auto& registry = GetMessageHandlerRegistry();
@@ -97,6 +111,7 @@ void ZarnPbSession::InitializeBasicHandlers() {
   }
   registry.RegisterMessageHandler(std::make_shared<ZarnPbStartGameSessionRequestHandler>(loggerRoot_, this));
   registry.RegisterMessageHandler(std::make_shared<ZarnPbShareFileHandler>(loggerRoot_, this));
+  registry.RegisterMessageHandler(std::make_shared<ZarnPbGetCachedUserAchievementsHandler>(loggerRoot_, this));
 }
 
 std::string ZarnPbSession::GetClientID() const { return clientIdProvider_->Get(); }
@@ -213,16 +228,47 @@ void ZarnPbSession::InitializeAsGameSession() {
       serviceContext_->GetEndpointProvider()->GetGameplayWebApiEndpoint(),
       Application::GetInstance().GetListenerRegistry(), std::make_shared<common::StaticUserIdentityProvider>(userId),
       serviceContext_->GetClientID(), TavrelClientConfigReader::GetLanguage(configuration->GetLocalAppDataPath()));
-  if (!configuration->IsAchievementsEnabled())
-    logger_.Info("Read configuration for achievements feature; achievements disabled for clientID: %s",
-                 serviceContext_->GetClientID().c_str());
+  InitializeGameplay(userId);
   if (gamePid_ == 0) return;
   if (const auto& games = serviceContext_->GetGameSessionManager())
     games->RegisterPeerSessionForPidAndTriggerForwarding(gamePid_, GetPtr());
 }
 
+void ZarnPbSession::InitializeGameplay(const common::UserID& userId) {
+  std::shared_ptr<zarn::db::Database> database;
+  try {
+    const auto path = db::LocalStorageManager::PrepareGameplayDatabasePath(userId, serviceContext_->GetClientID());
+    zarn::db::DatabaseFactory opener(loggerRoot_, db::GameplayDatabaseScriptsProvider::GetInstance());
+    database = opener.GetDatabase(path);
+  } catch (const zarn::IError& error) {
+    logger_.Error("Cannot initialize gameplay: failed to prepare local storage; errno=%d", errno);
+    logger_.Debug("%s", error.ToString(true).c_str());
+    return;
+  }
+  gameplayDataManagerFactory_ = std::make_shared<db::GameplayDataManagerFactory>(loggerRoot_, database);
+  gameplayLogicManager_ = GameplayLogicManager::Create(loggerRoot_, this, gameplayDataManagerFactory_, gameplayClient_);
+  const bool achievementsEnabled = Application::GetInstance().GetConfiguration()->IsAchievementsEnabled();
+  if (!achievementsEnabled)
+    logger_.Info("Read configuration for achievements feature; achievements disabled for clientID: %s",
+                 serviceContext_->GetClientID().c_str());
+  RegisterGameplayHandlers(loggerRoot_, this, achievementsEnabled);
+}
+
 void ZarnPbSession::InitializeSynchronization() {
-  if (!IsInitializedAsGameSession()) logger_.Warning("Cannot initialize synchronization: gameplay not initialized");
+  if (!gameplayLogicManager_) {
+    logger_.Warning("Cannot initialize synchronization: gameplay not initialized");
+    return;
+  }
+  if (!localStorageSynchronizer_) {
+    localStorageSynchronizer_ =
+        LocalStorageSynchronizer::Create(loggerRoot_, Application::GetInstance().GetScheduler().get(),
+                                         gameplayDataManagerFactory_, gameplayClient_, lifeMark_);
+  }
+  localStorageSynchronizer_->ScheduleSynchronization();
+}
+
+void ZarnPbSession::StopSynchronization() {
+  if (localStorageSynchronizer_) localStorageSynchronizer_->StopSynchronization();
 }
 
 void ZarnPbSession::SendOverlayStateNotification(common::OverlayState state) {

@@ -33,6 +33,12 @@ class GameplayHttpClient;
 namespace tavrel::communication_service {
 
 class CommunicationServiceContext;
+class GameplayLogicManager;
+class LocalStorageSynchronizer;
+
+namespace db {
+class GameplayDataManagerFactory;
+}
 
 class ZarnPbSession : public common::BaseZarnPbSession {
 public:
@@ -51,9 +57,14 @@ public:
 
   void InitializeAsClientSession();
   void InitializeAsGameSession();
-  // Gameplay synchronisation arrives with the gameplay data; until then nothing to schedule.
+  // Once the user is signed in: creates the session's synchronizer once and asks it for a run.
   void InitializeSynchronization();
-  void StopSynchronization() {}
+  void StopSynchronization();
+  // Empty when the game's "gameplay.db" could not be prepared.
+  const std::shared_ptr<GameplayLogicManager>& GetGameplayLogicManager() const { return gameplayLogicManager_; }
+  const std::shared_ptr<LocalStorageSynchronizer>& GetLocalStorageSynchronizer() const {
+    return localStorageSynchronizer_;
+  }
 
   // Every identical request that arrives while the sign-in runs is answered when it ends.
   void Authenticate(const AuthRequestDataContext& data, std::shared_ptr<zarn::ZarnPbResponseMessage> pendingResponse);
@@ -75,6 +86,9 @@ private:
                 std::shared_ptr<CommunicationServiceContext> serviceContext,
                 std::shared_ptr<zarn::IZarnPbConnection> connection, std::shared_ptr<zarn::LifeMark> lifeMark);
   void InitializeBasicHandlers();
+  // Opens the game's "gameplay.db" and registers the gameplay handlers; without it the session
+  // runs without them.
+  void InitializeGameplay(const common::UserID& userId);
   void OnAuthSuccess(bool loggedOn);
   void OnLogOnStateChange(bool loggedOn);
 
@@ -83,6 +97,9 @@ private:
   std::shared_ptr<zarn::ZarnStringProvider> clientIdProvider_;
   std::shared_ptr<CommunicationServiceContext> serviceContext_;
   std::shared_ptr<common::GameplayHttpClient> gameplayClient_;
+  std::shared_ptr<db::GameplayDataManagerFactory> gameplayDataManagerFactory_;
+  std::shared_ptr<GameplayLogicManager> gameplayLogicManager_;
+  std::shared_ptr<LocalStorageSynchronizer> localStorageSynchronizer_;
   std::shared_ptr<zarn::LifeMark> lifeMark_;
   std::shared_ptr<AuthManager> authManager_;
   std::shared_ptr<AuthRequestDataContext> authRequestData_;

@@ -196,6 +196,11 @@ bool StatisticFacade::UpdateImpl(const common::UserStatID& id, Value value, cons
   return markUpdate.Execute() && markUpdate.GetCountOfModifiedRows() == 1;
 }
 
+template bool StatisticFacade::UpdateImpl<std::int32_t>(const common::UserStatID&, std::int32_t, const std::string&,
+                                                        const std::string&, bool) const;
+template bool StatisticFacade::UpdateImpl<float>(const common::UserStatID&, float, const std::string&,
+                                                 const std::string&, bool) const;
+
 bool StatisticFacade::Update(const common::UserStatID& id, int value, bool changed) const {
   auto scope = GetDataManager()->GetTransactionScope();
   const bool updated = UpdateImpl<std::int32_t>(id, value, INT_STATISTIC_TABLE_NAME, STATISTIC_TABLE_NAME, changed);
@@ -211,9 +216,15 @@ bool StatisticFacade::Update(const common::UserStatID& id, float value, bool cha
 }
 
 bool StatisticFacade::UpdateDefinition(const UserStat& stat) const {
+  auto scope = GetDataManager()->GetTransactionScope();
+  const bool updated = UpdateDefinitionImpl(stat);
+  if (updated) scope.Complete();
+  return updated;
+}
+
+bool StatisticFacade::UpdateDefinitionImpl(const UserStat& stat) const {
   const auto& builder = GetQueryBuilder();
   const std::string id = stat.GetID().ToString();
-  auto scope = GetDataManager()->GetTransactionScope();
   if (!builder.CreateUpdateQuery()
            .Update(STATISTIC_TABLE_NAME)
            .Set("key", stat.GetKey())
@@ -226,9 +237,7 @@ bool StatisticFacade::UpdateDefinition(const UserStat& stat) const {
   auto valueUpdate = builder.CreateUpdateQuery();
   valueUpdate.Update(ValueTableOf(stat));
   SetValueDefinition(valueUpdate, stat).Where(builder.Equal("id", id));
-  const bool updated = valueUpdate.Execute();
-  if (updated) scope.Complete();
-  return updated;
+  return valueUpdate.Execute();
 }
 
 bool StatisticFacade::SetSynchronized(const common::UserStatID& id) const {
@@ -257,12 +266,16 @@ bool StatisticFacade::ResetAll() const {
 }
 
 bool StatisticFacade::Delete(const common::UserStatID& id) const {
-  const auto& builder = GetQueryBuilder();
   auto scope = GetDataManager()->GetTransactionScope();
+  return DeleteImpl(id) && scope.Complete();
+}
+
+bool StatisticFacade::DeleteImpl(const common::UserStatID& id) const {
+  const auto& builder = GetQueryBuilder();
   for (const char* table : {INT_STATISTIC_TABLE_NAME, FLOAT_STATISTIC_TABLE_NAME, STATISTIC_TABLE_NAME}) {
     if (!builder.CreateDeleteQuery().From(table).Where(builder.Equal("id", id.ToString())).Execute()) return false;
   }
-  return scope.Complete();
+  return true;
 }
 
 bool StatisticFacade::DeleteAll() const {

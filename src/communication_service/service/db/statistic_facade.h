@@ -53,8 +53,11 @@ public:
   bool FindChanged(UserStatMap& stats) const;
   bool FindUnchanged(UserStatMap& stats) const;
 
-  // The two inserts of `Create`, inside the caller's transaction.
+  // The statements of `Create`, `UpdateDefinition` and `Delete` inside the caller's transaction,
+  // without a scope of their own: a failure leaves that transaction usable.
   bool CreateImpl(const common::UserStat& stat) const;
+  bool UpdateDefinitionImpl(const common::UserStat& stat) const;
+  bool DeleteImpl(const common::UserStatID& id) const;
   template <typename Value>
   bool UpdateImpl(const common::UserStatID& id, Value value, const std::string& valueTable,
                   const std::string& statisticTable, bool changed) const;

@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include "communication_service/service/tests/gameplay_file.h"
 #include "communication_service/service/tests/run_folder.h"
 #include "protocols/communication_service.pb.h"
 #include "protocols/frame.h"
@@ -806,6 +807,205 @@ TEST_F(GameSessionTest, ASignedOutUsersOverlayGets404ForItsToken) {
   ASSERT_TRUE(token) << logs();
   EXPECT_EQ(404, token->header.code());
   EXPECT_TRUE(token->content.empty());
+}
+
+// A signed-in game's gameplay requests, answered by the running service from the game's
+// "gameplay.db" and the test backend as the gameplay service.
+class GameplaySessionTest : public SessionServerTest {
+protected:
+  static constexpr std::uint64_t kDesktopUser = (std::uint64_t{2} << 56) | 1001;
+
+  void SetUp() override {
+    SessionServerTest::SetUp();
+    backend.route("*", "/token",
+                  {.status = 200,
+                   .body = R"({"session_id":"5","access_token":"a","refresh_token":"r","expires_in":3600,)"
+                           R"("user_id":"1001"})"});
+    backend.route("GET", "/clients/game-1/users/1001/stats",
+                  {.body = R"({"items":[{"stat_id":"1","stat_key":"kills","increment_only":false,"type":"int",)"
+                           R"("value":3,"default_value":0}]})"});
+    backend.route("GET", "/clients/game-1/users/1001/achievements",
+                  {.body = R"({"achievements_mode":"all","items":[{"achievement_id":"3","achievement_key":"win",)"
+                           R"("name":"Win","description":"d","image_url_locked":"l","image_url_unlocked":"u",)"
+                           R"("visible":true,"date_unlocked":null,"rarity":1.5,"rarity_level_description":"r",)"
+                           R"("rarity_level_slug":"s"}]})"});
+    backend.route("GET", "/clients/game-1/leaderboards",
+                  {.body = R"({"items":[{"id":"7","key":"laps","name":"Laps","sort_method":"desc",)"
+                           R"("display_type":"numeric"}]})"});
+    backend.route("POST", "/clients/game-1/users/1001/stats/1", test_support::CannedResponse{.status = 204});
+    backend.route("POST", "/clients/game-1/users/1001/achievements/3", test_support::CannedResponse{.status = 204});
+    backend.route("POST", "/clients/game-1/users/1001/leaderboards/7",
+                  {.body = R"({"old_rank":0,"new_rank":4,"leaderboard_entry_total_count":10})"});
+    backend.route("GET", "/clients/game-1/leaderboards/7/entries", test_support::CannedResponse{.status = 404});
+  }
+
+  // A game signed in as the desktop user, with the gameplay service at the test backend.
+  std::unique_ptr<FramedClient> signedInGame() {
+    const std::string endpoint =
+        R"({"host": "127.0.0.1", "ssl": false, "port": )" + std::to_string(backend.port()) + "}";
+    startService(R"("auth_web_api": )" + endpoint + R"(, "gameplay_web_api": )" + endpoint +
+                 R"(, "synchronization_delay": "1 s", )");
+    auto game = connect();
+    const auto signedIn =
+        game->request(kServiceSort, cs::AUTH_INFO_REQUEST, ++sequence_, authRequest(cs::PLATFORM_TYPE_TAVREL));
+    EXPECT_TRUE(signedIn && signedIn->header.code() == 200) << logs();
+    return game;
+  }
+
+  int code(FramedClient& game, std::uint32_t type, const std::string& content) {
+    const auto answer = game.request(kServiceSort, type, ++sequence_, content);
+    return answer ? static_cast<int>(answer->header.code()) : -1;
+  }
+
+  // Files and folders of that name below the test's root; ones that vanish meanwhile (journals)
+  // are passed over.
+  std::vector<fs::path> findBelowRoot(const std::string& name) const {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(root.path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+      if (entry->path().filename() == name) found.push_back(entry->path());
+    }
+    return found;
+  }
+
+  fs::path gameplayDatabase() const {
+    for (const auto& file : findBelowRoot("gameplay.db")) {
+      if (file.parent_path().parent_path().parent_path().filename() == "game-1") return file;
+    }
+    return {};
+  }
+
+  std::uint32_t sequence_ = 0;
+};
+
+TEST_F(GameplaySessionTest, AStatisticUpdateAndAnUnlockAreStoredAnsweredAndUploadedAfterTheDelay) {
+  auto game = signedInGame();
+  cs::GetUserStatsRequest stats;
+  stats.set_user_id(kDesktopUser);
+  const auto statsAnswer =
+      game->request(kServiceSort, cs::GET_USER_STATS_REQUEST, ++sequence_, stats.SerializeAsString());
+  ASSERT_TRUE(statsAnswer) << logs();
+  ASSERT_EQ(200u, statsAnswer->header.code()) << logs();
+  cs::GetUserAchievementsRequest achievements;
+  achievements.set_user_id(kDesktopUser);
+  ASSERT_EQ(200, code(*game, cs::GET_USER_ACHIEVEMENTS_REQUEST, achievements.SerializeAsString())) << logs();
+  const auto database = gameplayDatabase();
+  ASSERT_FALSE(database.empty()) << logs();
+  EXPECT_EQ(testing::RawFile(database).Value("SELECT value FROM int_statistic"), "3");
+  EXPECT_EQ(testing::RawFile(database).Value("SELECT changed FROM statistic"), "0")
+      << "values from the service wait for nothing";
+
+  cs::UpdateUserStatRequest update;
+  update.set_stat_id(1);
+  update.set_value_type(cs::VALUE_TYPE_INT);
+  update.set_int_value(5);
+  cs::UnlockUserAchievementRequest unlock;
+  unlock.set_achievement_id(3);
+  unlock.set_unlock_time(1714558830);
+  backend.clearRequests();
+  ASSERT_EQ(200, code(*game, cs::UPDATE_USER_STAT_REQUEST, update.SerializeAsString())) << logs();
+  ASSERT_EQ(200, code(*game, cs::UNLOCK_USER_ACHIEVEMENT_REQUEST, unlock.SerializeAsString())) << logs();
+  {
+    const testing::RawFile file(database);
+    EXPECT_EQ(file.Value("SELECT value FROM int_statistic"), "5");
+    EXPECT_EQ(file.Value("SELECT changed FROM statistic") + file.Value("SELECT changed FROM achievement"), "11");
+  }
+
+  ASSERT_TRUE(backend.waitForRequests(2, 30s)) << logs();
+  EXPECT_EQ(backend.requests("/clients/game-1/users/1001/stats/1").at(0).body, "{\"value\":5}\n");
+  EXPECT_EQ(backend.requests("/clients/game-1/users/1001/achievements/3").at(0).body,
+            "{\"date_unlocked\":\"2024-05-01T10:20:30+00:00\"}\n");
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  std::string marks;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const testing::RawFile file(database);
+    marks = file.Value("SELECT changed FROM statistic") + file.Value("SELECT changed FROM achievement");
+    if (marks == "00") break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(marks, "00") << logs();
+}
+
+TEST_F(GameplaySessionTest, EachRequestIsAnsweredWithTheCodeOfItsOutcome) {
+  auto game = signedInGame();
+  cs::GetUserAchievementsRequest achievements;
+  achievements.set_user_id(kDesktopUser);
+  ASSERT_EQ(200, code(*game, cs::GET_USER_ACHIEVEMENTS_REQUEST, achievements.SerializeAsString())) << logs();
+  ASSERT_EQ(200, code(*game, cs::GET_LEADERBOARDS_REQUEST, "")) << logs();
+
+  const auto unlock = [](std::uint64_t id, std::uint32_t time) {
+    cs::UnlockUserAchievementRequest request;
+    request.set_achievement_id(id);
+    request.set_unlock_time(time);
+    return request.SerializeAsString();
+  };
+  const auto update = [](cs::ValueType type, std::uint64_t id) {
+    cs::UpdateUserStatRequest request;
+    request.set_stat_id(id);
+    request.set_value_type(type);
+    request.set_float_value(2.5F);
+    return request.SerializeAsString();
+  };
+  const auto clear = [](std::uint64_t id) {
+    cs::ClearUserAchievementRequest request;
+    request.set_achievement_id(id);
+    return request.SerializeAsString();
+  };
+  const auto score = [](std::uint64_t id, std::int32_t value) {
+    cs::SetLeaderboardScoreRequest request;
+    request.set_leaderboard_id(id);
+    request.set_score(value);
+    request.set_force_update(false);
+    return request.SerializeAsString();
+  };
+  cs::CreateLeaderboardRequest undefinedSort;
+  undefinedSort.set_key("k");
+  undefinedSort.set_name("n");
+  undefinedSort.set_sort_method(cs::SORT_METHOD_UNDEFINED);
+  undefinedSort.set_display_type(cs::DISPLAY_TYPE_NUMERIC);
+  cs::GetLeaderboardEntriesGlobalRequest entries;
+  entries.set_leaderboard_id(7);
+  entries.set_range_start(1);
+  entries.set_range_end(10);
+  cs::GetCachedUserAchievementsRequest cached;
+  cached.set_client_id("game-1");
+  cs::GetCachedUserAchievementsRequest outside;
+  outside.set_client_id("../game-1");
+
+  const struct {
+    const char* what;
+    std::uint32_t type;
+    std::string content;
+    int code;
+  } cases[] = {
+      {"unparsable unlock", cs::UNLOCK_USER_ACHIEVEMENT_REQUEST, "\xff", 400},
+      {"unlock at time 0", cs::UNLOCK_USER_ACHIEVEMENT_REQUEST, unlock(3, 0), 400},
+      {"unlock of an unknown achievement", cs::UNLOCK_USER_ACHIEVEMENT_REQUEST, unlock(99, 1714558830), 404},
+      {"unlock", cs::UNLOCK_USER_ACHIEVEMENT_REQUEST, unlock(3, 1714558830), 200},
+      {"clear of an unknown achievement", cs::CLEAR_USER_ACHIEVEMENT_REQUEST, clear(99), 404},
+      {"statistic of no known value type", cs::UPDATE_USER_STAT_REQUEST, update(cs::VALUE_TYPE_UNDEFINED, 1), 400},
+      {"unknown statistic", cs::UPDATE_USER_STAT_REQUEST, update(cs::VALUE_TYPE_FLOAT, 99), 500},
+      {"leaderboard without a sort method", cs::CREATE_LEADERBOARD_REQUEST, undefinedSort.SerializeAsString(), 400},
+      {"score of an unknown leaderboard", cs::SET_LEADERBOARD_SCORE_REQUEST, score(99, 10), 500},
+      {"first score", cs::SET_LEADERBOARD_SCORE_REQUEST, score(7, 10), 200},
+      {"score that is no better", cs::SET_LEADERBOARD_SCORE_REQUEST, score(7, 9), 409},
+      {"entries the service does not know", cs::GET_LEADERBOARD_ENTRIES_GLOBAL_REQUEST, entries.SerializeAsString(),
+       404},
+      {"cached achievements", cs::GET_CACHED_USER_ACHIEVEMENTS_REQUEST, cached.SerializeAsString(), 200},
+      {"cached achievements outside the games' folders", cs::GET_CACHED_USER_ACHIEVEMENTS_REQUEST,
+       outside.SerializeAsString(), 400},
+  };
+  for (const auto& each : cases) EXPECT_EQ(each.code, code(*game, each.type, each.content)) << each.what << logs();
+  for (const auto& folder : findBelowRoot("game-1")) {
+    EXPECT_EQ(folder.parent_path().filename(), "Applications") << "nothing outside the games' folders";
+  }
+
+  // A session that is no game's has no gameplay.
+  auto other = connect();
+  cs::GetUserStatsRequest stats;
+  stats.set_user_id(kDesktopUser);
+  EXPECT_EQ(501, code(*other, cs::GET_USER_STATS_REQUEST, stats.SerializeAsString()));
 }
 
 }  // namespace
