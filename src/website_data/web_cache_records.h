@@ -104,7 +104,7 @@ std::string webCachePathForProduct(const std::string& root, std::uint64_t userId
 
 namespace internals {
 std::string webCacheFolderSuffixFor(bool production, const std::string& environmentName);
-// Not empty, not "." or "..", and without "/" or "\".
+// Not empty, not "." or "..", and without "/", "\" or a NUL character.
 bool isPlainFileName(const std::string& name);
 }  // namespace internals
 
