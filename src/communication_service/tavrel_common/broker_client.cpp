@@ -1,20 +1,24 @@
 #include "communication_service/tavrel_common/broker_client.h"
 
-#include "communication_service/tavrel_common/tavrel_authenticated_http_client.h"
 #include "communication_service/zarn_utils/application_info/application_info.h"
 #include "communication_service/zarn_utils/error.h"
+#include "communication_service/zarn_utils/network/authenticated_http_client.h"
 #include "communication_service/zarn_utils/network/authenticated_web_socket_manager.h"
 #include "communication_service/zarn_utils/network/tcp_socket_manager.h"
 #include "communication_service/zarn_utils/network/web_socket_manager.h"
 #include "communication_service/zarn_utils/scheduling/scheduler.h"
-#include "protocols/webbroker_service.pb.h"
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/wire_format_lite.h>
 
 namespace tavrel::common {
 
-namespace webbroker = tavrel::protocols::webbroker_service;
-
 namespace {
 
+constexpr std::uint32_t kBrokerSort = 2;
+constexpr std::uint32_t kSubscribeTopicRequestType = 3;
+constexpr std::uint32_t kMessageFromTopicType = 5;
 constexpr std::uint32_t kSubscribeTimeoutSeconds = 10;
 
 void ScheduleNow(zarn::Scheduler* scheduler, std::function<void()> call) {
@@ -23,44 +27,72 @@ void ScheduleNow(zarn::Scheduler* scheduler, std::function<void()> call) {
 
 }  // namespace
 
-BrokerZarnPbConnectionFactory::BrokerZarnPbConnectionFactory(
-    std::shared_ptr<zarn::ILoggerRoot> loggerRoot, zarn::Scheduler* scheduler,
-    std::shared_ptr<zarn::ITcpSocketManager> tcpSocketManager,
-    std::shared_ptr<zarn::IUserAuthenticatedClient> userClient, std::shared_ptr<zarn::ApplicationInfo> applicationInfo,
-    const zarn::ServiceEndpoint& brokerEndpoint, std::string clientId,
-    std::shared_ptr<IUserIdentityProvider> userIdentityProvider)
-    : loggerRoot_(std::move(loggerRoot)),
-      scheduler_(scheduler),
-      tcpSocketManager_(std::move(tcpSocketManager)),
-      userClient_(std::move(userClient)),
-      applicationInfo_(std::move(applicationInfo)),
-      brokerEndpoint_(brokerEndpoint),
-      clientId_(std::move(clientId)),
-      userIdentityProvider_(std::move(userIdentityProvider)) {}
+namespace internals {
 
-std::shared_ptr<zarn::IZarnPbConnection> BrokerZarnPbConnectionFactory::Create(
+using google::protobuf::internal::WireFormatLite;
+
+std::string SerializeSubscribeTopicRequest(const std::string& topic) {
+  std::string bytes;
+  {
+    google::protobuf::io::StringOutputStream stream(&bytes);
+    google::protobuf::io::CodedOutputStream output(&stream);
+    WireFormatLite::WriteString(1, topic, &output);
+  }
+  return bytes;
+}
+
+std::optional<WireMessageFromTopic> ParseMessageFromTopic(const std::string& bytes) {
+  google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                               static_cast<int>(bytes.size()));
+  WireMessageFromTopic message;
+  bool hasTopic = false;
+  bool hasContent = false;
+  while (const std::uint32_t tag = input.ReadTag()) {
+    const int field = WireFormatLite::GetTagFieldNumber(tag);
+    const auto wireType = WireFormatLite::GetTagWireType(tag);
+    bool read = false;
+    if (field == 1 && wireType == WireFormatLite::WIRETYPE_LENGTH_DELIMITED) {
+      read = hasTopic = WireFormatLite::ReadString(&input, &message.topic);
+    } else if (field == 2 && wireType == WireFormatLite::WIRETYPE_LENGTH_DELIMITED) {
+      read = hasContent = WireFormatLite::ReadString(&input, &message.content);
+    } else if (field == 3 && wireType == WireFormatLite::WIRETYPE_VARINT) {
+      std::uint64_t id = 0;
+      read = input.ReadVarint64(&id);
+      message.id = id;
+    } else {
+      read = WireFormatLite::SkipField(&input, tag);
+    }
+    if (!read) return std::nullopt;
+  }
+  if (!input.ConsumedEntireMessage() || !hasTopic || !hasContent) return std::nullopt;
+  return message;
+}
+
+}  // namespace internals
+
+std::shared_ptr<zarn::IZarnPbConnection> CreateBrokerZarnPbConnection(
+    const std::shared_ptr<zarn::ILoggerRoot>& loggerRoot, zarn::Scheduler* scheduler,
+    const std::shared_ptr<zarn::ITcpSocketManager>& tcpSocketManager,
+    const std::shared_ptr<zarn::IUserAuthenticatedClient>& userClient, const zarn::ApplicationInfo& applicationInfo,
+    const zarn::ServiceEndpoint& brokerEndpoint, const std::string& clientId, const std::string& userId,
     const std::string& name, std::int32_t options,
     std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> established,
     std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener) {
   zarn::ResourceStringBuilder resource;
-  resource.AddPart("clients")
-      .AddPart(clientId_)
-      .AddPart("users")
-      .AddPart(userIdentityProvider_->GetUserIdentity().ToString())
-      .AddPart("push");
+  resource.AddPart("clients").AddPart(clientId).AddPart("users").AddPart(userId).AddPart("push");
   if (!resource.IsValid()) throw zarn::InvalidArgumentError("The client id would change the broker's path");
   zarn::Url url;
   url.SetProtocol(zarn::Url::Protocol::WEB_SOCKET);
-  url.SetEndpoint(brokerEndpoint_);
+  url.SetEndpoint(brokerEndpoint);
   url.SetResource(resource.Build());
   url.GetQueryParameters().add("capabilities", "ack-n");
 
-  auto webSockets =
-      std::make_shared<zarn::WebSocketManager>("BrokerConnection", loggerRoot_, tcpSocketManager_, scheduler_,
-                                               *applicationInfo_, zarn::TimeInterval(HEARTBEAT_INTERVAL_MICROSECONDS));
-  auto authenticated = zarn::AuthenticatedWebSocketManager::Create(loggerRoot_, webSockets, scheduler_, userClient_);
-  auto connector = std::make_shared<zarn::WebSocketConnector>(loggerRoot_, authenticated, url);
-  return zarn::SelfManagingZarnPbConnection::Create(name, loggerRoot_, scheduler_, connector, options,
+  auto webSockets = std::make_shared<zarn::WebSocketManager>(
+      "BrokerConnection", loggerRoot, tcpSocketManager, scheduler, applicationInfo,
+      zarn::TimeInterval(BrokerZarnPbConnectionFactory::HEARTBEAT_INTERVAL_MICROSECONDS));
+  auto authenticated = zarn::AuthenticatedWebSocketManager::Create(loggerRoot, webSockets, scheduler, userClient);
+  auto connector = std::make_shared<zarn::WebSocketConnector>(loggerRoot, authenticated, url);
+  return zarn::SelfManagingZarnPbConnection::Create(name, loggerRoot, scheduler, connector, options,
                                                     std::move(established), std::move(connectionListener));
 }
 
@@ -96,8 +128,12 @@ private:
 };
 
 BaseBrokerClient::BaseBrokerClient(const std::string& loggerName, std::shared_ptr<zarn::ILoggerRoot> loggerRoot,
-                                   zarn::Scheduler* scheduler, std::shared_ptr<zarn::GenericListenerRegistry> registry)
-    : logger_(loggerName, std::move(loggerRoot)), scheduler_(scheduler), registry_(std::move(registry)) {}
+                                   zarn::Scheduler* scheduler, std::shared_ptr<zarn::GenericListenerRegistry> registry,
+                                   zarn::ZarnPbRequestHeader::RetryMode subscribeRetryMode)
+    : logger_(loggerName, std::move(loggerRoot)),
+      scheduler_(scheduler),
+      registry_(std::move(registry)),
+      subscribeRetryMode_(subscribeRetryMode) {}
 
 void BaseBrokerClient::Initialize(std::shared_ptr<IBrokerClientMessageListener> messageListener) {
   messageListener_ = std::move(messageListener);
@@ -108,6 +144,8 @@ void BaseBrokerClient::SubscribeTopic(const std::string& topic,
   logger_.Debug("SubscribeForTopic: %s", topic.c_str());
   if (subscribedTopics_.contains(topic)) {
     logger_.Debug("Topic %s already subscribed", topic.c_str());
+    // Recorded as told, so that it hears of a later loss like the listeners before it.
+    topicListeners_[topic][listener] = true;
     zarn::ListenerCaller<IBrokerClientSubscribeTopicListener> caller(registry_, std::move(listener));
     ScheduleNow(scheduler_, [caller, topic]() mutable {
       caller.CallListeners(&IBrokerClientSubscribeTopicListener::OnSubscriptionSuccess, topic);
@@ -127,13 +165,11 @@ void BaseBrokerClient::SubscribeTopic(const std::string& topic,
 void BaseBrokerClient::SendSubscribeTopicRequest(const std::string& topic) {
   logger_.Info("Performing a subscribe topic request: topic=%s", topic.c_str());
   auto request = std::make_shared<zarn::ZarnPbRequestMessage>();
-  request->SetSort(webbroker::MESSAGE_SORT);
-  request->SetType(webbroker::SUBSCRIBE_TOPIC_REQUEST);
+  request->SetSort(kBrokerSort);
+  request->SetType(kSubscribeTopicRequestType);
   request->SetTimeout(kSubscribeTimeoutSeconds);
-  request->SetRetryMode(zarn::ZarnPbRequestHeader::UNLIMITED_RETRY);
-  webbroker::SubscribeTopicRequest body;
-  body.set_topic(topic);
-  body.SerializeToString(&request->GetContent());
+  request->SetRetryMode(subscribeRetryMode_);
+  request->GetContent() = internals::SerializeSubscribeTopicRequest(topic);
   connection_->SendRequestMessage(
       request, std::make_shared<SubscribeTopicListener>(logger_.GetLoggerRoot(), weak_from_this(), topic));
 }
@@ -148,6 +184,7 @@ void BaseBrokerClient::HandleSubscribed(const std::string& topic) {
   }
   subscribedTopics_.insert(topic);
   pendingTopics_.erase(topic);
+  renewingTopics_.erase(topic);
 }
 
 void BaseBrokerClient::HandleFailure(const std::string& topic) {
@@ -155,6 +192,7 @@ void BaseBrokerClient::HandleFailure(const std::string& topic) {
   const auto listeners = std::move(topicListeners_[topic]);
   topicListeners_.erase(topic);
   pendingTopics_.erase(topic);
+  renewingTopics_.erase(topic);
   for (const auto& [listener, told] : listeners) {
     zarn::ListenerCaller<IBrokerClientSubscribeTopicListener>(registry_, listener)
         .CallListeners(told ? &IBrokerClientSubscribeTopicListener::OnSubscriptionLost
@@ -164,22 +202,24 @@ void BaseBrokerClient::HandleFailure(const std::string& topic) {
 }
 
 void BaseBrokerClient::HandleBrokerMessage(const std::shared_ptr<const zarn::ZarnPbMessage>& message) {
-  if (message->GetSort() != webbroker::MESSAGE_SORT || message->GetType() != webbroker::MESSAGE_FROM_TOPIC) {
+  if (message->GetSort() != kBrokerSort || message->GetType() != kMessageFromTopicType) {
     logger_.Debug("Unexpected message received: message=%s", message->ToString().c_str());
     return;
   }
-  webbroker::MessageFromTopic content;
-  if (!content.ParseFromString(message->GetContent())) {
+  const auto content = internals::ParseMessageFromTopic(message->GetContent());
+  if (!content) {
     logger_.Error("Failed to parse message, message type: %d", static_cast<int>(message->GetType()));
     return;
   }
-  logger_.Debug("Received message from topic %s", content.topic().c_str());
-  if (!subscribedTopics_.contains(content.topic())) {
-    logger_.Warning("Topic %s not subscribed", content.topic().c_str());
+  logger_.Debug("Received message from topic %s", content->topic.c_str());
+  // A topic renewed after a lost link is delivered while its renewal is on the way: the broker
+  // counts it as subscribed and takes the acknowledgement as delivery.
+  if (!subscribedTopics_.contains(content->topic) && !renewingTopics_.contains(content->topic)) {
+    logger_.Warning("Topic %s not subscribed", content->topic.c_str());
     return;
   }
   zarn::ListenerCaller<IBrokerClientMessageListener>(registry_, messageListener_)
-      .CallListeners(&IBrokerClientMessageListener::OnBrokerMessage, content.topic(), message);
+      .CallListeners(&IBrokerClientMessageListener::OnBrokerMessage, content->topic, message);
 }
 
 class SelfConnectingBrokerClient::BrokerZarnPbConnectionListener : public zarn::IZarnPbConnectionListener,
@@ -221,7 +261,7 @@ public:
     if (message->GetMessageID() == 0 || !client->connection_) return;
     auto acknowledgement = std::make_shared<zarn::ZarnPbResponseMessage>();
     acknowledgement->SetSort(message->GetSort());
-    acknowledgement->SetType(webbroker::MESSAGE_FROM_TOPIC);
+    acknowledgement->SetType(kMessageFromTopicType);
     acknowledgement->SetCode(zarn::ZarnPbResponseCode::OK);
     acknowledgement->SetReferenceMessageID(message->GetMessageID());
     client->connection_->SendResponseMessage(acknowledgement);
@@ -237,8 +277,10 @@ SelfConnectingBrokerClient::SelfConnectingBrokerClient(
     std::shared_ptr<zarn::ISelfManagingZarnPbConnectionFactory> factory,
     std::shared_ptr<zarn::GenericListenerRegistry> registry,
     std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener,
-    std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> establishedListener)
-    : BaseBrokerClient("SelfConnectingBrokerClient", std::move(loggerRoot), scheduler, std::move(registry)),
+    std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> establishedListener,
+    zarn::ZarnPbRequestHeader::RetryMode subscribeRetryMode)
+    : BaseBrokerClient("SelfConnectingBrokerClient", std::move(loggerRoot), scheduler, std::move(registry),
+                       subscribeRetryMode),
       factory_(std::move(factory)),
       connectionListener_(std::move(connectionListener)),
       establishedListener_(std::move(establishedListener)) {}
@@ -256,6 +298,7 @@ void SelfConnectingBrokerClient::Initialize(std::shared_ptr<IBrokerClientMessage
 void SelfConnectingBrokerClient::HandleDisconnect() {
   for (const std::string& topic : subscribedTopics_) {
     pendingTopics_.insert(topic);
+    renewingTopics_.insert(topic);
     auto self = shared_from_this();
     ScheduleNow(scheduler_, [self, topic] { self->SendSubscribeTopicRequest(topic); });
   }

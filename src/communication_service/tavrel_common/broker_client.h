@@ -1,9 +1,13 @@
 #pragma once
-// The service's clients of the notification broker: one framed protobuf connection (sort 2)
-// over an authenticated WebSocket to "/clients/<client id>/users/<user id>/push". The client
-// keeps topic subscriptions, tells topic listeners of success, failure and loss, hands pushed
-// messages of subscribed topics to its message listener, acknowledges every pushed message that
-// carries an id, and subscribes again after a lost connection.
+// Clients of the notification broker, shared by the service and the peer library: one framed
+// protobuf connection (sort 2) over an authenticated WebSocket to
+// "/clients/<client id>/users/<user id>/push". The client keeps topic subscriptions, tells topic
+// listeners of success, failure and loss, hands pushed messages of subscribed topics (and of
+// topics being renewed after a lost link) to its message listener, acknowledges every pushed
+// message that carries an id, and subscribes again after a lost connection. The broker's two
+// messages are read and written with protobuf's wire-format calls, so that the service's and
+// the peer's protocol revisions never meet; only `BrokerZarnPbConnectionFactory` belongs to the
+// service's library.
 //
 //   auto factory = std::make_shared<tavrel::common::BrokerZarnPbConnectionFactory>(loggerRoot, &scheduler,
 //       tcpSockets, userClient, applicationInfo, endpoints->GetBrokerEndpoint(), clientId, identity);
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -24,6 +29,7 @@
 #include "communication_service/zarn_utils/listeners/listener_registry.h"
 #include "communication_service/zarn_utils/logging/context_logger.h"
 #include "communication_service/zarn_utils/network/self_managing_zarn_pb_connection.h"
+#include "communication_service/zarn_utils/network/zarn_pb_message.h"
 
 namespace zarn {
 class ApplicationInfo;
@@ -48,6 +54,39 @@ class IBrokerClientMessageListener : public zarn::TypeAwareListener<59> {
 public:
   virtual void OnBrokerMessage(const std::string& topic, std::shared_ptr<const zarn::ZarnPbMessage> message) = 0;
 };
+
+// The web-broker messages as they travel (topic 1, content 2, id 3).
+namespace internals {
+std::string SerializeSubscribeTopicRequest(const std::string& topic);
+struct WireMessageFromTopic {
+  std::string topic;
+  std::string content;
+  std::optional<std::uint64_t> id;
+};
+// Empty when the bytes do not parse or lack the topic or the content.
+std::optional<WireMessageFromTopic> ParseMessageFromTopic(const std::string& bytes);
+}  // namespace internals
+
+class IBrokerClient {
+public:
+  virtual ~IBrokerClient() = default;
+  virtual void SubscribeTopic(const std::string& topic,
+                              std::shared_ptr<IBrokerClientSubscribeTopicListener> listener) = 0;
+  virtual void Initialize(std::shared_ptr<IBrokerClientMessageListener> messageListener) = 0;
+  virtual bool IsInitialized() const = 0;
+};
+
+// The broker's connection stack for one user: WebSocket manager, authenticated manager,
+// connector and self-managing connection. Throws zarn::InvalidArgumentError when the client id
+// or the user would change the broker's path.
+std::shared_ptr<zarn::IZarnPbConnection> CreateBrokerZarnPbConnection(
+    const std::shared_ptr<zarn::ILoggerRoot>& loggerRoot, zarn::Scheduler* scheduler,
+    const std::shared_ptr<zarn::ITcpSocketManager>& tcpSocketManager,
+    const std::shared_ptr<zarn::IUserAuthenticatedClient>& userClient, const zarn::ApplicationInfo& applicationInfo,
+    const zarn::ServiceEndpoint& brokerEndpoint, const std::string& clientId, const std::string& userId,
+    const std::string& name, std::int32_t options,
+    std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> established,
+    std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener);
 
 class BrokerZarnPbConnectionFactory : public zarn::ISelfManagingZarnPbConnectionFactory {
 public:
@@ -79,19 +118,21 @@ private:
   std::shared_ptr<IUserIdentityProvider> userIdentityProvider_;
 };
 
-class BaseBrokerClient : public std::enable_shared_from_this<BaseBrokerClient> {
+class BaseBrokerClient : public IBrokerClient, public std::enable_shared_from_this<BaseBrokerClient> {
 public:
   class SubscribeTopicListener;
 
-  BaseBrokerClient(const std::string& loggerName, std::shared_ptr<zarn::ILoggerRoot> loggerRoot,
-                   zarn::Scheduler* scheduler, std::shared_ptr<zarn::GenericListenerRegistry> registry);
-  virtual ~BaseBrokerClient() = default;
+  // `subscribeRetryMode`: whether the connection resends a subscribe request that timed out.
+  BaseBrokerClient(
+      const std::string& loggerName, std::shared_ptr<zarn::ILoggerRoot> loggerRoot, zarn::Scheduler* scheduler,
+      std::shared_ptr<zarn::GenericListenerRegistry> registry,
+      zarn::ZarnPbRequestHeader::RetryMode subscribeRetryMode = zarn::ZarnPbRequestHeader::UNLIMITED_RETRY);
 
   // Only on an initialised client. The listener hears success or failure once, and may later
-  // hear of the subscription's loss.
-  virtual void SubscribeTopic(const std::string& topic, std::shared_ptr<IBrokerClientSubscribeTopicListener> listener);
-  virtual void Initialize(std::shared_ptr<IBrokerClientMessageListener> messageListener);
-  virtual bool IsInitialized() const { return connection_ != nullptr; }
+  // hear of the subscription's loss (also when it joined an already subscribed topic).
+  void SubscribeTopic(const std::string& topic, std::shared_ptr<IBrokerClientSubscribeTopicListener> listener) override;
+  void Initialize(std::shared_ptr<IBrokerClientMessageListener> messageListener) override;
+  bool IsInitialized() const override { return connection_ != nullptr; }
 
   void SendSubscribeTopicRequest(const std::string& topic);
   void HandleBrokerMessage(const std::shared_ptr<const zarn::ZarnPbMessage>& message);
@@ -109,6 +150,11 @@ protected:
   std::map<std::string, std::map<std::shared_ptr<IBrokerClientSubscribeTopicListener>, bool>> topicListeners_;
   std::set<std::string> subscribedTopics_;
   std::set<std::string> pendingTopics_;
+  // Pending topics that were subscribed before the link closed: their messages still count.
+  std::set<std::string> renewingTopics_;
+
+private:
+  zarn::ZarnPbRequestHeader::RetryMode subscribeRetryMode_;
 };
 
 class SelfConnectingBrokerClient : public BaseBrokerClient {
@@ -120,11 +166,13 @@ public:
   static constexpr std::int32_t CONNECTION_OPTIONS =
       zarn::SelfManagingZarnPbConnection::MODE_ON_DEMAND | zarn::SelfManagingZarnPbConnection::MODE_RECONNECT;
 
-  SelfConnectingBrokerClient(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, zarn::Scheduler* scheduler,
-                             std::shared_ptr<zarn::ISelfManagingZarnPbConnectionFactory> factory,
-                             std::shared_ptr<zarn::GenericListenerRegistry> registry,
-                             std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener,
-                             std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> establishedListener);
+  SelfConnectingBrokerClient(
+      std::shared_ptr<zarn::ILoggerRoot> loggerRoot, zarn::Scheduler* scheduler,
+      std::shared_ptr<zarn::ISelfManagingZarnPbConnectionFactory> factory,
+      std::shared_ptr<zarn::GenericListenerRegistry> registry,
+      std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener,
+      std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> establishedListener,
+      zarn::ZarnPbRequestHeader::RetryMode subscribeRetryMode = zarn::ZarnPbRequestHeader::UNLIMITED_RETRY);
 
   // Creates the connection; a second call does nothing.
   void Initialize(std::shared_ptr<IBrokerClientMessageListener> messageListener) override;

@@ -84,6 +84,8 @@ public:
     if (id != 0) header.oseq = id;
     Send(header, content);
   }
+  // The service closes the link.
+  void Hangup() { service_.CloseConnection(); }
   // Opens the link from the peer's side with a request the service never answers.
   void Connect() {
     auto request = std::make_shared<zarn_1_92_2::ZarnPbRequestMessage>();

@@ -239,5 +239,33 @@ TEST_F(BrokerClientTest, ALostConnectionIsResubscribedWithoutTellingListenersAga
   EXPECT_EQ(first->events, std::vector<std::string>{"first lost friends"});
 }
 
+// A message the broker pushes while the renewal is on its way is already counted as delivered
+// by the broker once acknowledged; a listener that joined the subscribed topic hears the loss.
+TEST_F(BrokerClientTest, MessagesOfARenewingTopicAreDeliveredAndLateListenersHearTheLoss) {
+  Subscribed("friends");
+  broker->SubscribeTopic("friends", second);
+  ASSERT_TRUE(zarn::testing::PumpUntil(manager, [&] { return !second->events.empty(); }));
+  second->events.clear();
+
+  peer->cutOff();
+  ASSERT_TRUE(Accept());
+  const auto renewal = NextFrame();
+  ASSERT_TRUE(renewal.has_value());
+  Push(2, webbroker::MESSAGE_FROM_TOPIC, 21, TopicMessage("friends", "meanwhile"));
+  const auto acknowledgement = NextFrame();
+  ASSERT_TRUE(acknowledgement.has_value());
+  EXPECT_EQ(acknowledgement->header.rseq(), 21u);
+  ASSERT_TRUE(zarn::testing::PumpUntil(manager, [&] { return !messages->events.empty(); }));
+  EXPECT_EQ(messages->events, std::vector<std::string>{"messages message friends: meanwhile"});
+
+  Answer(*renewal, zarn::protocols::pb::Header_Code_FORBIDDEN);
+  ASSERT_TRUE(zarn::testing::PumpUntil(manager, [&] { return !second->events.empty(); }));
+  EXPECT_EQ(first->events, std::vector<std::string>{"first lost friends"});
+  EXPECT_EQ(second->events, std::vector<std::string>{"second lost friends"});
+  Push(2, webbroker::MESSAGE_FROM_TOPIC, 22, TopicMessage("friends", "too late"));
+  ASSERT_TRUE(NextFrame().has_value());
+  EXPECT_TRUE(root->Logged("Topic friends not subscribed"));
+}
+
 }  // namespace
 }  // namespace tavrel::common

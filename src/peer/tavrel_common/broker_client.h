@@ -1,0 +1,58 @@
+#pragma once
+// The peer library's clients of the notification broker. `SelfConnectingBrokerClient` opens its
+// own authenticated web socket to the broker; `SessionBrokerClient` sends the broker's messages
+// (sort 2) on the communication service's connection, which relays them and relays the topic
+// messages back. Both keep topic states and listeners in the shared `BaseBrokerClient`; neither
+// lets the connection resend a subscribe request (10 s, then failure).
+//
+//   auto broker = std::make_shared<tavrel::common_1_92_2::SessionBrokerClient>(loggerRoot, session, &scheduler,
+//                                                                             registry);
+//   broker->Initialize(messageListener);                 // handler for relayed topic messages
+//   broker->SubscribeTopic("friends", topicListener);    // success, then perhaps failure or loss
+//
+// When the communication service's link closes, every subscribed topic is reported lost, so its
+// owner can subscribe it again. Everything runs on the internal thread.
+
+#include <memory>
+#include <string>
+
+#include "communication_service/tavrel_common/broker_client.h"
+#include "peer/tavrel_common/zarn_pb_session.h"
+
+namespace tavrel::common_1_92_2 {
+
+using tavrel::common::BaseBrokerClient;
+using tavrel::common::IBrokerClient;
+using tavrel::common::IBrokerClientMessageListener;
+using tavrel::common::IBrokerClientSubscribeTopicListener;
+
+class SelfConnectingBrokerClient : public tavrel::common::SelfConnectingBrokerClient {
+public:
+  SelfConnectingBrokerClient(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, zarn::Scheduler* scheduler,
+                             std::shared_ptr<zarn::ISelfManagingZarnPbConnectionFactory> factory,
+                             std::shared_ptr<zarn::GenericListenerRegistry> listenerRegistry);
+};
+
+class SessionBrokerClient : public BaseBrokerClient {
+public:
+  class MessageFromTopicHandler;
+  class LinkListener;
+
+  SessionBrokerClient(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, std::shared_ptr<BaseZarnPbSession> session,
+                      zarn::Scheduler* scheduler, std::shared_ptr<zarn::GenericListenerRegistry> listenerRegistry);
+  // Registers the topic-message handler on the session and listens to the link; a second call
+  // does nothing. Throws InvalidStateError when another client's handler is registered.
+  void Initialize(std::shared_ptr<IBrokerClientMessageListener> messageListener) override;
+  // Unregisters the handler and stops listening to the link, so that a newer client can take
+  // the session. The client stays initialised but hears nothing more. Without it the handler
+  // stays for the session's life and ignores what comes once the client is gone.
+  void Detach();
+
+private:
+  void HandleLinkClosed();
+
+  std::shared_ptr<BaseZarnPbSession> session_;
+  std::shared_ptr<BaseZarnPbMessageHandler> handler_;
+};
+
+}  // namespace tavrel::common_1_92_2
