@@ -29,12 +29,6 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using testing_support::pid;
 
-std::vector<std::string> filledPaths(const content_system_base::ProductContentFiles& files) {
-  std::vector<std::string> result;
-  for (const auto& file : files) result.push_back(file->installPathFileName());
-  return result;
-}
-
 class ProductContentsFillingTest : public ::testing::Test {
 protected:
   RawProductInformation gameManifest(const std::string& json) {
@@ -83,14 +77,14 @@ TEST_F(ProductContentsFillingTest, Generation2DepotsAndDependenciesFollowLanguag
   ProductContents contents(pid("1"), 5, 2, std::string("en-US"));
   const auto dependencyDepots = fill2(raw, contents);
 
-  EXPECT_THAT(filledPaths(contents.baseFiles()), ElementsAre("support/isi-readme", "game/en.pak"));
-  EXPECT_THAT(filledPaths(contents.dlcs().at(pid("9"))), ElementsAre("dlc/extra.pak"));
+  EXPECT_THAT(testing_support::installPaths(contents.baseFiles()), ElementsAre("support/isi-readme", "game/en.pak"));
+  EXPECT_THAT(testing_support::installPaths(contents.dlcs().at(pid("9"))), ElementsAre("dlc/extra.pak"));
   ASSERT_EQ(1u, contents.dependencies().size());
   const auto& isi = contents.dependencies().front();
   EXPECT_EQ("ISI", isi.name());
   EXPECT_EQ("__redist/ISI/setup", isi.executablePath);
   EXPECT_EQ("/quiet", isi.executableArguments);
-  EXPECT_THAT(filledPaths(isi), ElementsAre("__redist/ISI/isi"));
+  EXPECT_THAT(testing_support::installPaths(isi), ElementsAre("__redist/ISI/isi"));
   ASSERT_EQ(1u, dependencyDepots.size());
   EXPECT_EQ("ISI", dependencyDepots.at("ISI").name);
   EXPECT_FALSE(dependencyDepots.at("ISI").manifest.empty());
@@ -150,7 +144,7 @@ TEST_F(ProductContentsFillingTest, Generation2FailuresNameTheirCause) {
   fill2(gameManifest(R"({"products": [{"temp_executable": "bin/game", "temp_arguments": "-x"}], "depots": [)" + depots +
                      "]}"),
         contents);
-  EXPECT_THAT(filledPaths(contents.baseFiles()), ElementsAre("bin/game", "support/setup.sh"));
+  EXPECT_THAT(testing_support::installPaths(contents.baseFiles()), ElementsAre("bin/game", "support/setup.sh"));
 }
 
 TEST_F(ProductContentsFillingTest, AbortLeavesGeneration2WithoutDependencies) {
@@ -187,7 +181,7 @@ TEST_F(ProductContentsFillingTest, Generation1DepotsFollowTheLanguageOnly) {
   };
   ProductContents contents(pid("1"), 5, 1, std::string("en-US"));
   fill1(raw, contents);
-  EXPECT_THAT(filledPaths(contents.baseFiles()), ElementsAre("all", "english"));
+  EXPECT_THAT(testing_support::installPaths(contents.baseFiles()), ElementsAre("all", "english"));
   EXPECT_TRUE(backend.requests("/secure/german").empty());
 
   RawProductInformation broken = raw;

@@ -30,17 +30,6 @@ using ::testing::Not;
 using testing_support::pid;
 using testing_support::RetrievalBackend;
 
-class NoAdvancedAccess : public content_system_base::AdvancedAccessRetrieverInterface {
-public:
-  bool hasAdvancedAccess(const fundamentals::ProductId&) override { return false; }
-};
-
-std::vector<std::string> retrievedPaths(const content_system_base::ProductContentFiles& files) {
-  std::vector<std::string> result;
-  for (const auto& file : files) result.push_back(file->installPathFileName());
-  return result;
-}
-
 class ProductInformationRetrievalTest : public ::testing::Test {
 protected:
   template <typename Work>
@@ -85,7 +74,7 @@ protected:
   }
 
   RetrievalBackend server_;
-  NoAdvancedAccess access_;
+  testing_support::NoAdvancedAccess access_;
   RepositoryManifest repository_{pid("1")};
   fundamentals::AbortSignal abort_;
   fundamentals::PauseSignal pause_;
@@ -99,7 +88,7 @@ TEST_F(ProductInformationRetrievalTest, Generation2BuildIsRetrievedAndItsManifes
   const auto& contents = information->first;
   EXPECT_EQ(7u, contents.buildId());
   EXPECT_EQ(2, contents.generation());
-  EXPECT_THAT(retrievedPaths(contents.baseFiles()), ElementsAre("bin/game", "data/en.pak"));
+  EXPECT_THAT(testing_support::installPaths(contents.baseFiles()), ElementsAre("bin/game", "data/en.pak"));
   EXPECT_TRUE(information->second.empty());
   EXPECT_EQ(manifest, repository_.hash());
   // The password goes to the builds list's query and nowhere else.
@@ -162,7 +151,7 @@ TEST_F(ProductInformationRetrievalTest, Generation1DuplicatesAreRemovedButGenera
   test_support::LogCapture log;
   const auto information = fetch(BuildSelectionStrategy::Repair);
   ASSERT_TRUE(information);
-  EXPECT_THAT(retrievedPaths(information->first.baseFiles()), ElementsAre("a", "same"));
+  EXPECT_THAT(testing_support::installPaths(information->first.baseFiles()), ElementsAre("a", "same"));
   EXPECT_THAT(log.lines(),
               HasSubstr("Discovered a duplicate file for a generation 1 product 1. Removing duplicates..."));
   EXPECT_TRUE(repository_.hash().empty());

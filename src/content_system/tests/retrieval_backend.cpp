@@ -25,6 +25,12 @@ std::string hashPath(const std::string& md5) { return md5.substr(0, 2) + "/" + m
 
 }  // namespace
 
+std::vector<std::string> installPaths(const content_system_base::ProductContentFiles& files) {
+  std::vector<std::string> paths;
+  for (const auto& file : files) paths.push_back(file->installPathFileName());
+  return paths;
+}
+
 RetrievalBackend::RetrievalBackend() { signingKey(); }
 
 std::string RetrievalBackend::publishBytes(const std::string& bytes) {
@@ -50,6 +56,25 @@ std::string RetrievalBackend::fileItem(const std::string& path, const std::strin
 std::string RetrievalBackend::publishDepot(const std::vector<std::string>& paths) {
   std::string items;
   for (const auto& path : paths) items += (items.empty() ? "" : ", ") + fileItem(path);
+  return publishManifest(R"({"depot": {"items": [)" + items + "]}}");
+}
+
+std::string RetrievalBackend::publishDownloadableDepot(const std::string& productId,
+                                                       const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string items;
+  CdnObjects objects;
+  for (const auto& [path, content] : files) {
+    const auto compressed = compression::compress(content);
+    const auto compressedMd5 = hashing::md5StringHasher(compressed);
+    objects[hashPath(compressedMd5)] = compressed;
+    const auto md5 = hashing::md5StringHasher(content);
+    items += (items.empty() ? "" : ", ") + std::string(R"({"type": "DepotFile", "path": ")") + path +
+             R"(", "chunks": [{"md5": ")" + md5 + R"(", "size": )" + std::to_string(content.size()) +
+             R"(, "compressedMd5": ")" + compressedMd5 + R"(", "compressedSize": )" +
+             std::to_string(compressed.size()) + "}]}";
+  }
+  farm_.publish(productId, objects);
+  farm_.answerSecureLinks(productId, {farm_.urlEntry(0, productId, {.name = "edge"})});
   return publishManifest(R"({"depot": {"items": [)" + items + "]}}");
 }
 

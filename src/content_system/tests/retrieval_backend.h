@@ -8,8 +8,18 @@
 #include <vector>
 
 #include "content_system/tests/content_download_fixture.h"
+#include "content_system_base/advanced_access_retriever.h"
 
 namespace tavrel::content_system::testing_support {
+
+// A user without advanced access to any product.
+class NoAdvancedAccess : public content_system_base::AdvancedAccessRetrieverInterface {
+public:
+  bool hasAdvancedAccess(const fundamentals::ProductId&) override { return false; }
+};
+
+// The install paths of a file list, in order.
+std::vector<std::string> installPaths(const content_system_base::ProductContentFiles& files);
 
 class RetrievalBackend {
 public:
@@ -27,6 +37,10 @@ public:
 
   // A depot manifest ({"depot": {"items": [...]}}) of game files with these paths; returns its MD5.
   std::string publishDepot(const std::vector<std::string>& paths);
+  // A depot manifest of files with these paths and contents whose chunks CDN 0 serves through
+  // the product's secure links; returns its MD5.
+  std::string publishDownloadableDepot(const std::string& productId,
+                                       const std::vector<std::pair<std::string, std::string>>& files);
   // A product depot record of the game manifest.
   static std::string productDepot(const std::string& productId, const std::string& manifestMd5,
                                   const std::string& languages = R"(["*"])", const std::string& os = R"(["osx"])",
@@ -48,7 +62,7 @@ public:
   static std::string fileItem(const std::string& path, const std::string& flags = "");
 
 private:
-  CdnFarm farm_{0};
+  CdnFarm farm_{1};
 };
 
 }  // namespace tavrel::content_system::testing_support
