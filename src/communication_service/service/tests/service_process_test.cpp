@@ -1008,5 +1008,114 @@ TEST_F(GameplaySessionTest, EachRequestIsAnsweredWithTheCodeOfItsOutcome) {
   EXPECT_EQ(501, code(*other, cs::GET_USER_STATS_REQUEST, stats.SerializeAsString()));
 }
 
+TEST_F(GameplaySessionTest, RetrievedDataIsMergedRowByRowAndServesAsFallback) {
+  auto game = signedInGame();
+  cs::GetUserStatsRequest stats;
+  stats.set_user_id(kDesktopUser);
+  const std::string statsRequest = stats.SerializeAsString();
+  cs::GetUserTimePlayedRequest played;
+  played.set_user_id(kDesktopUser);
+  const std::string playedRequest = played.SerializeAsString();
+  const std::string statsPath = "/clients/game-1/users/1001/stats";
+
+  backend.route("GET", statsPath, test_support::CannedResponse{.status = 404});
+  EXPECT_EQ(500, code(*game, cs::GET_USER_STATS_REQUEST, statsRequest)) << "nothing retrieved before";
+  backend.route("GET", "/clients/game-1/users/1001/sessions", test_support::CannedResponse{.status = 404});
+  EXPECT_EQ(500, code(*game, cs::GET_USER_TIME_PLAYED_REQUEST, playedRequest)) << "no time played stored";
+
+  backend.route("GET", statsPath,
+                {.body = R"({"items":[{"stat_id":"1","stat_key":"kills","increment_only":false,"type":"int",)"
+                         R"("value":3,"default_value":0},{"stat_id":"2","stat_key":"deaths","increment_only":false,)"
+                         R"("type":"int","value":1,"default_value":0}]})"});
+  ASSERT_EQ(200, code(*game, cs::GET_USER_STATS_REQUEST, statsRequest)) << logs();
+  cs::UpdateUserStatRequest update;
+  update.set_stat_id(1);
+  update.set_value_type(cs::VALUE_TYPE_INT);
+  update.set_int_value(50);
+  ASSERT_EQ(200, code(*game, cs::UPDATE_USER_STAT_REQUEST, update.SerializeAsString()));
+
+  // The service now caps "kills" at 20, renames nothing else, and names a new statistic with a
+  // key that another one holds: that row cannot be stored, the others are.
+  backend.route("GET", statsPath,
+                {.body = R"({"items":[{"stat_id":"1","stat_key":"kills","increment_only":false,"type":"int",)"
+                         R"("value":7,"default_value":0,"max_value":20},{"stat_id":"2","stat_key":"deaths",)"
+                         R"("increment_only":false,"type":"int","value":4,"default_value":0},{"stat_id":"9",)"
+                         R"("stat_key":"deaths","increment_only":false,"type":"int","value":1,"default_value":0}]})"});
+  ASSERT_EQ(200, code(*game, cs::GET_USER_STATS_REQUEST, statsRequest)) << logs();
+  {
+    const testing::RawFile file(gameplayDatabase());
+    EXPECT_EQ(file.Rows("SELECT s.id, i.value, s.changed FROM statistic s JOIN int_statistic i ON i.id = s.id "
+                        "ORDER BY s.id"),
+              (std::vector<std::string>{"1|7|0", "2|4|0"}))
+        << "the capped value and the service's values are stored as synchronized";
+  }
+  EXPECT_NE(std::string::npos, logs().find("Unable to create statistic: statisticID=9"));
+
+  backend.route("GET", statsPath, test_support::CannedResponse{.status = 404});
+  const auto fallback = game->request(kServiceSort, cs::GET_USER_STATS_REQUEST, ++sequence_, statsRequest);
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(200u, fallback->header.code());
+  cs::GetUserStatsResponse stored;
+  ASSERT_TRUE(stored.ParseFromString(fallback->content));
+  EXPECT_EQ(2, stored.user_stats_size());
+
+  backend.route("GET", "/clients/game-1/users/1001/sessions",
+                std::vector<test_support::CannedResponse>{{.body = R"({"time_sum":3600})"}, {.status = 404}});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto answer = game->request(kServiceSort, cs::GET_USER_TIME_PLAYED_REQUEST, ++sequence_, playedRequest);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(200u, answer->header.code()) << attempt << logs();
+    cs::GetUserTimePlayedResponse time;
+    ASSERT_TRUE(time.ParseFromString(answer->content));
+    EXPECT_GE(time.time_played(), 3600u) << "stored time played plus the session's";
+  }
+}
+
+TEST_F(GameSessionTest, TheOverlayHearsOfANewUnlockWithItsUnlockTime) {
+  backend.route("GET", "/clients/game-1/users/1001/achievements",
+                {.body = R"({"achievements_mode":"all","items":[{"achievement_id":"3","achievement_key":"win",)"
+                         R"("name":"Win","description":"d","image_url_locked":"l","image_url_unlocked":"u",)"
+                         R"("visible":true,"date_unlocked":null,"rarity":1.5,"rarity_level_description":"r",)"
+                         R"("rarity_level_slug":"s"}]})"});
+  backend.route("POST", "/clients/game-1/users/1001/achievements/3", test_support::CannedResponse{.status = 204});
+  backend.route("*", "/token",
+                {.status = 200,
+                 .body = R"({"session_id":"5","access_token":"access-1","refresh_token":"game-token",)"
+                         R"("expires_in":3600,"user_id":"1001"})"});
+  const std::string endpoint = R"({"host": "127.0.0.1", "ssl": false, "port": )" + std::to_string(backend.port()) + "}";
+  startService(R"("auth_web_api": )" + endpoint + R"(, "gameplay_web_api": )" + endpoint + ", ");
+  auto desktop = connect();
+  ASSERT_EQ(200, startGameSession(*desktop, 4242, 1)) << logs();
+  FramedClient overlay(pipeBase(4242));
+  ASSERT_TRUE(overlay.connected());
+  auto game = connect();
+  const auto signIn =
+      game->request(kServiceSort, cs::AUTH_INFO_REQUEST, 1, authRequest(cs::PLATFORM_TYPE_TAVREL, 4242));
+  ASSERT_TRUE(signIn && signIn->header.code() == 200) << logs();
+  ofs::OverlayInitializationNotification initialised;
+  initialised.set_initialized_successfully(true);
+  overlay.send(ofs::MESSAGE_SORT, ofs::OVERLAY_INITIALIZATION_NOTIFICATION, 0, initialised.SerializeAsString());
+  ASSERT_TRUE(game->receive(kServiceSort, cs::OVERLAY_STATE_CHANGE_NOTIFICATION)) << logs();
+
+  cs::GetUserAchievementsRequest achievements;
+  achievements.set_user_id((std::uint64_t{2} << 56) | 1001);
+  const auto read = game->request(kServiceSort, cs::GET_USER_ACHIEVEMENTS_REQUEST, 2, achievements.SerializeAsString());
+  ASSERT_TRUE(read && read->header.code() == 200) << logs();
+  cs::UnlockUserAchievementRequest unlock;
+  unlock.set_achievement_id(3);
+  unlock.set_unlock_time(1714558830);
+  const auto unlocked = game->request(kServiceSort, cs::UNLOCK_USER_ACHIEVEMENT_REQUEST, 3, unlock.SerializeAsString());
+  ASSERT_TRUE(unlocked) << logs();
+  EXPECT_EQ(200u, unlocked->header.code());
+
+  const auto notice = overlay.receive(ofs::MESSAGE_SORT, ofs::NOTIFY_ACHIEVEMENT_UNLOCKED);
+  ASSERT_TRUE(notice) << logs();
+  ofs::NotifyAchievementUnlocked content;
+  ASSERT_TRUE(content.ParseFromString(notice->content));
+  EXPECT_EQ(3u, content.achievement_id());
+  EXPECT_EQ("Win", content.name());
+  EXPECT_EQ(1714558830u, content.unlock_time());
+}
+
 }  // namespace
 }  // namespace tavrel::communication_service
