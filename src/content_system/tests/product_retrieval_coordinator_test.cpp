@@ -114,6 +114,26 @@ TEST_F(ProductRetrievalCoordinatorTest, InstallDownloadsTheBuildInManifestOrderA
   EXPECT_FALSE(reports_->tryPop());
 }
 
+TEST_F(ProductRetrievalCoordinatorTest, AbortDuringTheDownloadKeepsTheContentsAndReportsAborted) {
+  serveBuild();
+  const ProductContents nothing(pid("1"), 0, 2, nullopt);
+  const auto result = http::testing_support::runOffMainThread([&] {
+    ProductRetrievalCoordinator coordinator(abort_, pause_, server_.manager(), true);
+    QObject::connect(&coordinator, &ProductRetrievalCoordinator::progressEvent, [this](const ProgressUpdate& update) {
+      if (update.phase == scheduling::ProductOperationPhase::DownloadingFiles)
+        abort_.signal(fundamentals::AbortReason::UserRequestedSuspend);
+    });
+    return coordinator.retrieve(pid("1"), BuildSelectionStrategy::Installation, Language("en-US"), {},
+                                downloads_.string(), "", nullopt, nullopt, nullopt, nothing, repository_,
+                                DownloadOrderRandomization::Enabled, access_);
+  });
+  EXPECT_EQ(3u, result.targetContents.filesCount());
+  EXPECT_EQ(3u, result.contentsToDownload.filesCount());
+  auto next = reports_->tryPop();
+  ASSERT_TRUE(next);
+  EXPECT_EQ("aborted", next->getObject("download_status")->getValue<std::string>("result"));
+}
+
 TEST_F(ProductRetrievalCoordinatorTest, UpdateAndRepairFetchOnlyWhatDiffersAndAskForPatchesOnlyWhenAllowed) {
   serveBuild();
   server_.backend().route("GET", "/products/1/patches", test_support::CannedResponse{.status = 404});
