@@ -952,11 +952,11 @@ TEST_F(GameplaySessionTest, EachRequestIsAnsweredWithTheCodeOfItsOutcome) {
     request.set_achievement_id(id);
     return request.SerializeAsString();
   };
-  const auto score = [](std::uint64_t id, std::int32_t value) {
+  const auto score = [](std::uint64_t id, std::int32_t value, bool force = false) {
     cs::SetLeaderboardScoreRequest request;
     request.set_leaderboard_id(id);
     request.set_score(value);
-    request.set_force_update(false);
+    request.set_force_update(force);
     return request.SerializeAsString();
   };
   cs::CreateLeaderboardRequest undefinedSort;
@@ -983,6 +983,9 @@ TEST_F(GameplaySessionTest, EachRequestIsAnsweredWithTheCodeOfItsOutcome) {
       {"unlock at time 0", cs::UNLOCK_USER_ACHIEVEMENT_REQUEST, unlock(3, 0), 400},
       {"unlock of an unknown achievement", cs::UNLOCK_USER_ACHIEVEMENT_REQUEST, unlock(99, 1714558830), 404},
       {"unlock", cs::UNLOCK_USER_ACHIEVEMENT_REQUEST, unlock(3, 1714558830), 200},
+      {"unlock at a later time", cs::UNLOCK_USER_ACHIEVEMENT_REQUEST, unlock(3, 1714558900), 200},
+      {"clear", cs::CLEAR_USER_ACHIEVEMENT_REQUEST, clear(3), 200},
+      {"clear of a locked achievement", cs::CLEAR_USER_ACHIEVEMENT_REQUEST, clear(3), 200},
       {"clear of an unknown achievement", cs::CLEAR_USER_ACHIEVEMENT_REQUEST, clear(99), 404},
       {"statistic of no known value type", cs::UPDATE_USER_STAT_REQUEST, update(cs::VALUE_TYPE_UNDEFINED, 1), 400},
       {"unknown statistic", cs::UPDATE_USER_STAT_REQUEST, update(cs::VALUE_TYPE_FLOAT, 99), 500},
@@ -990,6 +993,7 @@ TEST_F(GameplaySessionTest, EachRequestIsAnsweredWithTheCodeOfItsOutcome) {
       {"score of an unknown leaderboard", cs::SET_LEADERBOARD_SCORE_REQUEST, score(99, 10), 500},
       {"first score", cs::SET_LEADERBOARD_SCORE_REQUEST, score(7, 10), 200},
       {"score that is no better", cs::SET_LEADERBOARD_SCORE_REQUEST, score(7, 9), 409},
+      {"forced score", cs::SET_LEADERBOARD_SCORE_REQUEST, score(7, 9, true), 200},
       {"entries the service does not know", cs::GET_LEADERBOARD_ENTRIES_GLOBAL_REQUEST, entries.SerializeAsString(),
        404},
       {"cached achievements", cs::GET_CACHED_USER_ACHIEVEMENTS_REQUEST, cached.SerializeAsString(), 200},
