@@ -1,13 +1,16 @@
 #include "content_system_base/generation2_files.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <Poco/Exception.h>
 #include <fmt/format.h>
 
+#include "client_base/client_identity.h"
 #include "content_system_base/content_system_errors.h"
 #include "content_system_base/manifest_fields.h"
 #include "fundamentals/bad_optional_access.h"
+#include "fundamentals/constants.h"
 #include "hashing/hashing.h"
 #include "json/object.h"
 
@@ -292,6 +295,11 @@ ZarnSuppliedDependency::Created ZarnSuppliedDependency::create(std::string name,
       dependency.push_back(std::move(file));
     }
   }
+  // Redistributables below "__redist" are shared by every game; the store's interpreter goes by its name.
+  dependency.global = !dependency.empty() && std::all_of(dependency.begin(), dependency.end(), [](const auto& file) {
+    return client_base::isGlobalDependency(file->installPathFileName());
+  });
+  dependency.scriptInterpreter = dependency.name() == fundamentals::constants::scriptInterpreterName;
   return created;
 }
 

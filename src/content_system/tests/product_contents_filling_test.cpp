@@ -85,6 +85,8 @@ TEST_F(ProductContentsFillingTest, Generation2DepotsAndDependenciesFollowLanguag
   EXPECT_EQ("__redist/ISI/setup", isi.executablePath);
   EXPECT_EQ("/quiet", isi.executableArguments);
   EXPECT_THAT(testing_support::installPaths(isi), ElementsAre("__redist/ISI/isi"));
+  EXPECT_TRUE(isi.isScriptInterpreter());
+  EXPECT_TRUE(isi.isGlobal());
   ASSERT_EQ(1u, dependencyDepots.size());
   EXPECT_EQ("ISI", dependencyDepots.at("ISI").name);
   EXPECT_FALSE(dependencyDepots.at("ISI").manifest.empty());
