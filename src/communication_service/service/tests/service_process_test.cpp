@@ -1005,6 +1005,19 @@ TEST_F(GameplaySessionTest, EachRequestIsAnsweredWithTheCodeOfItsOutcome) {
     EXPECT_EQ(folder.parent_path().filename(), "Applications") << "nothing outside the games' folders";
   }
 
+  // A game whose client id is no plain folder name gets no gameplay, and no folder is made for it.
+  auto stranger = connect();
+  cs::AuthInfoRequest strangerSignIn;
+  strangerSignIn.set_client_id("../escape");
+  strangerSignIn.set_client_secret("secret");
+  strangerSignIn.set_platform_type(cs::PLATFORM_TYPE_TAVREL);
+  ASSERT_EQ(200, code(*stranger, cs::AUTH_INFO_REQUEST, strangerSignIn.SerializeAsString())) << logs();
+  cs::GetUserStatsRequest strangerStats;
+  strangerStats.set_user_id(kDesktopUser);
+  EXPECT_EQ(501, code(*stranger, cs::GET_USER_STATS_REQUEST, strangerStats.SerializeAsString()));
+  EXPECT_TRUE(findBelowRoot("escape").empty());
+  EXPECT_NE(std::string::npos, logs().find("Cannot initialize gameplay: failed to prepare local storage"));
+
   // A session that is no game's has no gameplay.
   auto other = connect();
   cs::GetUserStatsRequest stats;
