@@ -8,11 +8,13 @@
 
 #include "communication/message_queues.h"
 #include "content_system/build_selection.h"
+#include "content_system/product_retrieval.h"
 #include "content_system/product_retrieval_coordinator.h"
 #include "content_system/repository_manifest.h"
 #include "content_system/tests/retrieval_backend.h"
 #include "content_system/tests/retrieval_test_files.h"
 #include "content_system_base/advanced_access_retriever.h"
+#include "content_system_base/content_system_errors.h"
 #include "fundamentals/abort_signal.h"
 #include "fundamentals/pause_signal.h"
 #include "hashing/hashing.h"
@@ -200,6 +202,35 @@ TEST_F(ProductRetrievalCoordinatorTest, FailuresAreReportedAndRethrownAbortsAreN
   EXPECT_TRUE(aborted.contentsToDownload.empty());
   EXPECT_TRUE(aborted.dependencyDepots.empty());
   EXPECT_FALSE(reports_->tryPop());
+}
+
+TEST_F(ProductRetrievalCoordinatorTest, EntryChecksOwnershipOfProductAndDlcsBeforeAnyRequest) {
+  serveBuild();
+  ProductRetrieval retrieval(abort_, pause_, server_.manager());
+  std::vector<scheduling::ProductOperationPhase> forwarded;
+  QObject::connect(&retrieval, &ProductRetrieval::progressEvent,
+                   [&](const ProgressUpdate& update) { forwarded.push_back(update.phase); });
+  ProductRetrieval::Request request{pid("1"), Language("en-US"), {pid("9")}, downloads_.string()};
+  const auto install = [&](const ProductRetrieval::Licences& licences) {
+    return http::testing_support::runOffMainThread(
+        [&] { return retrieval.fetchProductForInstall(request, repository_, access_, licences); });
+  };
+  using fundamentals::LicenseStatus;
+  for (const auto& licences :
+       {ProductRetrieval::Licences{{pid("1"), LicenseStatus::Owned}},
+        ProductRetrieval::Licences{{pid("1"), LicenseStatus::Owned}, {pid("9"), LicenseStatus::NotOwned}},
+        ProductRetrieval::Licences{{pid("9"), LicenseStatus::Owned}}}) {
+    EXPECT_THROW(install(licences), content_system_base::NotAuthorizedError);
+  }
+  EXPECT_EQ(0u, server_.backend().requestCount());
+
+  const auto result = install({{pid("1"), LicenseStatus::Owned}, {pid("9"), LicenseStatus::Owned}});
+  EXPECT_EQ(3u, result.contentsToDownload.filesCount());
+  ASSERT_FALSE(forwarded.empty());
+  EXPECT_EQ(scheduling::ProductOperationPhase::GettingFileList, forwarded.front());
+  EXPECT_EQ(7u, http::testing_support::runOffMainThread([&] {
+              return retrieval.fetchBuildIdForScanAndImport(pid("1"), nullopt, nullopt, nullopt, access_);
+            }));
 }
 
 }  // namespace
