@@ -76,6 +76,21 @@ TEST(CloudStorageDatabaseTest, ScriptsBuildAndUpgradeTheFile) {
             "__default|slot'1.sav|abc|abc|NULL|1970-01-01T00:00:00+00:00|NULL|2024-01-02T03:04:05+00:00");
   EXPECT_EQ(file.Rows("SELECT name FROM pragma_table_info('file_metadata')"),
             freshFile.Rows("SELECT name FROM pragma_table_info('file_metadata')"));
+
+  // A version-3 file keeps its storages and pending deletions, and gets its installation id row.
+  const auto third = folder.path() / "third.db";
+  {
+    RawFile old(third);
+    for (std::uint32_t index = 0; index < 3; ++index) ASSERT_TRUE(old.Execute(scripts.GetScriptWithUserVersion(index)));
+    ASSERT_TRUE(
+        old.Execute("INSERT INTO file_metadata VALUES ('saves', 'a', 'r', 'v', '2024-01-02T03:04:05+00:00', "
+                    "'2024-02-02T03:04:05+00:00', '2024-01-01T00:00:00+00:00');"));
+  }
+  ASSERT_NO_THROW(OpenStorage(third));
+  RawFile upgraded(third);
+  EXPECT_EQ(upgraded.Value("SELECT * FROM file_metadata"),
+            "saves|a|r|v|NULL|2024-01-02T03:04:05+00:00|2024-02-02T03:04:05+00:00|2024-01-01T00:00:00+00:00");
+  EXPECT_EQ(upgraded.Value("SELECT installation_id FROM database_metadata"), "0");
 }
 
 TEST(CloudStorageDatabaseTest, FileRowsFollowTheirLife) {

@@ -968,6 +968,25 @@ TEST_F(GameplaySessionTest, EachRequestIsAnsweredWithTheCodeOfItsOutcome) {
   entries.set_leaderboard_id(7);
   entries.set_range_start(1);
   entries.set_range_end(10);
+  cs::CreateLeaderboardRequest created;
+  created.set_key("new");
+  created.set_name("New");
+  created.set_sort_method(cs::SORT_METHOD_ASCENDING);
+  created.set_display_type(cs::DISPLAY_TYPE_NUMERIC);
+  backend.route("POST", "/clients/game-1/leaderboards", test_support::CannedResponse{.body = R"({"id":"8"})"});
+  backend.route("DELETE", "/clients/game-1/users/1001/stats", test_support::CannedResponse{.status = 204});
+  backend.route("DELETE", "/clients/game-1/users/1001/achievements", test_support::CannedResponse{.status = 204});
+  cs::GetLeaderboardsByKeyRequest noKeys;
+  cs::GetLeaderboardsByKeyRequest byKey;
+  byKey.add_keys("laps");
+  byKey.add_keys("laps");
+  cs::GetLeaderboardEntriesAroundUserRequest around;
+  around.set_leaderboard_id(7);
+  around.set_user_id(kDesktopUser);
+  around.set_count_before(1);
+  around.set_count_after(1);
+  cs::GetLeaderboardEntriesForUsersRequest forUsers;
+  forUsers.set_leaderboard_id(7);
   cs::GetCachedUserAchievementsRequest cached;
   cached.set_client_id("game-1");
   cs::GetCachedUserAchievementsRequest outside;
@@ -996,6 +1015,13 @@ TEST_F(GameplaySessionTest, EachRequestIsAnsweredWithTheCodeOfItsOutcome) {
       {"forced score", cs::SET_LEADERBOARD_SCORE_REQUEST, score(7, 9, true), 200},
       {"entries the service does not know", cs::GET_LEADERBOARD_ENTRIES_GLOBAL_REQUEST, entries.SerializeAsString(),
        404},
+      {"new leaderboard", cs::CREATE_LEADERBOARD_REQUEST, created.SerializeAsString(), 200},
+      {"leaderboards by no key", cs::GET_LEADERBOARDS_BY_KEY_REQUEST, noKeys.SerializeAsString(), 400},
+      {"leaderboards by key", cs::GET_LEADERBOARDS_BY_KEY_REQUEST, byKey.SerializeAsString(), 200},
+      {"entries around the user", cs::GET_LEADERBOARD_ENTRIES_AROUND_USER_REQUEST, around.SerializeAsString(), 404},
+      {"entries of users", cs::GET_LEADERBOARD_ENTRIES_FOR_USERS_REQUEST, forUsers.SerializeAsString(), 404},
+      {"statistics deleted", cs::DELETE_USER_STATS_REQUEST, "", 200},
+      {"achievements deleted", cs::DELETE_USER_ACHIEVEMENTS_REQUEST, "", 200},
       {"cached achievements", cs::GET_CACHED_USER_ACHIEVEMENTS_REQUEST, cached.SerializeAsString(), 200},
       {"cached achievements outside the games' folders", cs::GET_CACHED_USER_ACHIEVEMENTS_REQUEST,
        outside.SerializeAsString(), 400},
