@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 
 #include <Poco/JSON/Object.h>
 #include <fmt/format.h>
@@ -81,6 +82,17 @@ bool downloadResource(http::AuthenticatedRequestSender& sender, const fundamenta
     Logger::Error("DownloadFile failed for URL {}: {}", resource.url, error_handling::shortErrorMessage(error));
   }
   return false;
+}
+
+// Under the names the signals spell them with.
+void registerSignalTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    qRegisterMetaType<fundamentals::GameReleaseKey>("fundamentals::GameReleaseKey");
+    qRegisterMetaType<WebCacheDownloaderRequestStatus>("WebCacheDownloaderRequestStatus");
+    qRegisterMetaType<std::vector<ResourceInfo>>("std::vector<ResourceInfo>");
+    qRegisterMetaType<UserData>("UserData");
+  });
 }
 
 WebCacheDownloaderRequestStatus statusOf(bool anyExisted, bool anyDownloaded, bool aborted) {
@@ -260,6 +272,7 @@ Optional<std::string> webCacheFileNameOf(const std::string& url) {
 WebCacheDownloader::WebCacheDownloader(service_message_interchange::PrivilegedServiceInterface& privilegedService,
                                        std::string rootPath, http::AuthenticatedRequestSender& sender)
     : rootPath_(std::move(rootPath)), sender_(sender), executor_("Web-cache downloader", 3) {
+  registerSignalTypes();
   downloads_.signal(fundamentals::AbortReason::AuthLost);
   executor_.runProducer<void*>(
       "Create web-cache directory",

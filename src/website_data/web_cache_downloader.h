@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <QMetaType>
 #include <QObject>
 
 #include "fundamentals/abort_signal.h"
@@ -114,3 +115,9 @@ private:
 };
 
 }  // namespace tavrel::website_data
+
+// The signals' arguments, for connections that queue them to another thread.
+Q_DECLARE_METATYPE(tavrel::fundamentals::GameReleaseKey)
+Q_DECLARE_METATYPE(tavrel::website_data::WebCacheDownloaderRequestStatus)
+Q_DECLARE_METATYPE(std::vector<tavrel::website_data::ResourceInfo>)
+Q_DECLARE_METATYPE(tavrel::website_data::UserData)

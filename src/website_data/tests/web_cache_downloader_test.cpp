@@ -79,9 +79,13 @@ protected:
                      [this](GameReleaseKey key, Status status, std::vector<ResourceInfo> resources) {
                        products_.push_back({std::move(key), status, std::move(resources)});
                      });
-    QObject::connect(downloader_.get(), &WebCacheDownloader::userDataDownloaded, [this](UserData data, Status status) {
-      users_.push_back({std::move(data), status});
-    });
+    // Queued, as a listener on another thread would be.
+    QObject::connect(
+        downloader_.get(), &WebCacheDownloader::userDataDownloaded, &receiver_,
+        [this](UserData data, Status status) {
+          users_.push_back({std::move(data), status});
+        },
+        Qt::QueuedConnection);
     downloader_->setDownloadsEnabled(true);
   }
   void TearDown() override {
@@ -117,6 +121,7 @@ protected:
   }
 
   RecordingPrivilegedService privileged_;
+  QObject receiver_;
   const std::string root_ = (test_support::temporaryRoot() / "WebCache").string();
   std::vector<ProductReport> products_;
   std::vector<UserReport> users_;
