@@ -179,8 +179,12 @@ void ManageProduct::install(const Poco::Path& downloadFolder, const Poco::Path& 
     for (auto entry = target.cbegin(); entry != target.cend(); ++entry) {
       for (const auto& file : *entry->second) {
         if (!dynamic_cast<const files::ExtraFile*>(file.get())) continue;
-        releaseQuarantineAtPath(
-            content_system::joinInsideFolder(extraPath.toString(), file->installPathFileName(), "extras folder"));
+        try {
+          releaseQuarantineAtPath(
+              content_system::joinInsideFolder(extraPath.toString(), file->installPathFileName(), "extras folder"));
+        } catch (const error_handling::TracedError& error) {
+          Logger::Warning("Not releasing the quarantine of an extra file: {}", error.message());
+        }
       }
     }
   }
