@@ -1,5 +1,7 @@
 #include "peer/peer_context.h"
 
+#include "peer/communication_service_broker_manager.h"
+#include "peer/communication_service_session.h"
 #include "peer/internal/internal_operation.h"
 #include "peer/internal/internal_scheduler.h"
 #include "peer/peer_lobby_context.h"
@@ -35,6 +37,7 @@ void PeerContext::Reset() {
   if (lobbyContexts_) lobbyContexts_->DeleteAll();
   customNetworkingClient_.reset();
   directBrokerManager_.reset();
+  ReleaseCommunicationServiceBrokerManager();
   chatServiceClient_.reset();
   richPresenceServiceClient_.reset();
   sharedFilesClient_.reset();
@@ -51,6 +54,22 @@ void PeerContext::Reset() {
   ClearHttpClient();
   userIdentityProvider_.reset();
   authClient_.reset();
+}
+
+void PeerContext::ReleaseCommunicationServiceBrokerManager() {
+  if (sessionBrokerClient_) sessionBrokerClient_->Detach();
+  sessionBrokerClient_.reset();
+  communicationServiceBrokerManager_.reset();
+}
+
+void PeerContext::InitializeCommunicationServiceBrokerManager() {
+  ReleaseCommunicationServiceBrokerManager();
+  auto client = std::make_shared<common_1_92_2::SessionBrokerClient>(
+      GetLoggerRoot(), communicationServiceSession_, application_->GetScheduler(), application_->GetListenerRegistry());
+  auto manager = std::make_shared<CommunicationServiceBrokerManager>(this, client);
+  sessionBrokerClient_ = std::move(client);
+  communicationServiceBrokerManager_ = manager;
+  manager->Initialize();
 }
 
 zarn_1_92_2::SessionID PeerContext::GetSessionID() const {

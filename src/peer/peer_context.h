@@ -44,6 +44,7 @@ class IGameplay;
 class ISharedFilesHttpClient;
 class IStorageClient;
 class IUserIdentityProvider;
+class SessionBrokerClient;
 }  // namespace tavrel::common_1_92_2
 
 namespace tavrel::peer {
@@ -216,6 +217,15 @@ public:
   const std::shared_ptr<IChatServiceClient>& GetChatServiceClient() const { return chatServiceClient_; }
   void SetChatServiceClient(std::shared_ptr<IChatServiceClient> client) { chatServiceClient_ = std::move(client); }
   const std::shared_ptr<IDirectBrokerManager>& GetDirectBrokerManager() const { return directBrokerManager_; }
+  void SetDirectBrokerManager(std::shared_ptr<IDirectBrokerManager> manager) {
+    directBrokerManager_ = std::move(manager);
+  }
+  const std::shared_ptr<CommunicationServiceBrokerManager>& GetCommunicationServiceBrokerManager() const {
+    return communicationServiceBrokerManager_;
+  }
+  // A new relayed broker manager over a new session broker client on the communication-service
+  // session, subscribing its topics; the one before it lets go of the session first.
+  void InitializeCommunicationServiceBrokerManager();
 
   common::LobbyMembers& GetMutableIncomingLobbyMembers() { return incomingLobbyMembers_; }
   LobbyMemberProperties& GetMutableIncomingLobbyMemberProperties() { return incomingLobbyMemberProperties_; }
@@ -250,6 +260,7 @@ public:
   void SetRequireOnline(bool requireOnline) { requireOnline_ = requireOnline; }
 
 private:
+  void ReleaseCommunicationServiceBrokerManager();
   // The lobby of the first context, by lobby id, for which `matches` holds.
   template <typename Matches>
   std::shared_ptr<common::Lobby> FindLobby(const Matches& matches) const;
@@ -266,6 +277,7 @@ private:
   std::shared_ptr<IUserInfoClient> userInfoClient_;
   std::shared_ptr<zarn_1_92_2::IImageClient> imageClient_;
   std::shared_ptr<common_1_92_2::IGameplay> gameplay_;
+  std::shared_ptr<common_1_92_2::SessionBrokerClient> sessionBrokerClient_;
   std::shared_ptr<CommunicationServiceBrokerManager> communicationServiceBrokerManager_;
   std::shared_ptr<CommunicationServiceZarnPbSession> communicationServiceSession_;
   std::shared_ptr<zarn::IZarnPbConnection> communicationServiceConnection_;

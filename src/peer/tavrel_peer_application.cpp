@@ -15,8 +15,9 @@ constexpr const char* kLocalOnlyMembers[] = {"communication_service", "local_app
 
 }  // namespace
 
-TavrelPeerApplication::TavrelPeerApplication(std::shared_ptr<zarn_1_92_2::ILoggerRoot> loggerRoot)
-    : ApplicationBase(std::move(loggerRoot)) {}
+TavrelPeerApplication::TavrelPeerApplication(std::shared_ptr<zarn_1_92_2::ILoggerRoot> loggerRoot,
+                                             zarn_1_92_2::ITimeProvider* clock)
+    : ApplicationBase(std::move(loggerRoot), clock) {}
 
 TavrelPeerApplication::~TavrelPeerApplication() {
   facadeContext_.reset();

@@ -34,7 +34,8 @@ public:
   static constexpr const char* APP_NAME = "tavrel_peer";
   static constexpr const char* APP_VERSION = "1.114.12.0";
 
-  explicit TavrelPeerApplication(std::shared_ptr<zarn_1_92_2::ILoggerRoot> loggerRoot = nullptr);
+  explicit TavrelPeerApplication(std::shared_ptr<zarn_1_92_2::ILoggerRoot> loggerRoot = nullptr,
+                                 zarn_1_92_2::ITimeProvider* clock = nullptr);
   ~TavrelPeerApplication() override;
 
   // Takes effect with the next `Reconfigure`.

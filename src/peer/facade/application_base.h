@@ -34,9 +34,11 @@ template <typename Application, typename Configuration>
 class ApplicationBase {
 public:
   // Without a logger root, a logging core of the application's name and version is made and
-  // configured from each configuration.
-  explicit ApplicationBase(std::shared_ptr<zarn_1_92_2::ILoggerRoot> loggerRoot = nullptr)
-      : random_(std::make_shared<zarn_1_92_2::Random>()) {
+  // configured from each configuration. The scheduler reads `clock`, the system's when none.
+  explicit ApplicationBase(std::shared_ptr<zarn_1_92_2::ILoggerRoot> loggerRoot = nullptr,
+                           zarn_1_92_2::ITimeProvider* clock = nullptr)
+      : random_(std::make_shared<zarn_1_92_2::Random>()),
+        clock_(clock != nullptr ? clock : &zarn_1_92_2::TimeProvider::GetInstance()) {
     if (loggerRoot) {
       loggerRoot_ = std::move(loggerRoot);
     } else {
@@ -53,8 +55,7 @@ public:
     clientId_ = clientId;
     clientSecret_ = clientSecret;
     dataProcessorManager_ = std::make_unique<zarn_1_92_2::DataProcessorManager>();
-    scheduler_ = std::make_unique<zarn_1_92_2::Scheduler>(dataProcessorManager_.get(),
-                                                          &zarn_1_92_2::TimeProvider::GetInstance());
+    scheduler_ = std::make_unique<zarn_1_92_2::Scheduler>(dataProcessorManager_.get(), clock_);
     listenerRegistry_ = std::make_shared<zarn_1_92_2::GenericListenerRegistry>(loggerRoot_);
     internalRegistrar_ = std::make_unique<zarn_1_92_2::GenericListenerRegistrar>("InternalRegistrar", 89,
                                                                                  listenerRegistry_, loggerRoot_);
@@ -140,6 +141,7 @@ private:
   std::shared_ptr<zarn_1_92_2::LoggingCore> loggingCore_;
   std::shared_ptr<zarn_1_92_2::ILoggerRoot> loggerRoot_;
   std::unique_ptr<zarn_1_92_2::DataProcessorManager> dataProcessorManager_;
+  zarn_1_92_2::ITimeProvider* clock_;
   std::unique_ptr<zarn_1_92_2::Scheduler> scheduler_;
   std::shared_ptr<zarn_1_92_2::GenericListenerRegistry> listenerRegistry_;
   std::unique_ptr<zarn_1_92_2::GenericListenerRegistrar> internalRegistrar_;

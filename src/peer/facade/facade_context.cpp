@@ -58,6 +58,14 @@ void FacadeContext::SetOverlayState(common_1_92_2::OverlayState state) {
   overlayState_ = state;
 }
 
+bool FacadeContext::StoreNotification(std::uint64_t id, const std::string& type, const std::string& content) {
+  if (!notifications_.emplace(id, Notification{type, content}).second) {
+    logger_.Warning("Notification with ID=%llu already received", static_cast<unsigned long long>(id));
+    return false;
+  }
+  return true;
+}
+
 bool FacadeContext::IsOverlayVisible() const {
   FacadeHelper::ScopedLock lock;
   return overlayVisible_;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 
+#include "peer/social_records.h"
 #include "peer/tavrel_common/enum_converters.h"
 #include "peer/zarn_utils/data_processor/data_processor.h"
 #include "peer/zarn_utils/logging/context_logger.h"
@@ -100,6 +101,16 @@ public:
   bool IsOverlayVisible() const;
   void SetOverlayVisible(bool visible);
 
+  // Notifications by id; false, with a warning, for an id already received.
+  struct Notification {
+    std::string type;
+    std::string content;
+  };
+  bool StoreNotification(std::uint64_t id, const std::string& type, const std::string& content);
+  const std::map<std::uint64_t, Notification>& GetNotifications() const { return notifications_; }
+  // The rich presence cache, on the game's thread.
+  std::map<common_1_92_2::UserID, RichPresenceData>& GetRichPresences() { return richPresences_; }
+
   // The packet store; callers hold the facade lock while they use the maps.
   Packets& GetClientPackets() { return clientPackets_; }
   Packets& GetServerPackets() { return serverPackets_; }
@@ -118,6 +129,8 @@ private:
   Packets clientPackets_;
   Packets serverPackets_;
   bool networkPacketsEventScheduled_ = false;
+  std::map<std::uint64_t, Notification> notifications_;
+  std::map<common_1_92_2::UserID, RichPresenceData> richPresences_;
 };
 
 }  // namespace facade

@@ -16,18 +16,6 @@ std::string DefaultAvatarUrl(const char* suffix) {
          kDefaultAvatarId + suffix;
 }
 
-// Reads every object of the array "items" with `readItem`.
-template <typename ReadItem>
-bool ReadUserItems(zarn::JsonObject& json, ReadItem readItem) {
-  zarn::JsonArray items;
-  if (!json.Get("items", items, true)) return false;
-  for (std::uint32_t index = 0; index < items.GetLength(); ++index) {
-    zarn::JsonObject item;
-    if (!items.Get(index, item) || !readItem(item)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const UserInfo::AvatarInfo& UserInfo::AvatarCollection::GetAvatarInfo(AvatarType type) const {
@@ -83,7 +71,7 @@ bool UserInfoJsonConverter::Convert(zarn::JsonObject json, UserInfo& userInfo) {
 }
 
 bool UserInfoListJsonConverter::Convert(zarn::JsonObject json, std::map<UserID, UserInfo>& users) {
-  return ReadUserItems(json, [&users](zarn::JsonObject& item) {
+  return zarn_1_92_2::ReadObjectItems(json, "items", [&users](zarn::JsonObject& item) {
     UserInfo info;
     if (!UserInfoJsonConverter::Convert(item, info)) return false;
     users.emplace(info.GetUserID(), info);
@@ -97,7 +85,7 @@ bool FriendJsonConverter::Convert(zarn::JsonObject json, UserID& userId) {
 }
 
 bool FriendListJsonConverter::Convert(zarn::JsonObject json, std::set<UserID>& friends) {
-  return ReadUserItems(json, [&friends](zarn::JsonObject& item) {
+  return zarn_1_92_2::ReadObjectItems(json, "items", [&friends](zarn::JsonObject& item) {
     UserID userId;
     if (!FriendJsonConverter::Convert(item, userId)) return false;
     friends.insert(userId);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "communication_service/zarn_utils/random.h"
+#include "communication_service/zarn_utils/tests/fake_time_provider.h"
 #include "communication_service/zarn_utils/tests/recording_logger_root.h"
 #include "peer/peer_context.h"
 #include "peer/peer_lobby_context.h"
@@ -109,7 +110,8 @@ inline common::LobbyMember Member(std::uint64_t memberId, std::uint64_t user) {
 
 class PeerContextFixture : public ::testing::Test {
 protected:
-  PeerContextFixture() {
+  // With `driveClock`, the application's scheduler reads `clock`, which the test moves.
+  explicit PeerContextFixture(bool driveClock = false) : application(root, driveClock ? &clock : nullptr) {
     EXPECT_TRUE(application.Initialize("client1", "secret1", folder.string()));
     const auto configuration = application.GetConfiguration();
     context = std::make_shared<PeerContext>("client1", "secret1", &application);
@@ -137,7 +139,8 @@ protected:
 
   tavrel::test_support::TemporaryFolder folder;
   std::shared_ptr<ScopedRecordingLoggerRoot> root = std::make_shared<ScopedRecordingLoggerRoot>();
-  TavrelPeerApplication application{root};
+  zarn::testing::FakeTimeProvider clock;
+  TavrelPeerApplication application;
   std::shared_ptr<LobbyPeerStandIn> lobbyPeers = std::make_shared<LobbyPeerStandIn>();
   std::shared_ptr<PeerContext> context;
 };

@@ -40,4 +40,17 @@ public:
   bool IsNull(std::uint32_t index) const;
 };
 
+// Reads every element of the array member `name` of `json` as an object with `readItem`; stops
+// at the first element that is no object or that `readItem` refuses.
+template <typename ReadItem>
+bool ReadObjectItems(zarn::JsonObject& json, const std::string& name, ReadItem readItem) {
+  zarn::JsonArray items;
+  if (!json.Get(name, items, true)) return false;
+  for (std::uint32_t index = 0; index < items.GetLength(); ++index) {
+    zarn::JsonObject item;
+    if (!items.Get(index, item) || !readItem(item)) return false;
+  }
+  return true;
+}
+
 }  // namespace zarn_1_92_2
