@@ -1,5 +1,6 @@
 #include "website_data/web_cache_downloader.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -190,6 +191,25 @@ TEST_F(WebCacheDownloaderTest, FailedCutOffAndEmptyDownloadsLeaveNoFile) {
   EXPECT_TRUE(fileNames(productFolder()).empty());
   EXPECT_THAT(log.lines(), HasSubstr("DownloadFile empty for URL " + url("/img/empty.png") + ". Treating as failure."));
   EXPECT_THAT(log.lines(), HasSubstr("DownloadFile failed for URL " + url("/img/missing.png")));
+}
+
+TEST_F(WebCacheDownloaderTest, DisablingDownloadsEndsASlowDownloadWithoutAFile) {
+  std::atomic<bool> answering{false};
+  // Five seconds of body, less than the file time-out.
+  backend_.route("GET", "/img/slow.png", [&](const test_support::RecordedRequest&) {
+    answering = true;
+    return CannedResponse{.body = std::string(50000, 's'), .bytesPerSecond = std::size_t{10000}};
+  });
+  const auto before = products_.size();
+  downloader_->requestProductResources(signedInUser, imagesRelease, {{"image/slow", url("/img/slow.png")}}, {});
+  ASSERT_TRUE(waitUntil([&] { return answering.load(); }));
+  const auto disabledAt = std::chrono::steady_clock::now();
+  downloader_->setDownloadsEnabled(false);
+  ASSERT_TRUE(waitUntil([&] { return products_.size() > before; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - disabledAt, 3s);
+  EXPECT_EQ(products_.back().status, Status::UpToDate);
+  EXPECT_TRUE(products_.back().resources.empty());
+  EXPECT_TRUE(fileNames(productFolder()).empty());
 }
 
 TEST_F(WebCacheDownloaderTest, HostileFileNamesAreNeverUsed) {
