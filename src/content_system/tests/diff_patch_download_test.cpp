@@ -258,6 +258,32 @@ TEST_F(DiffPatchDownloadTest, ContainersAreUnpackedAndThePatchesInThemApplied) {
   EXPECT_TRUE(failureDetails().empty());
 }
 
+// A container on disk that is shorter than what its members claim ends the retrieval.
+TEST_F(DiffPatchDownloadTest, AContainerTooShortForItsMembersEndsTheRetrieval) {
+  const std::string bytes = "only a few bytes";
+  ProductContents contents(patchedProductId, 9, 2, fundamentals::nullopt);
+  auto container = std::make_unique<SmallFilesContainer>("sfc/short", hashing::md5StringHasher(bytes), false);
+  CdnObjects unpublished;
+  testing_support::addGeneration2Chunks(*container, bytes, 1 << 20, unpublished);
+  const auto containerMd5 = container->md5();
+  contents.baseFiles().push_back(std::move(container));
+  test_support::writeBinaryFile(download() + "/sfc/short", bytes);
+  auto member = std::make_unique<GameFile>("docs/long.txt", "");
+  testing_support::addGeneration2Chunks(*member, std::string(100, 'x'), 1 << 20, unpublished);
+  member->setSfcReference({containerMd5, 4, 100});
+  contents.baseFiles().push_back(std::move(member));
+
+  CdnFarm farm(1);
+  try {
+    retrieve(farm, contents);
+    ADD_FAILURE() << "the retrieval succeeded";
+  } catch (const content_system_base::DiskAccessError& error) {
+    EXPECT_EQ("Error while unpacking SFC '" + containerMd5 + "' for product '" + patchedProductId.str() + "'.",
+              error.message());
+  }
+  EXPECT_FALSE(std::filesystem::exists(download() + "/docs/long.txt"));
+}
+
 TEST(SmallFilesContainerDownloadSupporter, UnpacksARegisteredContainerOnceAndRefusesAShortOne) {
   test_support::TemporaryFolder folder;
   const std::string bytes = "first|second";
