@@ -135,6 +135,7 @@ Optional<ProductInformation> ProductInformationRetrieval::fetchInformation(
   if (abort_) return fundamentals::nullopt;
 
   ProductContents contents(productId, raw.buildId, raw.generation, language.code());
+  contents.setVersionName(raw.versionName);
   RawDependencyDepots dependencyDepots;
   if (raw.generation == 1) {
     generation1::fillProductContents(sender_, abort_, pause_, language, raw, contents);

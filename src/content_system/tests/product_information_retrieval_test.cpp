@@ -87,6 +87,7 @@ TEST_F(ProductInformationRetrievalTest, Generation2BuildIsRetrievedAndItsManifes
   ASSERT_TRUE(information);
   const auto& contents = information->first;
   EXPECT_EQ(7u, contents.buildId());
+  EXPECT_EQ("v7", contents.versionName());
   EXPECT_EQ(2, contents.generation());
   EXPECT_THAT(testing_support::installPaths(contents.baseFiles()), ElementsAre("bin/game", "data/en.pak"));
   EXPECT_TRUE(information->second.empty());
