@@ -9,8 +9,15 @@
 #include <string>
 #include <unordered_map>
 
+#include <Poco/SharedPtr.h>
+
 #include "data_pieces/data_piece.h"
 #include "fundamentals/game_release_key.h"
+#include "fundamentals/string_algorithms.h"
+
+namespace Poco::JSON {
+class Object;
+}
 
 namespace tavrel::user_library::internals {
 
@@ -26,3 +33,15 @@ struct GamePiecesPushRequest {
 };
 
 }  // namespace tavrel::user_library::internals
+
+namespace tavrel::user_library {
+
+// Reads "gameReleaseKeys" and "pieceIds" of a page command's arguments; the query source is left
+// for the caller. Throws `TracedError` for a missing array, a malformed key or element.
+internals::GamesPiecesPullRequest createGamesPiecesPullRequest(const Poco::SharedPtr<Poco::JSON::Object>& arguments);
+
+}  // namespace tavrel::user_library
+
+template <>
+std::string tavrel::fundamentals::string_algorithms::toString<tavrel::user_library::internals::GamesPiecesPullRequest>(
+    const tavrel::user_library::internals::GamesPiecesPullRequest& request);
