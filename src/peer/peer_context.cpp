@@ -1,12 +1,18 @@
 #include "peer/peer_context.h"
 
+#include "communication_service/zarn_utils/network/tcp_peer_owner.h"
 #include "peer/communication_service_broker_manager.h"
 #include "peer/communication_service_session.h"
+#include "peer/gameplay_client.h"
 #include "peer/internal/internal_operation.h"
 #include "peer/internal/internal_scheduler.h"
+#include "peer/overlay_client.h"
 #include "peer/peer_lobby_context.h"
+#include "peer/storage_client.h"
+#include "peer/tavrel_common/endpoint_provider.h"
 #include "peer/tavrel_peer_application.h"
 #include "peer/zarn_utils/network/authenticated_http_client.h"
+#include "peer/zarn_utils/network/self_managing_zarn_pb_connection.h"
 
 namespace tavrel::peer {
 
@@ -60,6 +66,26 @@ void PeerContext::ReleaseCommunicationServiceBrokerManager() {
   if (sessionBrokerClient_) sessionBrokerClient_->Detach();
   sessionBrokerClient_.reset();
   communicationServiceBrokerManager_.reset();
+}
+
+void PeerContext::InitalizeCommunicationServiceConnection(
+    const std::shared_ptr<common_1_92_2::IEndpointProvider>& endpoints) {
+  if (communicationServiceConnection_) return;
+  auto connector = std::make_shared<zarn_1_92_2::TcpSocketConnector>(
+      "CommunicationService", GetLoggerRoot(), application_->GetDataProcessorManager(), application_->GetScheduler(),
+      endpoints->GetCommunicationServiceEndpoint());
+  connector->SetPeerFilter(zarn::IsTcpPeerOfThisUser);
+  auto connection = zarn_1_92_2::SelfManagingZarnPbConnection::Create(
+      "CommunicationService", GetLoggerRoot(), application_->GetScheduler(), connector,
+      zarn_1_92_2::SelfManagingZarnPbConnection::CONNECT_ON_DEMAND, nullptr, nullptr);
+  auto session = std::make_shared<CommunicationServiceZarnPbSession>(GetLoggerRoot(), connection, this);
+  connection->Initialize(session->CreateMessageListener());
+  communicationServiceConnection_ = connection;
+  communicationServiceSession_ = session;
+  const auto& registry = application_->GetListenerRegistry();
+  gameplay_ = std::make_shared<GameplayZarnPbClient>(GetLoggerRoot(), connection, registry);
+  overlayClient_ = std::make_shared<OverlayClient>(GetLoggerRoot(), connection);
+  storageClient_ = std::make_shared<StorageClient>(GetLoggerRoot(), session, registry);
 }
 
 void PeerContext::InitializeCommunicationServiceBrokerManager() {

@@ -43,6 +43,7 @@ namespace tavrel::common_1_92_2 {
 class IGameplay;
 class ISharedFilesHttpClient;
 class IStorageClient;
+class IEndpointProvider;
 class IUserIdentityProvider;
 class SessionBrokerClient;
 }  // namespace tavrel::common_1_92_2
@@ -223,6 +224,11 @@ public:
   const std::shared_ptr<CommunicationServiceBrokerManager>& GetCommunicationServiceBrokerManager() const {
     return communicationServiceBrokerManager_;
   }
+  // The connection ("CommunicationService", opened by its first request) and session to the
+  // communication service, with the gameplay, overlay and storage clients on them; nothing when
+  // the connection exists. The connection is used only when its far end is a local program of
+  // this user: the client secret goes nowhere else.
+  void InitalizeCommunicationServiceConnection(const std::shared_ptr<common_1_92_2::IEndpointProvider>& endpoints);
   // A new relayed broker manager over a new session broker client on the communication-service
   // session, subscribing its topics; the one before it lets go of the session first.
   void InitializeCommunicationServiceBrokerManager();

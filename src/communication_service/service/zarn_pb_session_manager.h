@@ -17,6 +17,7 @@
 
 #include "communication_service/zarn_utils/endpoint/service_endpoint.h"
 #include "communication_service/zarn_utils/logging/context_logger.h"
+#include "communication_service/zarn_utils/network/tcp_peer_owner.h"
 #include "communication_service/zarn_utils/network/zarn_pb_connection.h"
 #include "communication_service/zarn_utils/network/zarn_pb_connection_manager.h"
 
@@ -31,9 +32,7 @@ class CommunicationServiceContext;
 class ZarnPbSession;
 
 namespace internals {
-// The owner of the local socket at the other end of the TCP connection `nativeHandle`, read from
-// /proc/net/tcp and /proc/net/tcp6; none when it is not found there.
-std::optional<std::uint32_t> GetTcpPeerOwner(int nativeHandle);
+using zarn::GetTcpPeerOwner;
 // True for an address of 127.0.0.0/8 or "localhost".
 bool IsLoopbackHost(const std::string& host);
 // The configured endpoint when it is a plain loopback one ("localhost" as 127.0.0.1); otherwise

@@ -12,6 +12,7 @@
 // Each `Connect` is one independent attempt: the connector neither retries nor keeps the
 // transports it hands out.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ public:
 
   void Connect(std::shared_ptr<IConnectorListener> listener) override;
 
+  // A connection whose far end `filter` refuses (given the socket's native handle) is closed
+  // before anything is sent on it and reported as failed.
+  void SetPeerFilter(std::function<bool(int nativeHandle)> filter) { peerFilter_ = std::move(filter); }
+
   const ServiceEndpoint& GetEndpoint() const { return endpoint_; }
   // The manager that makes the connections, for its time-out and TLS trust settings.
   TcpSocketManager& GetSocketManager() { return *socketManager_; }
@@ -46,6 +51,9 @@ private:
 
   std::shared_ptr<TcpSocketManager> socketManager_;
   ServiceEndpoint endpoint_;
+  std::function<bool(int nativeHandle)> peerFilter_;
+  std::string name_;
+  std::shared_ptr<ILoggerRoot> loggerRoot_;
 };
 
 }  // namespace zarn_1_92_2
