@@ -223,9 +223,9 @@ public:
     cache_.clear();
   }
 
-  // The cached entry, or a fetched one when not cached or `BypassCache`; a fresh answer without
-  // an entry leaves an older one in place. Throws `std::out_of_range` when there is none at all,
-  // and the fetcher's error when the fetch fails.
+  // The cached entry, or a fetched one when not cached or `BypassCache` (returned even when an
+  // `invalidate` dropped it meanwhile); a fresh answer without an entry leaves an older one in place. Throws
+  // `std::out_of_range` when there is none at all, and the fetcher's error when the fetch fails.
   Entry item(const Key& key, const fundamentals::AbortSignal& abortSignal, const fundamentals::PauseSignal& pauseSignal,
              CachedItemsPolicy policy) {
     std::shared_lock lock(mutex_);
@@ -242,8 +242,10 @@ public:
       }
       if (fetched) {
         lock.unlock();
-        cacheItem(key, std::move(*fetched));
-        lock.lock();
+        cacheItem(key, *fetched);
+        // An `invalidate` may drop the entry before the caller reads it: the fetch still answers.
+        service_library::Logger::ChannelInfo(cacheChannel, "'{}' requests item for key '{}'", name(), key);
+        return std::move(*fetched);
       }
       service_library::Logger::ChannelInfo(cacheChannel, "'{}' requests item for key '{}'", name(), key);
     }

@@ -86,7 +86,7 @@ HttpRequest createGetGamesDbForReleaseRequest(const games_db_data::ReleaseId& re
 }
 
 HttpRequest createGetGamesDbForGameRequest(const games_db_data::GameId& gameId) {
-  return createEmptyRequest(http::HttpMethod::Get, 20, fmt::format("games/{}", gameId));
+  return createEmptyRequest(http::HttpMethod::Get, 20, "games/" + internals::percentEncoded(gameId.str()));
 }
 
 HttpRequest createGetGameIdsRequest(const std::string& title) {

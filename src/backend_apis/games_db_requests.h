@@ -48,6 +48,7 @@ http::HttpRequest createGetGamesDbForReleaseRequest(const fundamentals::GameRele
                                                     const fundamentals::Optional<std::string>& certificate);
 http::HttpRequest createGetGamesDbForReleaseRequest(const games_db_data::ReleaseId& releaseId,
                                                     const fundamentals::Optional<std::string>& certificate);
+// The id is percent-encoded into one path segment.
 http::HttpRequest createGetGamesDbForGameRequest(const games_db_data::GameId& gameId);
 // The title is percent-encoded byte by byte; only RFC 3986 unreserved characters stay.
 http::HttpRequest createGetGameIdsRequest(const std::string& title);

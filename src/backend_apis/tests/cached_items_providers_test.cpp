@@ -1,3 +1,4 @@
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -177,6 +178,18 @@ TEST_F(SingleItemProviderTest, ItemsAreFetchedOncePerKeyAndAnEmptyAnswerKeepsThe
   EXPECT_EQ(2u, backend_.requests("/items/a").size());
   EXPECT_THROW(run([&] { return provider_.item("b", abort_, pause_, CachedItemsPolicy::AllowCache); }),
                std::out_of_range);
+}
+
+TEST_F(SingleItemProviderTest, AFetchAnswersEvenWhenItsEntryIsGoneBeforeTheReadBack) {
+  // A NaN key never finds its own entry: it stands for an `invalidate` that ran between the
+  // fetch storing the entry and the fetch reading it back.
+  SingleItemCachedItemsProvider<double, int> provider{
+      "NaN", *manager_, [this](double) { return http::testing_support::requestTo(backend_, "/items/nan"); },
+      [](const fundamentals::AbortSignal&, const fundamentals::PauseSignal&,
+         const http::HttpResponse& response) -> Optional<int> { return response.content.toInt(); }};
+  backend_.route("GET", "/items/nan", test_support::CannedResponse{.body = "5"});
+  const double key = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(5, run([&] { return provider.item(key, abort_, pause_, CachedItemsPolicy::BypassCache); }));
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ TEST_F(GamesDbRequestsTest, QueriesOfEachRequestAndTheNoCacheSetting) {
   EXPECT_FALSE(http_request::createGetUpdatedReleasesRequest(since, fundamentals::nullopt).useETagCache);
   EXPECT_EQ("released=true", sent(http_request::recentlyPopularRequest()).query);
   EXPECT_EQ("/games/g-1", sent(http_request::createGetGamesDbForGameRequest(games_db_data::GameId("g-1"))).path);
+  EXPECT_EQ("/games/a%2F..%2Fb%3Fc%23d",
+            sent(http_request::createGetGamesDbForGameRequest(games_db_data::GameId("a/../b?c#d"))).uri);
 
   preferences().setGamesDbNoCacheParam("n1");
   EXPECT_EQ("_nocache=n1&released=true", sent(http_request::recentlyPopularRequest()).query);
