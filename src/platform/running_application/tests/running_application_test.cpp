@@ -4,11 +4,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/process_info/process_details.h"
 
 namespace tavrel::platform::running_application {
 namespace {
@@ -20,6 +24,11 @@ pid_t startSleep(std::vector<std::string> environment) {
   char* const arguments[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>("30"), nullptr};
   pid_t child = 0;
   EXPECT_EQ(posix_spawn(&child, "/bin/sleep", nullptr, nullptr, arguments, variables.data()), 0);
+  // The spawn returns once the new program replaced the old one, but its environment is
+  // readable only when the kernel has finished setting it up.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (process_details::environment(child).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return child;
 }
 
