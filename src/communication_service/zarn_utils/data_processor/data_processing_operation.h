@@ -6,6 +6,15 @@
 //     void ProcessData() override { ...; finished_ = true; }
 //     void Abort() override { Fail(zarn::FailureReason::ABORTED); }
 //   };
+//
+//   zarn::DataProcessingOperationQueue<Step> steps(1);   // one child at a time, a failure stops it
+//   steps.Add(std::make_shared<Step>());
+//   while (!steps.IsFinished()) steps.ProcessData();
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <set>
 
 #include "communication_service/zarn_utils/failure_reason.h"
 
@@ -44,6 +53,93 @@ protected:
   FailureReason failureReason_ = FailureReason::GENERAL_FAILURE;
   bool failed_ = false;
   bool finished_ = false;
+};
+
+// Runs child operations first in, first out, at most `limit` at once. A failed child makes the
+// queue failed with its reason; under policy STOP nothing further starts. `Initialize` runs on the
+// first step and must return true for any child to start; `OnFinished` runs once, when no child
+// is active any more.
+template <typename T>
+class DataProcessingOperationQueue : public DataProcessingOperationBase {
+public:
+  explicit DataProcessingOperationQueue(std::uint64_t limit,
+                                        FailureHandlingPolicy defaultPolicy = FailureHandlingPolicy::STOP)
+      : limit_(limit), defaultPolicy_(defaultPolicy) {}
+
+  void Add(std::shared_ptr<T> child) { Add(std::move(child), defaultPolicy_); }
+  void Add(std::shared_ptr<T> child, FailureHandlingPolicy policy) {
+    if (policy != defaultPolicy_) otherPolicy_.insert(child.get());
+    ready_.push_back(std::move(child));
+  }
+
+  void ProcessData() override {
+    if (!initialized_) {
+      if (Initialize()) Refill();
+      initialized_ = true;
+    }
+    for (std::size_t index = 0; index < active_.size(); ++index) active_[index]->ProcessData();
+    for (auto it = active_.begin(); it != active_.end();) {
+      if (!(*it)->IsFinished()) {
+        ++it;
+        continue;
+      }
+      if ((*it)->IsFailure()) {
+        failed_ = true;
+        failureReason_ = (*it)->GetFailureReason();
+        const bool other = otherPolicy_.count(it->get()) != 0;
+        const FailureHandlingPolicy policy = other ? OtherPolicy() : defaultPolicy_;
+        if (policy == FailureHandlingPolicy::STOP) limit_ = 0;
+      }
+      finishedList_.push_back(*it);
+      it = active_.erase(it);
+    }
+    Refill();
+    if (active_.empty() && !finishedReported_) {
+      finishedReported_ = true;
+      OnFinished();
+    }
+  }
+
+  bool IsFinished() const override { return initialized_ && active_.empty(); }
+
+  void Abort() override {
+    limit_ = 0;
+    for (std::size_t index = 0; index < active_.size(); ++index) active_[index]->Abort();
+    failed_ = true;
+    failureReason_ = FailureReason::ABORTED;
+  }
+
+  virtual bool Initialize() { return false; }
+  virtual void OnFinished() {}
+
+protected:
+  const std::deque<std::shared_ptr<T>>& GetFinished() const { return finishedList_; }
+
+private:
+  FailureHandlingPolicy OtherPolicy() const {
+    return defaultPolicy_ == FailureHandlingPolicy::STOP ? FailureHandlingPolicy::CONTINUE
+                                                         : FailureHandlingPolicy::STOP;
+  }
+  void Refill() {
+    while (active_.size() < limit_ && !ready_.empty()) {
+      auto child = std::move(ready_.front());
+      ready_.pop_front();
+      if (child->IsFinished()) {
+        finishedList_.push_back(std::move(child));
+      } else {
+        active_.push_back(std::move(child));
+      }
+    }
+  }
+
+  std::uint64_t limit_;
+  FailureHandlingPolicy defaultPolicy_;
+  std::set<const T*> otherPolicy_;
+  std::deque<std::shared_ptr<T>> ready_;
+  std::deque<std::shared_ptr<T>> active_;
+  std::deque<std::shared_ptr<T>> finishedList_;
+  bool initialized_ = false;
+  bool finishedReported_ = false;
 };
 
 }  // namespace zarn
