@@ -116,6 +116,9 @@ public:
   Packets& GetServerPackets() { return serverPackets_; }
   bool IsNetworkPacketsEventScheduled() const;
   void SetNetworkPacketsEventScheduled(bool scheduled);
+  // The latest ping of each user in a lobby run through a multiplayer server.
+  const std::map<common_1_92_2::UserID, std::uint32_t>& GetUserPings() const { return userPings_; }
+  void SetUserPings(const std::map<common_1_92_2::UserID, std::uint32_t>& pings) { userPings_ = pings; }
 
 private:
   zarn_1_92_2::ContextLogger logger_;
@@ -131,6 +134,7 @@ private:
   bool networkPacketsEventScheduled_ = false;
   std::map<std::uint64_t, Notification> notifications_;
   std::map<common_1_92_2::UserID, RichPresenceData> richPresences_;
+  std::map<common_1_92_2::UserID, std::uint32_t> userPings_;
 };
 
 }  // namespace facade

@@ -10,13 +10,25 @@
 //
 // Making a lobby peer sets the peer context's own member id from the settings' GUID.
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "peer/tavrel_common/entity_id.h"
+#include "peer/zarn_utils/listeners/listener_registry.h"
 #include "peer/zarn_utils/logging/context_logger.h"
 
 namespace tavrel::common_1_92_2 {
 class TavrelRakPeerConfiguration;
 }
+
+namespace tavrel::common {
+class Lobby;
+class LobbyMemberID;
+}  // namespace tavrel::common
 
 namespace tavrel::peer {
 
@@ -26,11 +38,43 @@ class TavrelPeerApplication;
 class INetworkPacket {
 public:
   virtual ~INetworkPacket() = default;
+  virtual const std::uint8_t* GetData() const = 0;
+  virtual std::size_t GetLength() const = 0;
+  virtual std::uint8_t GetChannel() const = 0;
+  virtual bool IsFromServer() const = 0;
+  // Addressed to the game's server side rather than its client side.
+  virtual bool IsToServer() const = 0;
+  virtual const common_1_92_2::UserID& GetSender() const = 0;
+};
+
+// A lobby message from a peer or from the server.
+struct LobbyMessage {
+  common_1_92_2::LobbyID lobbyId;
+  common_1_92_2::UserID sender;
+  std::string content;
 };
 
 class INetworkingClient {
 public:
   virtual ~INetworkingClient() = default;
+  // Negative when there is no ping with the member.
+  virtual std::int32_t GetPingWith(const common::LobbyMemberID& member) = 0;
+};
+
+class INetworkingClientListener : public zarn_1_92_2::TypeAwareListener<22> {
+public:
+  virtual void OnPacketReceived(std::shared_ptr<const INetworkPacket> packet) = 0;
+};
+
+class IMessagingClientListener : public zarn_1_92_2::TypeAwareListener<25> {
+public:
+  virtual void OnLobbyMessageReceived(std::shared_ptr<const LobbyMessage> message) = 0;
+};
+
+class INatDetectionListener : public zarn_1_92_2::TypeAwareListener<32> {
+public:
+  virtual void OnNatDetectionSuccess(std::uint32_t natType) = 0;
+  virtual void OnNatDetectionFailure() = 0;
 };
 
 class IMessagingClient {
@@ -40,7 +84,12 @@ public:
 
 class IMultiplayerServerLobbyClient {
 public:
+  using LobbyPingStatistics = std::map<common::LobbyMemberID, std::vector<std::uint32_t>>;
+
   virtual ~IMultiplayerServerLobbyClient() = default;
+  // To the lobby's multiplayer server.
+  virtual void SendLobbyPingStatistics(std::shared_ptr<const common::Lobby> lobby,
+                                       const LobbyPingStatistics& pings) = 0;
 };
 
 class ILobbyMembersClient {
