@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libpoco-dev libfmt-dev qtbase5-dev
   protobuf-compiler libprotobuf-dev
-  libsqlite3-dev sqlite3 libssl-dev openssl zlib1g-dev
+  libsqlite3-dev sqlite3 libssl-dev openssl zlib1g-dev libicu-dev
   libjsoncpp-dev libutfcpp-dev libboost-system-dev libboost-filesystem-dev
   libboost-dev libcurl4-openssl-dev
   libstb-dev
