@@ -9,6 +9,7 @@
 
 #include "error_handling/traced_error.h"
 #include "fundamentals/enum_traits.h"
+#include "json/json_utilities.h"
 
 namespace tavrel::user_library {
 
@@ -36,6 +37,58 @@ internals::GamesPiecesPullRequest createGamesPiecesPullRequest(const Poco::Share
   } catch (const Poco::Exception& error) {
     throw error_handling::TracedError(
         fmt::format("'GetGamesPieces' JSON malformed: {}: {}.", error.name(), error.message()));
+  }
+}
+
+namespace {
+
+constexpr const char* grkFieldName = "gameReleaseKey";
+constexpr const char* grksArrayName = "gameReleaseKeys";
+constexpr std::string_view overrideContext = "Game piece override";
+
+// The release an override is held under; appends its "gameReleaseKeys" to the request's list.
+fundamentals::GameReleaseKey overrideReleaseKey(const Poco::JSON::Object& override,
+                                                internals::GamePiecesPushRequest& request) {
+  if (const auto keys = override.getArray(grksArrayName)) {
+    for (const auto& key : *keys) request.keys.emplace_back(key.extract<std::string>());
+    // An empty array with no earlier list names no release at all.
+    if (!request.keys.empty()) return request.keys.front();
+  } else if (!override.isNull(grkFieldName)) {
+    return fundamentals::GameReleaseKey(override.get(grkFieldName).convert<std::string>());
+  }
+  throw error_handling::TracedError("Command does not include gameReleaseKey or gameReleaseKeys field");
+}
+
+}  // namespace
+
+internals::GamePiecesPushRequest createGamePiecesPushRequest(const Poco::JSON::Object& arguments, bool set) {
+  const std::string command = set ? "SetGamePieceOverrides" : "UnsetGamePieceOverrides";
+  try {
+    internals::GamePiecesPushRequest request;
+    json::verifyFieldNotNull<error_handling::TracedError>(command + " command", arguments, "overrides");
+    const auto overrides = arguments.getArray("overrides");
+    if (!overrides) throw Poco::InvalidAccessException("'overrides' is not an array");
+    for (const auto& element : *overrides) {
+      const auto override = element.extract<Poco::JSON::Object::Ptr>();
+      if (!override) throw Poco::InvalidAccessException("an override is null");
+      json::verifyFieldNotNull<error_handling::TracedError>(overrideContext, *override, "pieceId");
+      const auto key = overrideReleaseKey(*override, request);
+      const auto type = override->get("pieceId").convert<std::string>();
+      if (set) {
+        json::verifyFieldNotNull<error_handling::TracedError>(overrideContext, *override, "override");
+        request.values[key].try_emplace(type, override->get("override").convert<std::string>());
+      } else {
+        json::verifyFieldNotNull<error_handling::TracedError>(overrideContext, *override, "unsetKeys");
+        auto& unsetKeys = request.unset[key][type];
+        const auto keys = override->getArray("unsetKeys");
+        if (!keys) throw Poco::InvalidAccessException("'unsetKeys' is not an array");
+        for (const auto& unsetKey : *keys) unsetKeys.insert(unsetKey.extract<std::string>());
+      }
+    }
+    return request;
+  } catch (const Poco::Exception& error) {
+    throw error_handling::TracedError(
+        fmt::format("'{}' JSON malformed: {}: {}.", command, error.name(), error.message()));
   }
 }
 
