@@ -23,7 +23,6 @@ using UserPings = std::map<common_1_92_2::UserID, std::uint32_t>;
 class NetworkPacketsReceivedFacadeEvent : public FacadeEvent {
 public:
   const char* GetName() const override { return "NetworkPacketsReceivedFacadeEvent"; }
-  bool IsImportant() const override { return false; }
   void Run(FacadeContext& context) override { context.SetNetworkPacketsEventScheduled(false); }
 };
 
