@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "content_system/latest_product_info.h"
 #include "content_system/product_contents.h"
@@ -27,6 +28,10 @@
 
 namespace tavrel::content_system_base {
 class AdvancedAccessRetrieverInterface;
+}
+
+namespace tavrel::client_base {
+class ExtrasId;
 }
 
 namespace tavrel::fundamentals {
@@ -87,6 +92,17 @@ public:
                                       const fundamentals::Optional<std::uint64_t>& buildId,
                                       RepositoryManifest& repository,
                                       content_system_base::AdvancedAccessRetrieverInterface& access) const;
+
+  // Contents of one extra (generation 1, no build, neutral language, base files only), each
+  // extras link first resolved to its download and checksum links.
+  ProductContents fetchInformation(const fundamentals::ProductId& productId, const client_base::ExtrasId& extrasId,
+                                   const std::vector<std::string>& extrasLinks) const;
+  // The same from resolved (download link, checksum link) pairs; a file whose checksum list is
+  // missing or unreadable is one chunk of the reported size without hashes.
+  ProductContents fetchInformation(const fundamentals::ProductId& productId, const client_base::ExtrasId& extrasId,
+                                   const std::vector<std::pair<std::string, std::string>>& links) const;
+  // The extra's size from a HEAD request's "Content-Length"; never 0.
+  std::uint64_t fetchExtraFileSize(const std::string& downloadLink, const fundamentals::ProductId& productId) const;
 
 private:
   const fundamentals::AbortSignal& abort_;

@@ -169,15 +169,23 @@ private:
 
       response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(canned.status));
       response.setReason(Poco::Net::HTTPResponse::getReasonForStatus(response.getStatus()));
-      // A canned "Date" replaces the server's own.
+      // A canned "Date" replaces the server's own; a canned "Content-Length" on a HEAD request
+      // replaces the body's length, and an empty one leaves the field out.
+      std::optional<std::string> headLength;
       for (const auto& [name, value] : canned.headers) {
-        if (Poco::icompare(name, "Date") == 0) {
+        if (recorded.method == "HEAD" && Poco::icompare(name, "Content-Length") == 0) {
+          headLength = value;
+        } else if (Poco::icompare(name, "Date") == 0) {
           response.set(name, value);
         } else {
           response.add(name, value);
         }
       }
-      response.setContentLength(static_cast<std::streamsize>(canned.body.size()));
+      if (!headLength) {
+        response.setContentLength(static_cast<std::streamsize>(canned.body.size()));
+      } else if (!headLength->empty()) {
+        response.set("Content-Length", *headLength);
+      }
       std::ostream& out = response.send();
       if (recorded.method == "HEAD") return;
 
