@@ -17,6 +17,18 @@
 
 namespace tavrel::content_system::testing_support {
 
+RecordedReports::RecordedReports() {
+  auto& reporter = problem_reporter::legacy::ProblemReporter::Instance();
+  reporter.setMinimumInterval(std::chrono::seconds(0));
+  previous_ = reporter.setTransport(transport);
+}
+
+RecordedReports::~RecordedReports() {
+  auto& reporter = problem_reporter::legacy::ProblemReporter::Instance();
+  reporter.setTransport(previous_);
+  reporter.setMinimumInterval(problem_reporter::legacy::ProblemReporter::defaultMinimumInterval);
+}
+
 std::string generatedBytes(std::size_t size, std::uint32_t seed) {
   static const char* const words[] = {"chunk ", "depot ", "sword ", "castle ", "dragon ", "potion ", "quest "};
   std::mt19937 random(seed);

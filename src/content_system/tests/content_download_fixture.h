@@ -28,6 +28,20 @@ public:
   std::vector<problem_reporter::legacy::LegacyReport> reports;
 };
 
+// While it lives, every problem report is sent at once and kept in `transport`.
+class RecordedReports {
+public:
+  RecordedReports();
+  ~RecordedReports();
+  RecordedReports(const RecordedReports&) = delete;
+  RecordedReports& operator=(const RecordedReports&) = delete;
+
+  const std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
+
+private:
+  std::shared_ptr<problem_reporter::legacy::LegacyReportTransport> previous_;
+};
+
 // Text with enough repetition to compress about threefold; the same for the same seed.
 std::string generatedBytes(std::size_t size, std::uint32_t seed);
 

@@ -51,17 +51,6 @@ std::set<std::string> objectPaths(const content_system_base::PhysicalFile& file)
 
 class DiffPatchDownloadTest : public testing::Test {
 protected:
-  void SetUp() override {
-    auto& reporter = problem_reporter::legacy::ProblemReporter::Instance();
-    reporter.setMinimumInterval(std::chrono::seconds(0));
-    previousTransport_ = reporter.setTransport(reports_);
-  }
-  void TearDown() override {
-    auto& reporter = problem_reporter::legacy::ProblemReporter::Instance();
-    reporter.setTransport(previousTransport_);
-    reporter.setMinimumInterval(problem_reporter::legacy::ProblemReporter::defaultMinimumInterval);
-  }
-
   std::filesystem::path installed() const { return folder_.path() / "installed"; }
   std::string download() const { return folder_.string() + "/download"; }
 
@@ -122,9 +111,8 @@ protected:
   fundamentals::PauseSignal pause_;
   std::vector<ProgressUpdate> updates_;
   std::vector<std::uint64_t> sizes_;
-  std::shared_ptr<testing_support::RecordingTransport> reports_ =
-      std::make_shared<testing_support::RecordingTransport>();
-  std::shared_ptr<problem_reporter::legacy::LegacyReportTransport> previousTransport_;
+  testing_support::RecordedReports recorded_;
+  std::shared_ptr<testing_support::RecordingTransport> reports_ = recorded_.transport;
 };
 
 // A patch of exactly 8 MiB: the decoder's input ends on a piece boundary.

@@ -32,17 +32,6 @@ CannedResponse sized(const std::string& length) { return CannedResponse{.headers
 
 class ExtrasInformationTest : public testing::Test {
 protected:
-  void SetUp() override {
-    auto& reporter = problem_reporter::legacy::ProblemReporter::Instance();
-    reporter.setMinimumInterval(std::chrono::seconds(0));
-    previousTransport_ = reporter.setTransport(reports_);
-  }
-  void TearDown() override {
-    auto& reporter = problem_reporter::legacy::ProblemReporter::Instance();
-    reporter.setTransport(previousTransport_);
-    reporter.setMinimumInterval(problem_reporter::legacy::ProblemReporter::defaultMinimumInterval);
-  }
-
   ProductContents fromLinks(const std::vector<std::pair<std::string, std::string>>& links) {
     return http::testing_support::runOffMainThread([&] {
       return ProductInformationRetrieval(abort_, pause_, farm_.manager()).fetchInformation(extraProduct, manual, links);
@@ -66,9 +55,8 @@ protected:
   CdnFarm farm_{1};
   fundamentals::AbortSignal abort_;
   fundamentals::PauseSignal pause_;
-  std::shared_ptr<testing_support::RecordingTransport> reports_ =
-      std::make_shared<testing_support::RecordingTransport>();
-  std::shared_ptr<problem_reporter::legacy::LegacyReportTransport> previousTransport_;
+  testing_support::RecordedReports recorded_;
+  std::shared_ptr<testing_support::RecordingTransport> reports_ = recorded_.transport;
 };
 
 // Without a checksum list the whole file is one chunk of the reported size, named after the
