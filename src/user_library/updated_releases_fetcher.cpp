@@ -5,6 +5,7 @@
 
 #include "backend_apis/games_db_requests.h"
 #include "error_handling/traced_error.h"
+#include "fundamentals/abort_signal.h"
 #include "http/http_request.h"
 
 namespace tavrel::user_library::internals {

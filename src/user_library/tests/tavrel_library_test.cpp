@@ -8,6 +8,7 @@
 #include "external_platforms/import_actions.h"
 #include "fundamentals/user.h"
 #include "product_management/tests/product_database_fixture.h"
+#include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/product_license.h"
 #include "sql_fundamentals/user_licenses.h"
 #include "tests/support/log_capture.h"
