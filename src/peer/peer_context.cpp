@@ -88,6 +88,21 @@ void PeerContext::InitalizeCommunicationServiceConnection(
   storageClient_ = std::make_shared<StorageClient>(GetLoggerRoot(), session, registry);
 }
 
+void PeerContext::InitializeDirectBrokerManager() {
+  if (directBrokerManager_) return;
+  const auto configuration = application_->GetConfiguration();
+  if (!configuration->IsBrokerEnabled()) return;
+  auto factory = std::make_shared<common_1_92_2::BrokerZarnPbConnectionFactory>(
+      GetLoggerRoot(), application_->GetScheduler(), application_->GetDataProcessorManager(), authClient_,
+      application_->GetRandom(), configuration->GetApplicationInfo(), GetEndpointProvider()->GetBrokerEndpoint(),
+      GetClientID(), userIdentityProvider_);
+  auto client = std::make_shared<common_1_92_2::SelfConnectingBrokerClient>(
+      GetLoggerRoot(), application_->GetScheduler(), std::move(factory), application_->GetListenerRegistry());
+  auto manager = std::make_shared<DirectBrokerManager>(this, std::move(client));
+  manager->Initialize();
+  directBrokerManager_ = std::move(manager);
+}
+
 void PeerContext::InitializeCommunicationServiceBrokerManager() {
   ReleaseCommunicationServiceBrokerManager();
   auto client = std::make_shared<common_1_92_2::SessionBrokerClient>(

@@ -229,6 +229,9 @@ public:
   // the connection exists. The connection is used only when its far end is a local program of
   // this user: the client secret goes nowhere else.
   void InitalizeCommunicationServiceConnection(const std::shared_ptr<common_1_92_2::IEndpointProvider>& endpoints);
+  // The direct broker manager over a self-connecting broker client, once, while the configuration
+  // enables the broker.
+  void InitializeDirectBrokerManager();
   // A new relayed broker manager over a new session broker client on the communication-service
   // session, subscribing its topics; the one before it lets go of the session first.
   void InitializeCommunicationServiceBrokerManager();

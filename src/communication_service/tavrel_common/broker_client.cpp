@@ -1,11 +1,6 @@
 #include "communication_service/tavrel_common/broker_client.h"
 
-#include "communication_service/zarn_utils/application_info/application_info.h"
 #include "communication_service/zarn_utils/error.h"
-#include "communication_service/zarn_utils/network/authenticated_http_client.h"
-#include "communication_service/zarn_utils/network/authenticated_web_socket_manager.h"
-#include "communication_service/zarn_utils/network/tcp_socket_manager.h"
-#include "communication_service/zarn_utils/network/web_socket_manager.h"
 #include "communication_service/zarn_utils/scheduling/scheduler.h"
 
 #include <google/protobuf/io/coded_stream.h>
@@ -70,14 +65,8 @@ std::optional<WireMessageFromTopic> ParseMessageFromTopic(const std::string& byt
 
 }  // namespace internals
 
-std::shared_ptr<zarn::IZarnPbConnection> CreateBrokerZarnPbConnection(
-    const std::shared_ptr<zarn::ILoggerRoot>& loggerRoot, zarn::Scheduler* scheduler,
-    const std::shared_ptr<zarn::ITcpSocketManager>& tcpSocketManager,
-    const std::shared_ptr<zarn::IUserAuthenticatedClient>& userClient, const zarn::ApplicationInfo& applicationInfo,
-    const zarn::ServiceEndpoint& brokerEndpoint, const std::string& clientId, const std::string& userId,
-    const std::string& name, std::int32_t options,
-    std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> established,
-    std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener) {
+zarn::Url BrokerUrl(const zarn::ServiceEndpoint& brokerEndpoint, const std::string& clientId,
+                    const std::string& userId) {
   zarn::ResourceStringBuilder resource;
   resource.AddPart("clients").AddPart(clientId).AddPart("users").AddPart(userId).AddPart("push");
   if (!resource.IsValid()) throw zarn::InvalidArgumentError("The client id would change the broker's path");
@@ -86,14 +75,7 @@ std::shared_ptr<zarn::IZarnPbConnection> CreateBrokerZarnPbConnection(
   url.SetEndpoint(brokerEndpoint);
   url.SetResource(resource.Build());
   url.GetQueryParameters().add("capabilities", "ack-n");
-
-  auto webSockets = std::make_shared<zarn::WebSocketManager>(
-      "BrokerConnection", loggerRoot, tcpSocketManager, scheduler, applicationInfo,
-      zarn::TimeInterval(BrokerZarnPbConnectionFactory::HEARTBEAT_INTERVAL_MICROSECONDS));
-  auto authenticated = zarn::AuthenticatedWebSocketManager::Create(loggerRoot, webSockets, scheduler, userClient);
-  auto connector = std::make_shared<zarn::WebSocketConnector>(loggerRoot, authenticated, url);
-  return zarn::SelfManagingZarnPbConnection::Create(name, loggerRoot, scheduler, connector, options,
-                                                    std::move(established), std::move(connectionListener));
+  return url;
 }
 
 class BaseBrokerClient::SubscribeTopicListener : public zarn::IZarnPbResponseListener {

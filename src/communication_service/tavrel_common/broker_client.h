@@ -29,6 +29,7 @@
 #include "communication_service/zarn_utils/listeners/listener_registry.h"
 #include "communication_service/zarn_utils/logging/context_logger.h"
 #include "communication_service/zarn_utils/network/self_managing_zarn_pb_connection.h"
+#include "communication_service/zarn_utils/network/url.h"
 #include "communication_service/zarn_utils/network/zarn_pb_message.h"
 
 namespace zarn {
@@ -76,17 +77,11 @@ public:
   virtual bool IsInitialized() const = 0;
 };
 
-// The broker's connection stack for one user: WebSocket manager, authenticated manager,
-// connector and self-managing connection. Throws zarn::InvalidArgumentError when the client id
-// or the user would change the broker's path.
-std::shared_ptr<zarn::IZarnPbConnection> CreateBrokerZarnPbConnection(
-    const std::shared_ptr<zarn::ILoggerRoot>& loggerRoot, zarn::Scheduler* scheduler,
-    const std::shared_ptr<zarn::ITcpSocketManager>& tcpSocketManager,
-    const std::shared_ptr<zarn::IUserAuthenticatedClient>& userClient, const zarn::ApplicationInfo& applicationInfo,
-    const zarn::ServiceEndpoint& brokerEndpoint, const std::string& clientId, const std::string& userId,
-    const std::string& name, std::int32_t options,
-    std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> established,
-    std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener);
+// The broker's address for one user: "/clients/<client id>/users/<user id>/push" with
+// "capabilities=ack-n". Throws zarn::InvalidArgumentError when the client id or the user would
+// change the path.
+zarn::Url BrokerUrl(const zarn::ServiceEndpoint& brokerEndpoint, const std::string& clientId,
+                    const std::string& userId);
 
 class BrokerZarnPbConnectionFactory : public zarn::ISelfManagingZarnPbConnectionFactory {
 public:

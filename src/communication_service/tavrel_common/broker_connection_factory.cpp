@@ -1,5 +1,7 @@
 #include "communication_service/tavrel_common/broker_client.h"
+#include "communication_service/tavrel_common/broker_connection_stack.h"
 #include "communication_service/tavrel_common/tavrel_authenticated_http_client.h"
+#include "communication_service/zarn_utils/network/authenticated_http_client.h"
 
 namespace tavrel::common {
 
@@ -22,9 +24,9 @@ std::shared_ptr<zarn::IZarnPbConnection> BrokerZarnPbConnectionFactory::Create(
     const std::string& name, std::int32_t options,
     std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> established,
     std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener) {
-  return CreateBrokerZarnPbConnection(loggerRoot_, scheduler_, tcpSocketManager_, userClient_, *applicationInfo_,
-                                      brokerEndpoint_, clientId_, userIdentityProvider_->GetUserIdentity().ToString(),
-                                      name, options, std::move(established), std::move(connectionListener));
+  const zarn::Url url = BrokerUrl(brokerEndpoint_, clientId_, userIdentityProvider_->GetUserIdentity().ToString());
+  return CreateBrokerConnectionStack(loggerRoot_, scheduler_, tcpSocketManager_, userClient_, *applicationInfo_, url,
+                                     name, options, std::move(established), std::move(connectionListener));
 }
 
 }  // namespace tavrel::common

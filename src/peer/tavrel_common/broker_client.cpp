@@ -1,6 +1,14 @@
 #include "peer/tavrel_common/broker_client.h"
 
+#include "communication_service/tavrel_common/broker_connection_stack.h"
 #include "communication_service/zarn_utils/network/zarn_pb_connection.h"
+#include "peer/tavrel_common/entity_id.h"
+#include "peer/zarn_utils/application_info/application_info.h"
+#include "peer/zarn_utils/network/authenticated_http_client.h"
+#include "peer/zarn_utils/network/authenticated_web_socket_manager.h"
+#include "peer/zarn_utils/network/self_managing_zarn_pb_connection.h"
+#include "peer/zarn_utils/network/tcp_socket.h"
+#include "peer/zarn_utils/network/web_socket.h"
 
 namespace tavrel::common_1_92_2 {
 
@@ -10,6 +18,35 @@ constexpr std::uint32_t kRelayedBrokerSort = 2;
 constexpr std::uint32_t kRelayedMessageFromTopicType = 5;
 
 }  // namespace
+
+BrokerZarnPbConnectionFactory::BrokerZarnPbConnectionFactory(
+    std::shared_ptr<zarn::ILoggerRoot> loggerRoot, zarn::Scheduler* scheduler,
+    zarn::IDataProcessorManager* dataProcessorManager,
+    std::shared_ptr<zarn_1_92_2::IUserAuthenticatedClient> authClient, std::shared_ptr<zarn_1_92_2::Random> random,
+    std::shared_ptr<zarn::ApplicationInfo> applicationInfo, const zarn::ServiceEndpoint& brokerEndpoint,
+    std::string clientId, std::shared_ptr<IUserIdentityProvider> userIdentityProvider)
+    : loggerRoot_(std::move(loggerRoot)),
+      scheduler_(scheduler),
+      dataProcessorManager_(dataProcessorManager),
+      authClient_(std::move(authClient)),
+      random_(std::move(random)),
+      applicationInfo_(std::move(applicationInfo)),
+      brokerEndpoint_(brokerEndpoint),
+      clientId_(std::move(clientId)),
+      userIdentityProvider_(std::move(userIdentityProvider)) {}
+
+std::shared_ptr<zarn::IZarnPbConnection> BrokerZarnPbConnectionFactory::Create(
+    const std::string& name, std::int32_t options,
+    std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> established,
+    std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener) {
+  const zarn::Url url =
+      tavrel::common::BrokerUrl(brokerEndpoint_, clientId_, userIdentityProvider_->GetUserIdentity().ToString());
+  auto sockets = std::make_shared<zarn_1_92_2::TcpSocketManager>("TcpSocketWebSocketManager", loggerRoot_,
+                                                                 dataProcessorManager_, scheduler_);
+  return tavrel::common::CreateBrokerConnectionStack(loggerRoot_, scheduler_, std::move(sockets), authClient_,
+                                                     *applicationInfo_, url, name, options, std::move(established),
+                                                     std::move(connectionListener));
+}
 
 SelfConnectingBrokerClient::SelfConnectingBrokerClient(
     std::shared_ptr<zarn::ILoggerRoot> loggerRoot, zarn::Scheduler* scheduler,

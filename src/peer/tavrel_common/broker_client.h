@@ -19,12 +19,60 @@
 #include "communication_service/tavrel_common/broker_client.h"
 #include "peer/tavrel_common/zarn_pb_session.h"
 
+namespace zarn {
+class ApplicationInfo;
+}
+
+namespace zarn_1_92_2 {
+class IUserAuthenticatedClient;
+class Random;
+}  // namespace zarn_1_92_2
+
 namespace tavrel::common_1_92_2 {
+
+class UserID;
 
 using tavrel::common::BaseBrokerClient;
 using tavrel::common::IBrokerClient;
 using tavrel::common::IBrokerClientMessageListener;
 using tavrel::common::IBrokerClientSubscribeTopicListener;
+
+// Who is signed in, for the broker's address.
+class IUserIdentityProvider {
+public:
+  virtual ~IUserIdentityProvider() = default;
+  virtual UserID GetUserIdentity() const = 0;
+};
+
+// Each `Create` builds a fresh stack for the user signed in at that moment: TCP socket manager
+// "TcpSocketWebSocketManager", web-socket manager "BrokerConnection", the authenticated manager
+// on the user's token, the connector and the self-managing connection.
+class BrokerZarnPbConnectionFactory : public zarn::ISelfManagingZarnPbConnectionFactory {
+public:
+  BrokerZarnPbConnectionFactory(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, zarn::Scheduler* scheduler,
+                                zarn::IDataProcessorManager* dataProcessorManager,
+                                std::shared_ptr<zarn_1_92_2::IUserAuthenticatedClient> authClient,
+                                std::shared_ptr<zarn_1_92_2::Random> random,
+                                std::shared_ptr<zarn::ApplicationInfo> applicationInfo,
+                                const zarn::ServiceEndpoint& brokerEndpoint, std::string clientId,
+                                std::shared_ptr<IUserIdentityProvider> userIdentityProvider);
+
+  std::shared_ptr<zarn::IZarnPbConnection> Create(
+      const std::string& name, std::int32_t options,
+      std::shared_ptr<zarn::IZarnPbConnectionEstablishedListener> established,
+      std::shared_ptr<zarn::IZarnPbConnectionListener> connectionListener) override;
+
+private:
+  std::shared_ptr<zarn::ILoggerRoot> loggerRoot_;
+  zarn::Scheduler* scheduler_;
+  zarn::IDataProcessorManager* dataProcessorManager_;
+  std::shared_ptr<zarn_1_92_2::IUserAuthenticatedClient> authClient_;
+  std::shared_ptr<zarn_1_92_2::Random> random_;
+  std::shared_ptr<zarn::ApplicationInfo> applicationInfo_;
+  zarn::ServiceEndpoint brokerEndpoint_;
+  std::string clientId_;
+  std::shared_ptr<IUserIdentityProvider> userIdentityProvider_;
+};
 
 class SelfConnectingBrokerClient : public tavrel::common::SelfConnectingBrokerClient {
 public:
