@@ -11,11 +11,14 @@
 #include <Poco/Path.h>
 
 #include "compression/compression.h"
+#include "content_system/product_contents.h"
+#include "content_system_base/content_files.h"
 #include "error_handling/traced_error.h"
 #include "file_system/directory_listing.h"
 #include "file_system/file_contents.h"
 #include "file_system/path.h"
 #include "fundamentals/abort_signal.h"
+#include "fundamentals/constants.h"
 #include "fundamentals/product_id.h"
 #include "offline_products/install_product_debug_channel.h"
 #include "service_library/logger.h"
@@ -128,6 +131,26 @@ std::unordered_map<fundamentals::GameReleaseKey, FileHashDb> importProductHashDb
     tables.emplace(fundamentals::GameReleaseKey(fundamentals::ProductId(match[1].str())), std::move(table));
   }
   return tables;
+}
+
+content_system::ProductContents synthesizeProductContentsFromHashDbs(
+    const fundamentals::GameReleaseKey& baseKey,
+    const std::unordered_map<fundamentals::GameReleaseKey, FileHashDb>& tables,
+    const fundamentals::AbortSignal& abort) {
+  const fundamentals::ProductId baseId(baseKey);
+  const auto emptyContents = [&baseId] {
+    return content_system::ProductContents(baseId, 0, fundamentals::constants::content_system::latestFormatGeneration,
+                                           fundamentals::nullopt);
+  };
+  auto contents = emptyContents();
+  for (const auto& [key, table] : tables) {
+    if (abort) return emptyContents();
+    const fundamentals::ProductId owner = key == baseKey ? baseId : fundamentals::ProductId(key);
+    for (const auto& [path, md5] : table.allFileHashes()) {
+      contents.addGameContent(owner, std::make_unique<content_system_base::GameFile>(path, md5));
+    }
+  }
+  return contents;
 }
 
 }  // namespace tavrel::offline_products

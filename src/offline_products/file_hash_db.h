@@ -6,6 +6,7 @@
 //   table.import(resources + "/zarngame-42.hashdb");            // false when unreadable
 //   if (auto md5 = table.fileHash("bin/game")) use(*md5);
 //   auto tables = importProductHashDbs(resources, abort);       // by release key
+//   auto contents = synthesizeProductContentsFromHashDbs(baseKey, tables, abort);
 
 #include <map>
 #include <string>
@@ -16,6 +17,10 @@
 
 namespace tavrel::fundamentals {
 class AbortSignal;
+}
+
+namespace tavrel::content_system {
+class ProductContents;
 }
 
 namespace tavrel::offline_products {
@@ -36,6 +41,12 @@ private:
 // hash database whose name carries no product id.
 std::unordered_map<fundamentals::GameReleaseKey, FileHashDb> importProductHashDbs(
     const std::string& folder, const fundamentals::AbortSignal& abort);
+
+// Contents made from the tables alone: the base key's table gives base game files, every other
+// table game files of that DLC. Empty contents when aborted.
+content_system::ProductContents synthesizeProductContentsFromHashDbs(
+    const fundamentals::GameReleaseKey& baseKey,
+    const std::unordered_map<fundamentals::GameReleaseKey, FileHashDb>& tables, const fundamentals::AbortSignal& abort);
 
 namespace internals {
 // The table key of a path: "/" separators, no leading "/", letter case folded where the file

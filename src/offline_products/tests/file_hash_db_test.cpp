@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "compression/compression.h"
+#include "content_system/product_contents.h"
 #include "fundamentals/abort_signal.h"
 #include "offline_products/file_hash_db.h"
 #include "tests/support/log_capture.h"
@@ -75,7 +76,7 @@ TEST(HashDatabase, RefusesMissingDamagedAndEmptyDatabases) {
   }
 }
 
-TEST(HashDatabase, ImportsEveryDatabaseOfAFolderByProduct) {
+TEST(HashDatabase, ImportsEveryDatabaseOfAFolderByProductAndMakesContentsOfThem) {
   test_support::TemporaryFolder folder;
   writeHashDb(folder.path() / "zarngame-42.hashdb", 1, {{"bin/game", md5A}});
   std::ofstream(folder.path() / "zarngame-43.hashdb") << "damaged";
@@ -88,8 +89,19 @@ TEST(HashDatabase, ImportsEveryDatabaseOfAFolderByProduct) {
   EXPECT_EQ(tables.at(fundamentals::GameReleaseKey("zarn_42")).fileHash("bin/game"), md5A);
   EXPECT_TRUE(tables.at(fundamentals::GameReleaseKey("zarn_43")).allFileHashes().empty());
 
+  const auto contents = synthesizeProductContentsFromHashDbs(fundamentals::GameReleaseKey("zarn_43"), tables, abort);
+  EXPECT_EQ(contents.productId(), fundamentals::ProductId("43"));
+  EXPECT_EQ(contents.buildId(), 0u);
+  EXPECT_TRUE(contents.baseFiles().empty());
+  ASSERT_EQ(contents.dlcs().count(fundamentals::ProductId("42")), 1u);
+  const auto& dlcFiles = contents.dlcs().at(fundamentals::ProductId("42"));
+  ASSERT_EQ(dlcFiles.size(), 1u);
+  EXPECT_EQ(dlcFiles[0]->installPathFileName(), "bin/game");
+  EXPECT_EQ(dlcFiles[0]->md5(), md5A);
+
   abort.signal(fundamentals::AbortReason::ClientShutdown);
   EXPECT_TRUE(importProductHashDbs(folder.string(), abort).empty());
+  EXPECT_TRUE(synthesizeProductContentsFromHashDbs(fundamentals::GameReleaseKey("zarn_42"), tables, abort).empty());
 }
 
 }  // namespace
