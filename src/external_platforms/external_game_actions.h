@@ -19,6 +19,13 @@ public:
   using VisitedAction::VisitedAction;
 };
 
+// Starts the release through its platform's integration.
+class ExternalLaunchGameAction final
+    : public communication::VisitedAction<ExternalLaunchGameAction, communication::GameAction> {
+public:
+  using VisitedAction::VisitedAction;
+};
+
 class ExternalUninstallGameAction final
     : public communication::VisitedAction<ExternalUninstallGameAction, communication::GameAction> {
 public:

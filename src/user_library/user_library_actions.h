@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "communication/game_actions.h"
 #include "communication/visited_action.h"
 #include "fundamentals/enum_traits.h"
 #include "fundamentals/game_release_key.h"
@@ -82,6 +83,38 @@ private:
   fundamentals::GameReleaseKey key_;
   std::uint32_t playTaskId_;
   fundamentals::Optional<std::string> executablePath_;
+};
+
+// Asks for a file to link to the release as its custom primary play task.
+class LinkExecutableAction final
+    : public communication::VisitedAction<LinkExecutableAction, communication::GameAction> {
+public:
+  using VisitedAction::VisitedAction;
+};
+
+// Asks for the file of the play task of `playTaskId`.
+class SelectExecutableAction final
+    : public communication::VisitedAction<SelectExecutableAction, communication::GameAction> {
+public:
+  SelectExecutableAction(fundamentals::GameReleaseKey key, std::uint32_t playTaskId)
+      : VisitedAction(std::move(key)), playTaskId_(playTaskId) {}
+  std::uint32_t playTaskId() const { return playTaskId_; }
+
+private:
+  std::uint32_t playTaskId_;
+};
+
+// Forgets every executable the user linked to the release.
+class RemoveExecutablesAction final
+    : public communication::VisitedAction<RemoveExecutablesAction, communication::GameAction> {
+public:
+  using VisitedAction::VisitedAction;
+};
+
+class ExecutableFileLinkedAction final
+    : public communication::VisitedAction<ExecutableFileLinkedAction, communication::GameAction> {
+public:
+  using VisitedAction::VisitedAction;
 };
 
 class RetrieveActivityFeedAction final : public communication::VisitedAction<RetrieveActivityFeedAction> {
