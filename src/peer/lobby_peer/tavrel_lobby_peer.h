@@ -18,17 +18,13 @@
 #include <vector>
 
 #include "peer/tavrel_common/entity_id.h"
+#include "peer/tavrel_common/lobby.h"
 #include "peer/zarn_utils/listeners/listener_registry.h"
 #include "peer/zarn_utils/logging/context_logger.h"
 
 namespace tavrel::common_1_92_2 {
 class TavrelRakPeerConfiguration;
 }
-
-namespace tavrel::common {
-class Lobby;
-class LobbyMemberID;
-}  // namespace tavrel::common
 
 namespace tavrel::peer {
 
@@ -69,6 +65,17 @@ public:
 class IMessagingClientListener : public zarn_1_92_2::TypeAwareListener<25> {
 public:
   virtual void OnLobbyMessageReceived(std::shared_ptr<const LobbyMessage> message) = 0;
+};
+
+// Lobby or member properties arrived from the server or a peer, or the own member's were set.
+class ILobbyMembersClientListener : public zarn_1_92_2::TypeAwareListener<2> {
+public:
+  virtual void OnLobbyPropertiesChanged(const common_1_92_2::LobbyID& lobbyId,
+                                        const common_1_92_2::Properties& properties,
+                                        const common::Lobby::MetaData& metaData) = 0;
+  virtual void OnLobbyMemberPropertiesChanged(const common_1_92_2::LobbyID& lobbyId,
+                                              const common::LobbyMemberID& member,
+                                              const common_1_92_2::Properties& properties) = 0;
 };
 
 class INatDetectionListener : public zarn_1_92_2::TypeAwareListener<32> {
