@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "peer/facade/facade_context.h"
@@ -17,9 +16,6 @@ using Pings = std::map<common_1_92_2::UserID, std::uint32_t>;
 class DebugManagerTest : public testing::PeerContextFixture {
 protected:
   DebugManagerTest() : PeerContextFixture(true) {
-    facade = std::make_shared<facade::FacadeContext>(root, &application);
-    context->SetFacadeContext(facade);
-    context->SetFacadeScheduler(facade->GetFacadeScheduler());
     context->SetNetworkingClient(&networking);
     context->SetMultiplayerServerClient(&server);
   }
@@ -45,12 +41,8 @@ protected:
     lobby->SetConnectedWithMultiplayerServer(true);
     return lobby;
   }
-  long Count(const std::string& text) const {
-    return std::count_if(root->lines.begin(), root->lines.end(),
-                         [&](const auto& line) { return line.message.find(text) != std::string::npos; });
-  }
 
-  std::shared_ptr<facade::FacadeContext> facade;
+  std::shared_ptr<facade::FacadeContext> facade = ConnectFacade();
   testing::NetworkingClientStandIn networking;
   testing::MultiplayerServerClientStandIn server;
   std::unique_ptr<DebugManager> manager;
@@ -68,25 +60,25 @@ TEST_F(DebugManagerTest, LatestPingsReachTheGameOnlyWhenTheyChange) {
   // give nothing.
   EXPECT_EQ(facade->GetUserPings(), (Pings{{testing::User(11), 30}}));
   EXPECT_EQ(networking.asked, 3);
-  EXPECT_EQ(Count("UpdatePingsFacadeEvent"), 1);
+  EXPECT_EQ(root->Count("UpdatePingsFacadeEvent"), 1);
 
   Elapse(1'000'000);
   EXPECT_EQ(networking.asked, 6);
-  EXPECT_EQ(Count("UpdatePingsFacadeEvent"), 1);
+  EXPECT_EQ(root->Count("UpdatePingsFacadeEvent"), 1);
 
   networking.pings[2] = 15;
   Elapse(1'000'000);
-  EXPECT_EQ(Count("UpdatePingsFacadeEvent"), 2);
+  EXPECT_EQ(root->Count("UpdatePingsFacadeEvent"), 2);
   EXPECT_EQ(facade->GetUserPings(), (Pings{{testing::User(11), 30}, {testing::User(12), 15}}));
 
   // Leaving the last lobbies empties the game's map once.
   context->GetLobbyContextCollection()->Delete(testing::Lobby(1));
   context->GetLobbyContextCollection()->Delete(testing::Lobby(2));
   Elapse(1'000'000);
-  EXPECT_EQ(Count("UpdatePingsFacadeEvent"), 3);
+  EXPECT_EQ(root->Count("UpdatePingsFacadeEvent"), 3);
   EXPECT_TRUE(facade->GetUserPings().empty());
   Elapse(1'000'000);
-  EXPECT_EQ(Count("UpdatePingsFacadeEvent"), 3);
+  EXPECT_EQ(root->Count("UpdatePingsFacadeEvent"), 3);
 
   // Once the manager is gone its tasks never run again.
   manager.reset();
@@ -102,8 +94,8 @@ TEST_F(DebugManagerTest, WithoutANetworkingClientGatheringStopsWithAWarning) {
   Start();
   Elapse(0);
   Elapse(1'000'000);
-  EXPECT_EQ(Count("Networking client does not exist"), 2);
-  EXPECT_EQ(Count("UpdatePingsFacadeEvent"), 0);
+  EXPECT_EQ(root->Count("Networking client does not exist"), 2);
+  EXPECT_EQ(root->Count("UpdatePingsFacadeEvent"), 0);
   EXPECT_TRUE(server.sent.empty());
 }
 
@@ -137,7 +129,7 @@ TEST_F(DebugManagerTest, SamplesOfEachIntervalAreSentAndLoggedThenDropped) {
   context->ResetMultiplayerServerClient();
   for (std::uint64_t step : {750'000, 1'000'000, 1'000'000, 500'000}) Elapse(step);
   EXPECT_EQ(server.sent.size(), 2u);
-  EXPECT_EQ(Count("Lobby 1, Member 1, Pings: 19,19,19"), 1);
+  EXPECT_EQ(root->Count("Lobby 1, Member 1, Pings: 19,19,19"), 1);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "peer/facade/facade_context.h"
@@ -20,12 +19,6 @@ common_1_92_2::Properties Props(const std::string& name = "", const std::string&
 
 class LobbyDataManagerTest : public testing::PeerContextFixture {
 protected:
-  LobbyDataManagerTest() {
-    facade = std::make_shared<facade::FacadeContext>(root, &application);
-    context->SetFacadeContext(facade);
-    context->SetFacadeScheduler(facade->GetFacadeScheduler());
-  }
-
   // As the lobby clients call their listeners: through the internal registry.
   template <typename Call>
   void Change(const Call& call) {
@@ -36,13 +29,9 @@ protected:
       listener.OnLobbyMemberPropertiesChanged(testing::Lobby(lobby), common::LobbyMemberID(member), properties);
     });
   }
-  long Events() const {
-    return std::count_if(root->lines.begin(), root->lines.end(), [](const auto& line) {
-      return line.message.find("LobbyDataUpdatedFacadeEvent") != std::string::npos;
-    });
-  }
+  long Events() const { return root->Count("LobbyDataUpdatedFacadeEvent"); }
 
-  std::shared_ptr<facade::FacadeContext> facade;
+  std::shared_ptr<facade::FacadeContext> facade = ConnectFacade();
   LobbyDataManager manager{root, context.get()};
 };
 

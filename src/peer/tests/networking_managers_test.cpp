@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "peer/facade/facade_context.h"
@@ -29,12 +28,6 @@ private:
 
 class NetworkingManagersTest : public testing::PeerContextFixture {
 protected:
-  NetworkingManagersTest() {
-    facade = std::make_shared<facade::FacadeContext>(root, &application);
-    context->SetFacadeContext(facade);
-    context->SetFacadeScheduler(facade->GetFacadeScheduler());
-  }
-
   // As the peer-to-peer clients call their listeners: through the internal registry.
   std::shared_ptr<const INetworkPacket> Receive(std::uint8_t channel, bool toServer = false) {
     auto packet = std::make_shared<const Packet>(channel, toServer);
@@ -50,12 +43,8 @@ protected:
   void Detect(const Call& call) {
     application.GetListenerRegistry()->CallListeners<INatDetectionListener>(call);
   }
-  long Count(const std::string& text) const {
-    return std::count_if(root->lines.begin(), root->lines.end(),
-                         [&](const auto& line) { return line.message.find(text) != std::string::npos; });
-  }
 
-  std::shared_ptr<facade::FacadeContext> facade;
+  std::shared_ptr<facade::FacadeContext> facade = ConnectFacade();
 };
 
 TEST_F(NetworkingManagersTest, PacketsAreFiledBySideAndChannelWithOneEventUntilTheGameProcessesIt) {
@@ -73,7 +62,7 @@ TEST_F(NetworkingManagersTest, PacketsAreFiledBySideAndChannelWithOneEventUntilT
   ASSERT_EQ(facade->GetServerPackets().size(), 1u);
   EXPECT_EQ(facade->GetServerPackets()[4], (facade::FacadeContext::Packets::mapped_type{toServer}));
   EXPECT_TRUE(facade->IsNetworkPacketsEventScheduled());
-  EXPECT_EQ(Count("NetworkPacketsReceivedFacadeEvent"), 1);
+  EXPECT_EQ(root->Count("NetworkPacketsReceivedFacadeEvent"), 1);
 
   // The event lets the next packet queue a new one.
   facade->ProcessData();
@@ -85,7 +74,7 @@ TEST_F(NetworkingManagersTest, PacketsAreFiledBySideAndChannelWithOneEventUntilT
   Receive(1);
   Receive(1);
   EXPECT_EQ(facade->GetClientPackets()[1].size(), 3u);
-  EXPECT_EQ(Count("NetworkPacketsReceivedFacadeEvent"), 3);
+  EXPECT_EQ(root->Count("NetworkPacketsReceivedFacadeEvent"), 3);
 }
 
 TEST_F(NetworkingManagersTest, EveryLobbyMessageGetsAnEventOfItsOwn) {
@@ -93,12 +82,12 @@ TEST_F(NetworkingManagersTest, EveryLobbyMessageGetsAnEventOfItsOwn) {
     NetworkingManager manager(root, context.get());
     ReceiveMessage(std::make_shared<const LobbyMessage>(LobbyMessage{testing::Lobby(1), testing::User(2), "hi"}));
     ReceiveMessage(std::make_shared<const LobbyMessage>(LobbyMessage{testing::Lobby(1), testing::User(3), "yo"}));
-    EXPECT_EQ(Count("LobbyMessagesReceivedFacadeEvent"), 2);
+    EXPECT_EQ(root->Count("LobbyMessagesReceivedFacadeEvent"), 2);
   }
   // Gone: it hears nothing more.
   ReceiveMessage(std::make_shared<const LobbyMessage>(LobbyMessage{testing::Lobby(1), testing::User(3), "late"}));
   Receive(2);
-  EXPECT_EQ(Count("LobbyMessagesReceivedFacadeEvent"), 2);
+  EXPECT_EQ(root->Count("LobbyMessagesReceivedFacadeEvent"), 2);
   EXPECT_TRUE(facade->GetClientPackets().empty());
 }
 
@@ -107,13 +96,13 @@ TEST_F(NetworkingManagersTest, NatDetectionResultsAreStoredAndReported) {
   EXPECT_FALSE(context->HasNatType());
   Detect([](INatDetectionListener& listener) { listener.OnNatDetectionSuccess(3); });
   EXPECT_EQ(context->GetNatType(), 3u);
-  EXPECT_EQ(Count("NatTypeDetectionSuccessFacadeEvent"), 1);
+  EXPECT_EQ(root->Count("NatTypeDetectionSuccessFacadeEvent"), 1);
   EXPECT_TRUE(root->Logged("OnNatDetectionSuccess"));
 
   Detect([](INatDetectionListener& listener) { listener.OnNatDetectionFailure(); });
   EXPECT_TRUE(context->HasNatType());
   EXPECT_EQ(context->GetNatType(), 5u);
-  EXPECT_EQ(Count("NatTypeDetectionFailureFacadeEvent"), 1);
+  EXPECT_EQ(root->Count("NatTypeDetectionFailureFacadeEvent"), 1);
   EXPECT_TRUE(root->Logged("OnNatDetectionFailure"));
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "communication_service/zarn_utils/random.h"
 #include "communication_service/zarn_utils/tests/fake_time_provider.h"
 #include "communication_service/zarn_utils/tests/recording_logger_root.h"
+#include "peer/facade/facade_context.h"
 #include "peer/peer_context.h"
 #include "peer/peer_lobby_context.h"
 #include "peer/tavrel_peer_application.h"
@@ -25,6 +27,12 @@ public:
   std::shared_ptr<zarn::IScopedLoggerRoot> CreateScopedCopy(const std::string& scope) const override {
     scopes.push_back(scope);
     return std::make_shared<Scoped>(const_cast<ScopedRecordingLoggerRoot*>(this), scope);
+  }
+
+  // How many lines hold `text`.
+  long Count(const std::string& text) const {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const auto& line) { return line.message.find(text) != std::string::npos; });
   }
 
   mutable std::vector<std::string> scopes;
@@ -119,6 +127,14 @@ protected:
                         std::make_shared<zarn::Random>());
     context->SetLobbyPeerFactory(lobbyPeers);
     context->SetConnectivityModeAndConfigureSecurity(common_1_92_2::ConnectivityMode::RAKNET_DEFAULT);
+  }
+
+  // The game's side, connected as the internal thread connects it.
+  std::shared_ptr<facade::FacadeContext> ConnectFacade() {
+    auto facade = std::make_shared<facade::FacadeContext>(root, &application);
+    context->SetFacadeContext(facade);
+    context->SetFacadeScheduler(facade->GetFacadeScheduler());
+    return facade;
   }
 
   std::shared_ptr<common::Lobby> MakeLobby(std::uint64_t realId, const std::vector<common::LobbyMember>& members = {},
