@@ -15,10 +15,12 @@
 // to the builds-list request only and is never logged.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "content_system/install_size_estimates.h"
 #include "content_system/latest_product_info.h"
 #include "content_system/product_contents.h"
 #include "content_system/raw_product_information.h"
@@ -92,6 +94,14 @@ public:
                                       const fundamentals::Optional<std::uint64_t>& buildId,
                                       RepositoryManifest& repository,
                                       content_system_base::AdvancedAccessRetrieverInterface& access) const;
+
+  // Per language, the sizes an installation of the product and the given DLCs would take; the
+  // neutral language with 0 and 0 when nothing counts, an empty map when aborted.
+  SizesPerLanguage estimateInstallationSizesPerLanguage(
+      const fundamentals::ProductId& productId, const std::set<fundamentals::ProductId>& dlcs,
+      const fundamentals::Optional<std::string>& branch, const fundamentals::Optional<std::string>& branchPassword,
+      const fundamentals::Optional<std::uint64_t>& buildId, RepositoryManifest& repository,
+      content_system_base::AdvancedAccessRetrieverInterface& access) const;
 
   // Contents of one extra (generation 1, no build, neutral language, base files only), each
   // extras link first resolved to its download and checksum links.
