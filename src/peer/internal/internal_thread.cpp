@@ -4,8 +4,11 @@
 #include <exception>
 
 #include "communication_service/zarn_utils/random.h"
+#include "peer/debug_manager.h"
 #include "peer/facade/facade_context.h"
 #include "peer/internal/internal_scheduler.h"
+#include "peer/lobby_data_manager.h"
+#include "peer/networking_managers.h"
 #include "peer/peer_context.h"
 #include "peer/peer_lobby_context.h"
 #include "peer/tavrel_peer_application.h"
@@ -13,6 +16,12 @@
 #include "peer/zarn_utils/threading/thread_factory.h"
 
 namespace tavrel::peer {
+
+namespace {
+
+constexpr std::uint64_t DEBUG_LOG_INTERVAL_MICROSECONDS = 60'000'000;
+
+}  // namespace
 
 InternalThread::InternalThread(std::shared_ptr<zarn_1_92_2::ILoggerRoot> loggerRoot, TavrelPeerApplication* application)
     : logger_("InternalThread", std::move(loggerRoot)), application_(application) {
@@ -53,8 +62,14 @@ void InternalThread::Run() {
       peerContext_->SetFacadeScheduler(facadeContext->GetFacadeScheduler());
     }
     peerContext_->SetFacadeContext(facadeContext);
+    const auto& loggerRoot = logger_.GetLoggerRoot();
+    networkingManager_ = std::make_unique<NetworkingManager>(loggerRoot, peerContext_.get());
+    lobbyDataManager_ = std::make_unique<LobbyDataManager>(loggerRoot, peerContext_.get());
+    debugManager_ = std::make_unique<DebugManager>(loggerRoot, peerContext_.get(),
+                                                   zarn_1_92_2::TimeInterval(DEBUG_LOG_INTERVAL_MICROSECONDS));
   } catch (const std::exception& error) {
     logger_.Error("Failed to create the peer context: %s", error.what());
+    DestroyManagers();
     peerContext_.reset();
   }
   {
@@ -79,12 +94,19 @@ void InternalThread::Run() {
     Sleep();
   }
 
+  DestroyManagers();
   if (const auto& lobbies = peerContext_->GetLobbyContextCollection()) {
     for (auto entry = lobbies->Begin(); entry != lobbies->End(); ++entry) {
       if (entry->second) entry->second->SetLobbyNotificationsEnabled(false);
     }
   }
   peerContext_.reset();
+}
+
+void InternalThread::DestroyManagers() {
+  debugManager_.reset();
+  lobbyDataManager_.reset();
+  networkingManager_.reset();
 }
 
 void InternalThread::Sleep() {

@@ -23,6 +23,9 @@ class IThread;
 
 namespace tavrel::peer {
 
+class DebugManager;
+class LobbyDataManager;
+class NetworkingManager;
 class PeerContext;
 class TavrelPeerApplication;
 
@@ -41,10 +44,15 @@ public:
 private:
   void Run();
   void Sleep();
+  void DestroyManagers();
 
   zarn_1_92_2::ContextLogger logger_;
   TavrelPeerApplication* application_;
   std::shared_ptr<PeerContext> peerContext_;
+  // Built in this order after the peer context, destroyed in the reverse order.
+  std::unique_ptr<NetworkingManager> networkingManager_;
+  std::unique_ptr<LobbyDataManager> lobbyDataManager_;
+  std::unique_ptr<DebugManager> debugManager_;
   std::mutex mutex_;
   std::condition_variable condition_;
   bool started_ = false;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "peer/facade/facade_context.h"
+#include "peer/internal/internal_scheduler.h"
+#include "peer/internal/internal_thread.h"
 #include "peer/tavrel_peer_application.h"
 #include "peer/tests/peer_context_fixture.h"
 
@@ -104,6 +108,30 @@ TEST_F(NetworkingManagersTest, NatDetectionResultsAreStoredAndReported) {
   EXPECT_EQ(context->GetNatType(), 5u);
   EXPECT_EQ(root->Count("NatTypeDetectionFailureFacadeEvent"), 1);
   EXPECT_TRUE(root->Logged("OnNatDetectionFailure"));
+}
+
+TEST(InternalThreadManagersTest, TheInternalThreadsNetworkingManagerFilesPackets) {
+  tavrel::test_support::TemporaryFolder folder;
+  auto application = std::make_shared<TavrelPeerApplication>(std::make_shared<zarn::FakeLoggerRoot>());
+  ASSERT_TRUE(application->Initialize("client1", "secret1", folder.string()));
+  application->CreateInternalThreadAndFacadeContext();
+  const auto facade = application->GetFacadeContext();
+  ASSERT_TRUE(facade && application->GetInternalThread()->GetPeerContext());
+
+  std::promise<void> received;
+  facade->GetInternalScheduler()->Schedule([&] {
+    auto packet = std::make_shared<const Packet>(3, false);
+    application->GetListenerRegistry()->CallListeners<INetworkingClientListener>(
+        [&](INetworkingClientListener& listener) { listener.OnPacketReceived(packet); });
+    received.set_value();
+  });
+  ASSERT_EQ(received.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  {
+    facade::FacadeHelper::ScopedLock lock;
+    EXPECT_EQ(facade->GetClientPackets()[3].size(), 1u);
+  }
+  EXPECT_TRUE(facade->IsNetworkPacketsEventScheduled());
+  application.reset();  // the thread ends with its managers unregistered before the registry goes
 }
 
 }  // namespace
