@@ -11,6 +11,7 @@
 #include "http/request_sender.h"
 #include "product_storage/tavrel_db.h"
 #include "service_library/logger.h"
+#include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/product_license.h"
 #include "sql_fundamentals/user_licenses.h"
 #include "user_library/library_backend_updates.h"
