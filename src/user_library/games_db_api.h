@@ -8,8 +8,8 @@
 //                                                Language::NeutralLanguage);
 //   const auto release = api.fetchReleaseData("steam_730"_grk, abort, pause, CachedItemsPolicy::AllowCache);
 
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "backend_apis/cached_items_providers.h"
@@ -24,14 +24,9 @@ class Language;
 
 namespace tavrel::user_library {
 
-struct GameIdHash {
-  std::size_t operator()(const games_db_data::GameId& id) const noexcept { return std::hash<std::string>()(id.str()); }
-};
-
 class GamesDbApi {
 public:
-  using GamesById =
-      std::unordered_map<games_db_data::GameId, fundamentals::Optional<games_db::GamesDbGame>, GameIdHash>;
+  using GamesById = std::map<games_db_data::GameId, fundamentals::Optional<games_db::GamesDbGame>>;
 
   explicit GamesDbApi(http::AuthenticatedRequestSender& sender) : sender_(&sender) {}
 
