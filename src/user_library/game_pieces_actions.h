@@ -13,19 +13,19 @@
 namespace tavrel::user_library {
 
 template <typename Concrete, typename Request>
-class GamePiecesRequestAction : public communication::VisitedAction<Concrete> {
+class PiecesRequestAction : public communication::VisitedAction<Concrete> {
 public:
-  explicit GamePiecesRequestAction(Request request) : request_(std::move(request)) {}
+  explicit PiecesRequestAction(Request request) : request_(std::move(request)) {}
   const Request& request() const { return request_; }
 
 private:
   Request request_;
 };
 
-#define TAVREL_GAME_PIECES_ACTION(Name, Request)                                \
-  class Name final : public GamePiecesRequestAction<Name, internals::Request> { \
-  public:                                                                       \
-    using GamePiecesRequestAction::GamePiecesRequestAction;                     \
+#define TAVREL_GAME_PIECES_ACTION(Name, Request)                            \
+  class Name final : public PiecesRequestAction<Name, internals::Request> { \
+  public:                                                                   \
+    using PiecesRequestAction::PiecesRequestAction;                         \
   };
 
 TAVREL_GAME_PIECES_ACTION(FillGamePiecesAction, GamesPiecesPullRequest)
