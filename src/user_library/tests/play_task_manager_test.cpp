@@ -36,7 +36,7 @@ using testing::ElementsAre;
 
 constexpr std::uint64_t userId = 77;
 
-class PublishedActions : public communication::ActionMonitor {
+class PlayTaskPublishedActions : public communication::ActionMonitor {
 public:
   void handleAction(const communication::Action& action) override { actions.push_back(action.clone()); }
 
@@ -124,7 +124,7 @@ protected:
   PlayTaskManager manager_{[] { return userId; }};
   std::vector<game_tracking::LaunchRequest> launched_;
   std::vector<std::pair<std::string, fundamentals::Optional<unsigned int>>> asked_;
-  PublishedActions published_;
+  PlayTaskPublishedActions published_;
   test_support::LogCapture log_;
 };
 
