@@ -1,4 +1,5 @@
 #include "user_library/games_db_api.h"
+#include "user_library/release_key_translator.h"
 
 #include <memory>
 
@@ -40,7 +41,11 @@ std::string gamesDbReleaseText(const std::string& externalId, const std::string&
 
 class GamesDbApiTest : public BackendApiTest {
 protected:
-  GamesDbApiTest() {
+  GamesDbApiTest() { resetReleaseCache(); }
+  ~GamesDbApiTest() override { backend_apis::CachedItemsProviders::instance().removeAll(); }
+
+  // A fresh, empty process-wide release cache.
+  void resetReleaseCache() {
     auto& registry = backend_apis::CachedItemsProviders::instance();
     registry.removeAll();
     registry.initialize(
@@ -58,7 +63,6 @@ protected:
               return games_db::GamesDbRelease::fromJson({}, *object, Language::NeutralLanguage, abort, pause);
             }));
   }
-  ~GamesDbApiTest() override { backend_apis::CachedItemsProviders::instance().removeAll(); }
 
   std::vector<games_db::GamesDbGame> search(const std::string& title) {
     return run([&] { return api_.fetchGamesDataByQuery(abort_, pause_, title, Language::NeutralLanguage); });
@@ -169,6 +173,78 @@ TEST_F(GamesDbApiTest, AReleaseByIdIsCachedUnderItsOwnKey) {
   EXPECT_FALSE(run([&] {
     return api_.fetchReleaseData(games_db_data::ReleaseId("gone"), Language::NeutralLanguage, abort_, pause_);
   }));
+}
+
+// A release of `platform` whose game lists `gameReleases` ("platform_id" pairs) in that order.
+std::string releaseOfGameText(const std::string& platform, const std::string& externalId,
+                              const std::vector<std::pair<std::string, std::string>>& gameReleases) {
+  std::string entries;
+  for (const auto& [entryPlatform, entryId] : gameReleases) {
+    if (!entries.empty()) entries += ",";
+    entries += R"({"platform_id": ")" + entryPlatform + R"(", "external_id": ")" + entryId + R"("})";
+  }
+  return R"({"id": "r-)" + externalId + R"(", "platform_id": ")" + platform + R"(", "external_id": ")" + externalId +
+         R"(", "game": {"id": "g", "releases": [)" + entries + "]}}";
+}
+
+class TranslatorOverGamesDbTest : public GamesDbApiTest {
+protected:
+  std::vector<GameReleaseKey> translate(const GameReleaseKey& key) {
+    return run([&] { return translator_.translate(abort_, pause_, key); });
+  }
+
+  ReleaseKeyTranslator translator_{*manager_};
+};
+
+TEST_F(TranslatorOverGamesDbTest, AnswersTheGamesStoreReleasesWithAStoreKeyFirst) {
+  const std::vector<std::pair<std::string, std::string>> game{
+      {"zarn", "1"}, {"steam", "730"}, {"zarn", "2"}, {"zarn", "3"}, {"epic", "e"}};
+  backend_.route("GET", "/platforms/steam/external_releases/730",
+                 CannedResponse{.body = releaseOfGameText("steam", "730", game)});
+  backend_.route("GET", "/platforms/zarn/external_releases/3",
+                 CannedResponse{.body = releaseOfGameText("zarn", "3", game)});
+  backend_.route("GET", "/platforms/zarn/external_releases/9",
+                 CannedResponse{.body = releaseOfGameText("zarn", "9", game)});
+  backend_.route("GET", "/platforms/epic/external_releases/lone",
+                 CannedResponse{.body = releaseOfGameText("epic", "lone", {{"epic", "lone"}, {"steam", "5"}})});
+
+  struct Case {
+    std::string key;
+    std::vector<GameReleaseKey> expected;
+  };
+  const std::vector<Case> cases{
+      {"steam_730", {GameReleaseKey("zarn_1"), GameReleaseKey("zarn_2"), GameReleaseKey("zarn_3")}},
+      {"zarn_3", {GameReleaseKey("zarn_3"), GameReleaseKey("zarn_1"), GameReleaseKey("zarn_2")}},
+      // Not listed among its game's releases: still answered first.
+      {"zarn_9",
+       {GameReleaseKey("zarn_9"), GameReleaseKey("zarn_1"), GameReleaseKey("zarn_2"), GameReleaseKey("zarn_3")}},
+      {"epic_lone", {}},
+  };
+  for (const auto& entry : cases) EXPECT_EQ(entry.expected, translate(GameReleaseKey(entry.key))) << entry.key;
+}
+
+TEST_F(TranslatorOverGamesDbTest, RemembersAnswersButNotAbortsOrFailures) {
+  const std::string lonePath = "/platforms/epic/external_releases/lone";
+  backend_.route("GET", lonePath, CannedResponse{.body = releaseOfGameText("epic", "lone", {{"epic", "lone"}})});
+  EXPECT_TRUE(translate(GameReleaseKey("epic_lone")).empty());
+  // With the shared release cache emptied and the service failing, only the translator's own
+  // memory can answer, empty list included.
+  resetReleaseCache();
+  backend_.route("GET", lonePath, CannedResponse{.status = 500});
+  EXPECT_TRUE(translate(GameReleaseKey("epic_lone")).empty());
+  EXPECT_EQ(1u, backend_.requests(lonePath).size());
+
+  const std::string path = "/platforms/steam/external_releases/8";
+  backend_.route("GET", path, CannedResponse{.status = 404});
+  EXPECT_THROW(translate(GameReleaseKey("steam_8")), std::exception);
+  backend_.route("GET", path, CannedResponse{.body = releaseOfGameText("steam", "8", {{"zarn", "4"}})});
+  EXPECT_EQ(std::vector{GameReleaseKey("zarn_4")}, translate(GameReleaseKey("steam_8")));
+
+  abort_.signal(fundamentals::AbortReason::ClientShutdown);
+  backend_.clearRequests();
+  EXPECT_TRUE(translate(GameReleaseKey("steam_6")).empty());
+  EXPECT_TRUE(backend_.requests().empty());
+  EXPECT_EQ(std::vector{GameReleaseKey("zarn_4")}, translate(GameReleaseKey("steam_8")));
 }
 
 }  // namespace
