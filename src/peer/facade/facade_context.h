@@ -110,6 +110,8 @@ public:
   const std::map<std::uint64_t, Notification>& GetNotifications() const { return notifications_; }
   // The rich presence cache, on the game's thread.
   std::map<common_1_92_2::UserID, RichPresenceData>& GetRichPresences() { return richPresences_; }
+  // The users' information cache (names, avatars), on the game's thread.
+  std::map<common_1_92_2::UserID, common_1_92_2::UserInfo>& GetUserInfos() { return userInfos_; }
 
   // The packet store; callers hold the facade lock while they use the maps.
   Packets& GetClientPackets() { return clientPackets_; }
@@ -134,6 +136,7 @@ private:
   bool networkPacketsEventScheduled_ = false;
   std::map<std::uint64_t, Notification> notifications_;
   std::map<common_1_92_2::UserID, RichPresenceData> richPresences_;
+  std::map<common_1_92_2::UserID, common_1_92_2::UserInfo> userInfos_;
   std::map<common_1_92_2::UserID, std::uint32_t> userPings_;
 };
 

@@ -69,6 +69,21 @@ private:
   std::shared_ptr<Presences> presences_;
 };
 
+// Users' information retrieved for any request: each user's entry in the cache is replaced.
+class UserInfosRetrieveFacadeEvent : public FacadeEvent {
+public:
+  using UserInfos = std::map<common_1_92_2::UserID, common_1_92_2::UserInfo>;
+  explicit UserInfosRetrieveFacadeEvent(UserInfos users) : users_(std::move(users)) {}
+  const char* GetName() const override { return "UserInfosRetrieveFacadeEvent"; }
+  void Run(FacadeContext& context) override {
+    for (const auto& [user, info] : users_) context.GetUserInfos()[user] = info;
+  }
+  const UserInfos& GetUserInfos() const { return users_; }
+
+private:
+  UserInfos users_;
+};
+
 class DeleteRichPresenceFacadeEvent : public FacadeEvent {
 public:
   explicit DeleteRichPresenceFacadeEvent(const common_1_92_2::UserID& user) : user_(user) {}
