@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "communication_service/zarn_utils/random.h"
+#include "peer/auth_manager.h"
 #include "peer/debug_manager.h"
 #include "peer/facade/facade_context.h"
 #include "peer/internal/internal_scheduler.h"
@@ -12,6 +13,7 @@
 #include "peer/peer_context.h"
 #include "peer/peer_lobby_context.h"
 #include "peer/tavrel_peer_application.h"
+#include "peer/user_info_manager.h"
 #include "peer/zarn_utils/error.h"
 #include "peer/zarn_utils/threading/thread_factory.h"
 
@@ -63,10 +65,12 @@ void InternalThread::Run() {
     }
     peerContext_->SetFacadeContext(facadeContext);
     const auto& loggerRoot = logger_.GetLoggerRoot();
+    authManager_ = std::make_unique<AuthManager>(loggerRoot, peerContext_.get());
     networkingManager_ = std::make_unique<NetworkingManager>(loggerRoot, peerContext_.get());
     lobbyDataManager_ = std::make_unique<LobbyDataManager>(loggerRoot, peerContext_.get());
     debugManager_ = std::make_unique<DebugManager>(loggerRoot, peerContext_.get(),
                                                    zarn_1_92_2::TimeInterval(DEBUG_LOG_INTERVAL_MICROSECONDS));
+    userInfoManager_ = std::make_unique<UserInfoManager>(loggerRoot, peerContext_.get());
   } catch (const std::exception& error) {
     logger_.Error("Failed to create the peer context: %s", error.what());
     DestroyManagers();
@@ -104,9 +108,11 @@ void InternalThread::Run() {
 }
 
 void InternalThread::DestroyManagers() {
+  userInfoManager_.reset();
   debugManager_.reset();
   lobbyDataManager_.reset();
   networkingManager_.reset();
+  authManager_.reset();
 }
 
 void InternalThread::Sleep() {

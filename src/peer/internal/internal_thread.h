@@ -23,9 +23,11 @@ class IThread;
 
 namespace tavrel::peer {
 
+class AuthManager;
 class DebugManager;
 class LobbyDataManager;
 class NetworkingManager;
+class UserInfoManager;
 class PeerContext;
 class TavrelPeerApplication;
 
@@ -50,9 +52,11 @@ private:
   TavrelPeerApplication* application_;
   std::shared_ptr<PeerContext> peerContext_;
   // Built in this order after the peer context, destroyed in the reverse order.
+  std::unique_ptr<AuthManager> authManager_;
   std::unique_ptr<NetworkingManager> networkingManager_;
   std::unique_ptr<LobbyDataManager> lobbyDataManager_;
   std::unique_ptr<DebugManager> debugManager_;
+  std::unique_ptr<UserInfoManager> userInfoManager_;
   std::mutex mutex_;
   std::condition_variable condition_;
   bool started_ = false;

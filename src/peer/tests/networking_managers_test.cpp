@@ -112,9 +112,7 @@ TEST_F(NetworkingManagersTest, NatDetectionResultsAreStoredAndReported) {
 
 TEST(InternalThreadManagersTest, TheInternalThreadsNetworkingManagerFilesPackets) {
   tavrel::test_support::TemporaryFolder folder;
-  auto application = std::make_shared<TavrelPeerApplication>(std::make_shared<zarn::FakeLoggerRoot>());
-  ASSERT_TRUE(application->Initialize("client1", "secret1", folder.string()));
-  application->CreateInternalThreadAndFacadeContext();
+  auto application = testing::StartApplication(folder.string());
   const auto facade = application->GetFacadeContext();
   ASSERT_TRUE(facade && application->GetInternalThread()->GetPeerContext());
 

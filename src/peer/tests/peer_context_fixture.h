@@ -116,6 +116,14 @@ inline common::LobbyMember Member(std::uint64_t memberId, std::uint64_t user) {
   return member;
 }
 
+// An application over `folder` whose internal thread runs, with its facade context.
+inline std::shared_ptr<TavrelPeerApplication> StartApplication(const std::string& folder) {
+  auto application = std::make_shared<TavrelPeerApplication>(std::make_shared<zarn::FakeLoggerRoot>());
+  EXPECT_TRUE(application->Initialize("client1", "secret1", folder));
+  application->CreateInternalThreadAndFacadeContext();
+  return application;
+}
+
 class PeerContextFixture : public ::testing::Test {
 protected:
   // With `driveClock`, the application's scheduler reads `clock`, which the test moves.
