@@ -99,7 +99,10 @@ void readSelfUpdate() {
 void readEulas() {
   try {
     eula_preferences::isEulaAccepted(tavrel::fundamentals::GameReleaseKey("zarn_1207658930"));
-  } catch (const tavrel::json::JsonError&) {}
+  } catch (const tavrel::json::JsonError&) {
+  } catch (const tavrel::error_handling::TracedError&) {
+    // A malformed release key in the file is refused like a malformed member.
+  }
 }
 
 void readProductsSettings() { legacy::autoUpdateEnabledForProduct(ProductId("1207658930")); }
