@@ -65,29 +65,32 @@ bool GameReleaseInformation::hasAnyInformation() const {
 }
 
 json::Object createAddOwnedGameReleaseBody(const GameReleaseInformation& information, GameInformationSource source) {
-  const auto sourceText = toString(source);
+  // Converted only when a sourced field is written, so a bad source fails only such a body.
+  const auto sourced = [source](const auto& value) {
+    return json::Object().set("value", value).set("source", toString(source));
+  };
   const auto identity = [](const std::string& text) { return text; };
   const auto sourcedText = [&](json::Object& object, const std::string& key, const std::string& value) {
-    object.set(key, json::Object().set("value", value).set("source", sourceText));
+    object.set(key, sourced(value));
   };
   const auto sourcedNames = [&](json::Object& object, const std::string& key,
                                 const GameReleaseInformation::Names& names) {
-    object.set(key, json::Object().set("value", nameList(names, identity)).set("source", sourceText));
+    object.set(key, sourced(nameList(names, identity)));
   };
   const auto names = [&](json::Object& object, const std::string& key, const GameReleaseInformation::Names& list) {
     object.set(key, nameList(list, identity));
   };
   json::Object object;
   setField("title", object, information.title, sourcedText);
-  setField("my_sorting_title", object, information.sortingTitle, releaseInformationPlain);
-  setField("tags", object, information.tags, names);
+  setField("summary", object, information.summary, sourcedText);
+  setField("hidden", object, information.hidden, releaseInformationPlain);
   setField("my_rating", object, information.rating,
            [](json::Object& target, const std::string& key, std::uint8_t value) {
              target.set(key, static_cast<int>(value));
            });
-  setField("comment", object, information.comment, sourcedText);
-  setField("hidden", object, information.hidden, releaseInformationPlain);
-  setField("summary", object, information.summary, sourcedText);
+  setField("tags", object, information.tags, names);
+  if (!information.newTags.empty()) object.set("new_tags", nameList(information.newTags, identity));
+  if (!information.deletedTags.empty()) object.set("deleted_tags", nameList(information.deletedTags, identity));
   setField("developers", object, information.developers, sourcedNames);
   setField("publishers", object, information.publishers, sourcedNames);
   setField("genres", object, information.genres, sourcedNames);
@@ -97,16 +100,16 @@ json::Object createAddOwnedGameReleaseBody(const GameReleaseInformation& informa
              json::Array<json::Object> dates;
              dates.add(json::Object().set("date", fundamentals::chrono_algorithms::asIso8601(
                                                       std::chrono::time_point_cast<std::chrono::microseconds>(date))));
-             target.set(key, json::Object().set("value", dates).set("source", sourceText));
+             target.set(key, sourced(dates));
            });
-  setField("owned", object, information.owned, releaseInformationPlain);
+  setField("my_sorting_title", object, information.sortingTitle, releaseInformationPlain);
   setField("subscriptions", object, information.subscriptions,
            [](json::Object& target, const std::string& key,
               const std::vector<external_platforms_fundamentals::SubscriptionName>& list) {
              target.set(key, nameList(list, [](const auto& name) { return name.text; }));
            });
-  if (!information.newTags.empty()) object.set("new_tags", nameList(information.newTags, identity));
-  if (!information.deletedTags.empty()) object.set("deleted_tags", nameList(information.deletedTags, identity));
+  setField("comment", object, information.comment, sourcedText);
+  setField("owned", object, information.owned, releaseInformationPlain);
   return object;
 }
 
