@@ -194,10 +194,15 @@ TEST_F(GameMessages, BuildPreviewsExecutablesAndTags) {
           .at(0),
       HasSubstr(R"("buildId":"42")"));
 
-  content_system::Build published{
-      7, std::string("beta"), content_system::Build::PublicationTime(std::chrono::microseconds(1'600'000'000'900'000)),
-      "1.2", false};
-  content_system::Build unpublished{8, fundamentals::nullopt, fundamentals::nullopt, "1.3", true};
+  content_system::Build published;
+  published.buildId = 7;
+  published.branch = std::string("beta");
+  published.datePublished = content_system::Build::PublicationTime(std::chrono::microseconds(1'600'000'000'900'000));
+  published.versionName = "1.2";
+  published.isPublic = false;
+  content_system::Build unpublished;
+  unpublished.buildId = 8;
+  unpublished.versionName = "1.3";
   EXPECT_EQ(deliver<content_system::SendBuildsListPreviewDataAction>(
                 key, fundamentals::nullopt,
                 content_system::BuildsList(fundamentals::ProductId("5"), {published, unpublished}, true)),

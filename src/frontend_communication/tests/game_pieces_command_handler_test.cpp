@@ -13,27 +13,11 @@
 namespace tavrel::user_library {
 namespace {
 
-using frontend_communication::BrowserMessageFilter;
-using frontend_communication::testing_support::ActionRecorder;
 using frontend_communication::testing_support::drainBus;
-using frontend_communication::testing_support::RecordingPage;
 using testing::HasSubstr;
 
-class GamePiecesCommandHandlerTest : public testing::Test {
-protected:
-  GamePiecesCommandHandlerTest() { handler.registerMessageFromBrowserCallbacks(callbacks); }
-
-  void send(const std::string& command, const std::string& arguments) {
-    callbacks.at(BrowserMessageFilter::ForCommand(command))(
-        arguments.empty() ? nullptr : Poco::JSON::Parser().parse(arguments).extract<Poco::JSON::Object::Ptr>());
-    drainBus();
-  }
-
-  RecordingPage page;
-  GamePiecesCommandHandler handler{page};
-  frontend_communication::CallbackMap callbacks;
-  ActionRecorder recorder;
-};
+class GamePiecesCommandHandlerTest
+    : public frontend_communication::testing_support::CommandHandlerFixture<GamePiecesCommandHandler> {};
 
 TEST_F(GamePiecesCommandHandlerTest, PullCommandsDifferOnlyInTheirSource) {
   const std::string arguments = R"({"gameReleaseKeys": ["zarn_1"], "pieceIds": ["title", "price"]})";

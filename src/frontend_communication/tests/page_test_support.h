@@ -8,9 +8,11 @@
 
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
+#include <gtest/gtest.h>
 
 #include "communication/action.h"
 #include "communication/client_monitor_registry.h"
+#include "frontend_communication/command_handler.h"
 #include "frontend_communication/message_sender.h"
 
 namespace tavrel::frontend_communication::testing_support {
@@ -57,5 +59,23 @@ inline Poco::JSON::Object::Ptr parsedObject(const std::string& text) {
   Poco::JSON::Parser parser;
   return parser.parse(text).extract<Poco::JSON::Object::Ptr>();
 }
+
+// A page command handler on a recording page and the real bus: `send` runs a command's registered
+// callback as the page's dispatcher would, then delivers what it published.
+template <typename Handler>
+class CommandHandlerFixture : public ::testing::Test {
+protected:
+  CommandHandlerFixture() { handler.registerMessageFromBrowserCallbacks(callbacks); }
+
+  void send(const std::string& command, const std::string& arguments) {
+    callbacks.at(BrowserMessageFilter::ForCommand(command))(arguments.empty() ? nullptr : parsedObject(arguments));
+    drainBus();
+  }
+
+  RecordingPage page;
+  Handler handler{page};
+  CallbackMap callbacks;
+  ActionRecorder recorder;
+};
 
 }  // namespace tavrel::frontend_communication::testing_support

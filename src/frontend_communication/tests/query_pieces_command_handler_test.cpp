@@ -10,27 +10,11 @@
 namespace tavrel::user_library {
 namespace {
 
-using frontend_communication::BrowserMessageFilter;
-using frontend_communication::testing_support::ActionRecorder;
 using frontend_communication::testing_support::drainBus;
-using frontend_communication::testing_support::RecordingPage;
 using testing::HasSubstr;
 
-class QueryPiecesCommandHandlerTest : public testing::Test {
-protected:
-  QueryPiecesCommandHandlerTest() { handler.registerMessageFromBrowserCallbacks(callbacks); }
-
-  void send(const std::string& command, const std::string& arguments) {
-    callbacks.at(BrowserMessageFilter::ForCommand(command))(
-        arguments.empty() ? nullptr : Poco::JSON::Parser().parse(arguments).extract<Poco::JSON::Object::Ptr>());
-    drainBus();
-  }
-
-  RecordingPage page;
-  QueryPiecesCommandHandler handler{page};
-  frontend_communication::CallbackMap callbacks;
-  ActionRecorder recorder;
-};
+class QueryPiecesCommandHandlerTest
+    : public frontend_communication::testing_support::CommandHandlerFixture<QueryPiecesCommandHandler> {};
 
 TEST_F(QueryPiecesCommandHandlerTest, CommandsPublishTheirRequestWithItsSource) {
   send("GetCached", R"({"requestId": 4, "query": "storeLocale", "queryParams": {}})");
