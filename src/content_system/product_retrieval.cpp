@@ -1,6 +1,7 @@
 #include "content_system/product_retrieval.h"
 
 #include "content_system/product_information_retrieval.h"
+#include "content_system/repository_manifest.h"
 #include "content_system_base/content_system_errors.h"
 #include "fundamentals/abort_signal.h"
 
@@ -75,6 +76,20 @@ std::uint64_t ProductRetrieval::fetchBuildIdForScanAndImport(
     const fundamentals::Optional<std::string>& branchPassword, const fundamentals::Optional<std::uint64_t>& buildId,
     content_system_base::AdvancedAccessRetrieverInterface& access) {
   return fetchBuildIdAndInstallDirForInstallation(productId, branch, branchPassword, buildId, access).first;
+}
+
+ProductContents ProductRetrieval::productListing(const fundamentals::ProductId& productId,
+                                                 const fundamentals::AbortSignal& abort,
+                                                 const fundamentals::language::Language& language,
+                                                 http::AuthenticatedRequestSender& sender,
+                                                 content_system_base::AdvancedAccessRetrieverInterface& access) {
+  RepositoryManifest repository(productId);
+  auto information = internals::ProductInformationRetrieval(abort, sender)
+                         .fetchInformation(productId, BuildSelectionStrategy::Installation, language, repository,
+                                           access, fundamentals::nullopt, fundamentals::nullopt, fundamentals::nullopt,
+                                           fundamentals::nullopt, fundamentals::nullopt);
+  if (!information) return ProductContents(productId, 0, 0, fundamentals::nullopt);
+  return std::move(information->first);
 }
 
 }  // namespace tavrel::content_system

@@ -70,6 +70,14 @@ public:
                                              const fundamentals::Optional<std::uint64_t>& buildId,
                                              content_system_base::AdvancedAccessRetrieverInterface& access);
 
+  // The contents an installation of the product in `language` would take, from the current
+  // build's manifest, without downloading; empty contents of the product when aborted.
+  static ProductContents productListing(const fundamentals::ProductId& productId,
+                                        const fundamentals::AbortSignal& abort,
+                                        const fundamentals::language::Language& language,
+                                        http::AuthenticatedRequestSender& sender,
+                                        content_system_base::AdvancedAccessRetrieverInterface& access);
+
 signals:
   void progressEvent(const tavrel::content_system::ProgressUpdate& update);
   void downloadSizesCalculationEvent(std::uint64_t size, std::uint64_t compressedSize, std::uint64_t patchSize);

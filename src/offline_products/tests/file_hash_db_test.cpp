@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "compression/compression.h"
 #include "content_system/product_contents.h"
 #include "fundamentals/abort_signal.h"
 #include "offline_products/file_hash_db.h"
+#include "offline_products/tests/game_folder_files.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temporary_root.h"
 
@@ -15,24 +15,7 @@ namespace tavrel::offline_products {
 namespace {
 
 using testing::HasSubstr;
-
-// A hash database archive written the way game folders carry them.
-std::string writeHashDb(const std::filesystem::path& archive, std::int32_t count,
-                        const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string table(8, 'x');
-  for (int shift = 0; shift < 32; shift += 8)
-    table += static_cast<char>((static_cast<std::uint32_t>(count) >> shift) & 0xff);
-  for (const auto& [path, hash] : entries) {
-    std::string entry(1056, '\0');
-    entry.replace(0, path.size(), path);
-    entry.replace(1024, 32, hash);
-    table += entry;
-  }
-  test_support::TemporaryFolder staging;
-  std::ofstream(staging.path() / "table.bin", std::ios::binary) << table;
-  compression::compressDirectory(staging.string(), archive.string());
-  return archive.string();
-}
+using testing_support::writeHashDb;
 
 const std::string md5A(32, 'a');
 const std::string md5B(32, 'b');
