@@ -7,23 +7,19 @@
 
 namespace tavrel::peer {
 
-namespace {
-
-std::shared_ptr<zarn_1_92_2::ILoggerRoot> LobbyScopedRoot(const std::shared_ptr<zarn_1_92_2::ILoggerRoot>& root,
-                                                          const common::Lobby& lobby,
-                                                          const common::LobbyMemberID& member) {
+std::shared_ptr<zarn_1_92_2::ILoggerRoot> CreateLobbyScopedLoggerRoot(
+    const std::shared_ptr<zarn_1_92_2::ILoggerRoot>& root, const common_1_92_2::LobbyID& lobbyId,
+    const common::LobbyMemberID& member) {
   return root->CreateScopedCopy(zarn_1_92_2::String::Format("%llu:%llu",
-                                                            static_cast<unsigned long long>(lobby.GetID().GetRealID()),
+                                                            static_cast<unsigned long long>(lobbyId.GetRealID()),
                                                             static_cast<unsigned long long>(member.GetValue())));
 }
-
-}  // namespace
 
 PeerLobbyContext::PeerLobbyContext(const std::shared_ptr<zarn_1_92_2::ILoggerRoot>& loggerRoot,
                                    PeerContext* peerContext, std::shared_ptr<common::Lobby> lobby,
                                    const common::LobbyMemberID& ownMemberId,
                                    std::shared_ptr<IMultiplayerServerAddressProvider> addressProvider)
-    : logger_("PeerLobbyContext", LobbyScopedRoot(loggerRoot, *lobby, ownMemberId)),
+    : logger_("PeerLobbyContext", CreateLobbyScopedLoggerRoot(loggerRoot, lobby->GetID(), ownMemberId)),
       peerContext_(peerContext),
       lobby_(std::move(lobby)) {
   logger_.Debug("<constructor>");

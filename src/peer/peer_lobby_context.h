@@ -23,6 +23,11 @@ namespace tavrel::peer {
 
 class PeerContext;
 
+// A copy of `root` whose lines carry "<lobby real id>:<member id>", as work on one lobby logs.
+std::shared_ptr<zarn_1_92_2::ILoggerRoot> CreateLobbyScopedLoggerRoot(
+    const std::shared_ptr<zarn_1_92_2::ILoggerRoot>& root, const common_1_92_2::LobbyID& lobbyId,
+    const common::LobbyMemberID& member);
+
 class PeerLobbyContext {
 public:
   // Throws what making the lobby peer throws.

@@ -1,7 +1,8 @@
 #pragma once
 // Facade events that peer-to-peer results lead to: packets waiting in the facade context's
-// packet store, lobby messages, lobby and member data changes, NAT type detection results and
-// the latest ping of each user. Each carries what the game's listeners will be told.
+// packet store, lobby messages, lobby and member data changes, members entering and leaving,
+// a new owner, the game leaving a lobby, NAT type detection results and the latest ping of
+// each user. Each carries what the game's listeners will be told.
 //
 //   peerContext->GetFacadeScheduler()->Schedule(std::make_shared<NatTypeDetectionSuccessFacadeEvent>(3));
 
@@ -83,6 +84,52 @@ private:
   common::Lobby lobby_;
   common_1_92_2::UserID user_;
   bool notification_;
+};
+
+// What happened to a lobby member, as the game's lobby member state listeners hear it.
+enum class LobbyMemberStateChange : std::uint32_t { ENTERED = 1, LEFT = 2 };
+
+class LobbyMemberStateChangedFacadeEvent : public FacadeEvent {
+public:
+  LobbyMemberStateChangedFacadeEvent(const common::Lobby& lobby, const common_1_92_2::UserID& user,
+                                     LobbyMemberStateChange change)
+      : lobby_(lobby), user_(user), change_(change) {}
+  const char* GetName() const override { return "LobbyMemberStateChangedFacadeEvent"; }
+  void Run(FacadeContext&) override {}
+  const common::Lobby& GetLobby() const { return lobby_; }
+  const common_1_92_2::UserID& GetUserID() const { return user_; }
+  LobbyMemberStateChange GetChange() const { return change_; }
+
+private:
+  common::Lobby lobby_;
+  common_1_92_2::UserID user_;
+  LobbyMemberStateChange change_;
+};
+
+class LobbyOwnerChangedFacadeEvent : public FacadeEvent {
+public:
+  LobbyOwnerChangedFacadeEvent(const common::Lobby& lobby, const common_1_92_2::UserID& owner)
+      : lobby_(lobby), owner_(owner) {}
+  const char* GetName() const override { return "LobbyOwnerChangedFacadeEvent"; }
+  void Run(FacadeContext&) override {}
+  const common::Lobby& GetLobby() const { return lobby_; }
+  const common_1_92_2::UserID& GetOwnerID() const { return owner_; }
+
+private:
+  common::Lobby lobby_;
+  common_1_92_2::UserID owner_;
+};
+
+// The game left the lobby, on its own request or because the lobby let it go.
+class LeaveLobbyFacadeEvent : public FacadeEvent {
+public:
+  explicit LeaveLobbyFacadeEvent(const common_1_92_2::LobbyID& lobbyId) : lobbyId_(lobbyId) {}
+  const char* GetName() const override { return "LeaveLobbyFacadeEvent"; }
+  void Run(FacadeContext&) override {}
+  const common_1_92_2::LobbyID& GetLobbyID() const { return lobbyId_; }
+
+private:
+  common_1_92_2::LobbyID lobbyId_;
 };
 
 }  // namespace tavrel::peer::facade

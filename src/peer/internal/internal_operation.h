@@ -33,6 +33,7 @@ enum class OperationSort : std::uint32_t {
   LOBBY = 1,
   USER_INFORMATION = 6,
   OVERLAY = 8,
+  NOTIFICATIONS = 12,
 };
 
 class InternalOperation {

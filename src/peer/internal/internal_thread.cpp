@@ -9,6 +9,7 @@
 #include "peer/facade/facade_context.h"
 #include "peer/internal/internal_scheduler.h"
 #include "peer/lobby_data_manager.h"
+#include "peer/lobby_membership_manager.h"
 #include "peer/networking_managers.h"
 #include "peer/peer_context.h"
 #include "peer/peer_lobby_context.h"
@@ -68,6 +69,7 @@ void InternalThread::Run() {
     authManager_ = std::make_unique<AuthManager>(loggerRoot, peerContext_.get());
     networkingManager_ = std::make_unique<NetworkingManager>(loggerRoot, peerContext_.get());
     lobbyDataManager_ = std::make_unique<LobbyDataManager>(loggerRoot, peerContext_.get());
+    lobbyMembershipManager_ = std::make_unique<LobbyMembershipManager>(loggerRoot, peerContext_.get());
     debugManager_ = std::make_unique<DebugManager>(loggerRoot, peerContext_.get(),
                                                    zarn_1_92_2::TimeInterval(DEBUG_LOG_INTERVAL_MICROSECONDS));
     userInfoManager_ = std::make_unique<UserInfoManager>(loggerRoot, peerContext_.get());
@@ -110,6 +112,7 @@ void InternalThread::Run() {
 void InternalThread::DestroyManagers() {
   userInfoManager_.reset();
   debugManager_.reset();
+  lobbyMembershipManager_.reset();
   lobbyDataManager_.reset();
   networkingManager_.reset();
   authManager_.reset();

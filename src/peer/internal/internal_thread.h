@@ -26,6 +26,7 @@ namespace tavrel::peer {
 class AuthManager;
 class DebugManager;
 class LobbyDataManager;
+class LobbyMembershipManager;
 class NetworkingManager;
 class UserInfoManager;
 class PeerContext;
@@ -55,6 +56,7 @@ private:
   std::unique_ptr<AuthManager> authManager_;
   std::unique_ptr<NetworkingManager> networkingManager_;
   std::unique_ptr<LobbyDataManager> lobbyDataManager_;
+  std::unique_ptr<LobbyMembershipManager> lobbyMembershipManager_;
   std::unique_ptr<DebugManager> debugManager_;
   std::unique_ptr<UserInfoManager> userInfoManager_;
   std::mutex mutex_;

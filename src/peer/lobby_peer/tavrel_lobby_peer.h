@@ -97,16 +97,68 @@ public:
   // To the lobby's multiplayer server.
   virtual void SendLobbyPingStatistics(std::shared_ptr<const common::Lobby> lobby,
                                        const LobbyPingStatistics& pings) = 0;
+  virtual void SendLeaveLobbyNotification(std::shared_ptr<const common::Lobby> lobby) = 0;
+  virtual void VoteForNewOwner(std::shared_ptr<const common::Lobby> lobby, const common::LobbyMemberID& member) = 0;
+  // The public key goes into the report only when it is not empty.
+  virtual void ReportPeerConnectionStateChange(const common_1_92_2::MultiplayerServerID& server,
+                                               const common::LobbyMemberID& member,
+                                               common_1_92_2::ConnectionStateChange change,
+                                               const std::string& publicKey) = 0;
+};
+
+// What the multiplayer server of a lobby says about its members; the membership news arrive at
+// once, the lobby-left notification on a later run of the application's scheduler.
+class IMultiplayerServerClientLobbyMembersListener : public zarn_1_92_2::TypeAwareListener<21> {
+public:
+  virtual void OnMemberJoined(const common_1_92_2::LobbyID& lobbyId, const common::TavrelLobbyMemberInfo& info) = 0;
+  virtual void OnMemberLeft(const common_1_92_2::LobbyID& lobbyId, const common::LobbyMemberID& member) = 0;
+  virtual void OnNewOwnerVotingResult(const common_1_92_2::LobbyID& lobbyId, const common::LobbyMemberID& owner) = 0;
+  virtual void OnLobbyLeftNotification(const common_1_92_2::LobbyID& lobbyId) = 0;
 };
 
 class ILobbyMembersClient {
 public:
   virtual ~ILobbyMembersClient() = default;
+  virtual void SendLobbyPropertiesToPeer(std::shared_ptr<const common::Lobby> lobby,
+                                         const common::LobbyMemberID& member) = 0;
+  // The own member's properties; nothing is sent when the lobby does not list the own member.
+  virtual void SendLobbyMemberPropertiesToPeer(std::shared_ptr<const common::Lobby> lobby,
+                                               const common::LobbyMemberID& member) = 0;
 };
 
 class IPeerConnectionsClient {
 public:
   virtual ~IPeerConnectionsClient() = default;
+  virtual void ClosePeerConnection(const common::LobbyMemberID& member) = 0;
+};
+
+// This peer's direct connections with other members.
+class IPeerConnectionsListener : public zarn_1_92_2::TypeAwareListener<3> {
+public:
+  virtual void OnConnectionWithPeerEstablished(const common::LobbyMemberID& member, bool isIncoming,
+                                               bool isDirectConnection) = 0;
+  virtual void OnConnectionWithPeerClosed(const common::LobbyMemberID& member, bool connectionLost) = 0;
+  virtual void OnConnectionWithPeerFailed(const common::LobbyMemberID& member, const std::string& reason) = 0;
+};
+
+class IMultiplayerServerConnectionManager {
+public:
+  struct Connection {
+    RakNet::RakNetGUID guid;
+  };
+
+  virtual ~IMultiplayerServerConnectionManager() = default;
+  // The multiplayer servers connected now.
+  virtual std::vector<Connection> GetMultiplayerServerConnections() const = 0;
+};
+
+// The process's one RakNet peer, which the lobby peers share.
+class TavrelRootPeer {
+public:
+  virtual ~TavrelRootPeer() = default;
+  // The key the peer behind `guid` presented on its connection; empty when there is none.
+  virtual std::string GetPublicKey(const RakNet::RakNetGUID& guid) const = 0;
+  virtual const IMultiplayerServerConnectionManager& GetMultiplayerServerConnectionManager() const = 0;
 };
 
 // Where the multiplayer servers are; handed through to the lobby peer.

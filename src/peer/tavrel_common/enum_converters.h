@@ -39,6 +39,8 @@ enum class LobbyTopologyType : std::int32_t {
   CONNECTIONLESS_P2P_PROXYING = 5,
   CONNECTIONLESS_P2P_PROXYING_OWNERSHIP_TRANSITION = 6,
 };
+// What a peer reports to a lobby's multiplayer server about its connection with another member.
+enum class ConnectionStateChange : std::uint32_t { ESTABLISHED = 0, CLOSED = 1, LOST = 2 };
 // Who sees a lobby; the lobby service tells it by the flags "public" and "visible_to_friends".
 enum class LobbyType : std::int32_t {
   PRIVATE = 0,               // neither

@@ -218,7 +218,9 @@ TEST_F(BrokerManagersTest, RelayedMessagesBecomeOperationsAndEvents) {
     while (!Queue().empty()) context->GetInternalOperationRunner()->ProcessData();
     client->Deliver(entry.topic, entry.content, 1);
     EXPECT_EQ(QueuedNames(), entry.operations);
-    if (entry.logged) EXPECT_TRUE(root->Logged(entry.logged));
+    if (entry.logged) {
+      EXPECT_TRUE(root->Logged(entry.logged));
+    }
   }
   client->Deliver("presence",
                   R"({"key":"new_presence_status","data":{"user_id":"6","client_id":"g","data":{"a":"b"}}})", 2);
