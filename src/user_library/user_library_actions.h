@@ -44,6 +44,24 @@ private:
   GamesById games_;
 };
 
+// Adds a release the user entered by hand (platform "generic") to the library; other keys are
+// refused by the handler.
+class AddToLibraryAction final : public communication::VisitedAction<AddToLibraryAction> {
+public:
+  explicit AddToLibraryAction(fundamentals::GameReleaseKey key) : key_(std::move(key)) {}
+  const fundamentals::GameReleaseKey& key() const { return key_; }
+
+private:
+  fundamentals::GameReleaseKey key_;
+};
+
+// Removes a hand-entered release from the library and forgets what the client kept about it.
+class RemoveFromLibraryAction final
+    : public communication::VisitedAction<RemoveFromLibraryAction, communication::GameAction> {
+public:
+  using VisitedAction::VisitedAction;
+};
+
 struct EditTagsError {
   unsigned int code;
   std::set<fundamentals::GameReleaseKey> releases;

@@ -3,15 +3,31 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "backend_apis/tests/backend_api_test_support.h"
+#include "communication/message_queues.h"
+#include "product_management/product_settings.h"
+#include "product_storage/tavrel_db.h"
+#include "sql_fundamentals/database_statement.h"
+#include "sql_fundamentals/database_stream.h"
+#include "sql_fundamentals/product_purchase_date.h"
+#include "sql_fundamentals/user_licenses.h"
 #include "tests/support/log_capture.h"
+#include "user_library/game_piece_storage.h"
+#include "user_library/product_operation_results.h"
 #include "user_library/user_library_actions.h"
+#include "website_data/web_cache_downloader.h"
+#include "website_data/web_cache_records.h"
 
 namespace tavrel::user_library {
 namespace {
 
 using backend_apis::testing_support::BackendApiTest;
+using backend_apis::testing_support::testUserId;
+using fundamentals::GameReleaseKey;
 using games_db_data::GameId;
+using product_storage::tavrel_db::TavrelDb;
 using test_support::CannedResponse;
 using testing::HasSubstr;
 
@@ -48,8 +64,37 @@ std::string gameText(const std::string& id, const std::string& title) {
   return R"({"id": ")" + id + R"(", "title": {"*": ")" + title + R"("}})";
 }
 
+class IdleDownloader : public website_data::WebCacheDownloaderInterface {
+public:
+  void requestUserDataResources(const website_data::UserData&) override {}
+  void requestProductResources(std::uint64_t, const GameReleaseKey&, const website_data::ResourceUrls&,
+                               const fundamentals::Optional<std::string>&) override {}
+  const std::string& webCacheRootPath() const override { return root_; }
+
+private:
+  std::string root_ = (std::filesystem::temp_directory_path() / "games-request-web-cache").string();
+};
+
 class GamesRequestSchedulerTest : public BackendApiTest {
 protected:
+  GamesRequestSchedulerTest() {
+    removeDatabase();
+    product_storage::tavrel_db::createOrUpgradeTavrelDbIfNeeded();
+    queue_ = communication::MessageQueuesRegistry::Instance().registerQueue<communication::GameDataChangedEvent>(
+        communication::MessageQueueId::GameDataChanged);
+    sql_fundamentals::UserLicenses::Instance().clear();
+  }
+  ~GamesRequestSchedulerTest() override {
+    scheduler_.reset();
+    communication::MessageQueuesRegistry::Instance().unregisterQueue(communication::MessageQueueId::GameDataChanged);
+    sql_fundamentals::UserLicenses::Instance().clear();
+    removeDatabase();
+  }
+  static void removeDatabase() {
+    const std::string file = product_storage::tavrel_db::tavrelDatabasePathFileName().string();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
+  }
+
   bool runUntil(const std::function<bool()>& done) {
     return http::testing_support::processEventsUntil(
         [&] {
@@ -60,7 +105,63 @@ protected:
         std::chrono::seconds(60));
   }
 
-  std::unique_ptr<GamesRequestScheduler> scheduler_ = std::make_unique<GamesRequestScheduler>(*manager_);
+  // What the client keeps about the release for the test user, as words in a fixed order.
+  static std::string traces(const GameReleaseKey& key) {
+    using internals::GamePieceStringSerialisation;
+    TavrelDb db("traces");
+    auto& session = db.session();
+    std::vector<std::string> found;
+    const auto note = [&](bool present, const char* word) {
+      if (present) found.emplace_back(word);
+    };
+    note(sql_fundamentals::UserLicenses::Instance().license(testUserId, key).has_value(), "licensed");
+    note(hasEntry(session, sql_fundamentals::ProductLicense(fundamentals::User(testUserId), key)), "licence");
+    note(hasEntry(session, product_management::ProductSettings(key)), "settings");
+    for (const char* type : {"title", "images", "changelog"}) {
+      note(GamePieceStringSerialisation(key, type, fundamentals::nullopt, fundamentals::nullopt).exists(session), type);
+    }
+    note(website_data::isWebCacheStored(session, key, testUserId), "webCache");
+    int minutes = 0;
+    sql_fundamentals::ReadStatement(session) >> "SELECT COUNT(*) FROM GameTimes WHERE releaseKey = ?",
+        Poco::Data::Keywords::bind(key.str()), Poco::Data::Keywords::into(minutes), Poco::Data::Keywords::now;
+    note(minutes > 0, "gameTime");
+    note(sql_fundamentals::ProductPurchaseDate(key, testUserId).exists(session), "purchaseDate");
+    return fmt::format("{}", fmt::join(found, " "));
+  }
+
+  static void seedCache(const GameReleaseKey& key) {
+    TavrelDb db("seed");
+    auto& session = db.session();
+    for (const char* type : {"title", "images", "changelog"}) {
+      session << internals::GamePieceStringSerialisation(key, type, R"("x")", fundamentals::nullopt,
+                                                         fundamentals::nullopt);
+    }
+    website_data::storeEmptyWebCache(session, key, testUserId);
+    session << sql_fundamentals::ProductPurchaseDate(key, testUserId, std::chrono::sys_seconds(std::chrono::seconds(9)),
+                                                     fundamentals::nullopt);
+    sql_fundamentals::WriteStatement(session)
+        << "INSERT INTO GameTimes (userId, releaseKey, minutesInGame) VALUES (?, ?, 30)",
+        Poco::Data::Keywords::bind(testUserId), Poco::Data::Keywords::bind(key.str()), Poco::Data::Keywords::now;
+  }
+
+  std::set<std::string> announcedKeys() {
+    std::set<std::string> keys;
+    while (auto event = queue_->tryPop())
+      for (const auto& key : event->keys) keys.insert(key.str());
+    return keys;
+  }
+
+  static fundamentals::Optional<product_management::ProductOperationResult> manualResult(const GameReleaseKey& key) {
+    auto result =
+        ProductOperationResultStorage::Instance().resultForOperationType(key, ProductOperationType::ManualAddRemove);
+    if (!result) return fundamentals::nullopt;
+    return result->result;
+  }
+
+  std::shared_ptr<fundamentals::ConcurrentQueue<communication::GameDataChangedEvent>> queue_;
+  communication::ActionPublisher actions_;
+  IdleDownloader downloader_;
+  std::unique_ptr<GamesRequestScheduler> scheduler_ = std::make_unique<GamesRequestScheduler>(*manager_, downloader_);
   PageAnswers answers_;
   internals::GamesRequestPublisher publisher_;
 };
@@ -103,6 +204,73 @@ TEST_F(GamesRequestSchedulerTest, DestroyingTheSchedulerAbortsARunningSearch) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   communication::ClientMonitorRegistry::Instance().serviceCalls();
   EXPECT_TRUE(answers_.lines.empty());
+}
+
+TEST_F(GamesRequestSchedulerTest, AGenericGameIsAddedAndRemovedLocallyAndAtTheLibraryService) {
+  using product_management::ProductOperationResult;
+  const GameReleaseKey key("generic_42");
+  backend_.route("POST", "/users/7/platforms/generic/external_releases", CannedResponse{.status = 201});
+  backend_.route("DELETE", "/users/7/platforms/generic/external_releases/42", CannedResponse{.status = 204});
+
+  actions_.publishAction<AddToLibraryAction>(key);
+  ASSERT_TRUE(runUntil([&] { return manualResult(key).has_value(); }));
+  EXPECT_EQ(manualResult(key), ProductOperationResult::Success);
+  EXPECT_EQ(traces(key), "licensed licence settings");
+  EXPECT_EQ(product_management::ProductSettings::storedSettingsOrDefault(key),
+            product_management::ProductSettings(key, true, true, true, false, true, {}, {}, {}));
+  EXPECT_THAT(onlyRequest("/users/7/platforms/generic/external_releases").body, HasSubstr(R"("external_id":"42")"));
+  EXPECT_EQ(announcedKeys(), std::set<std::string>{"generic_42"});
+
+  seedCache(key);
+  actions_.publishAction<RemoveFromLibraryAction>(key);
+  ASSERT_TRUE(runUntil([&] { return !ProductOperationResultStorage::Instance().resultsForGame(key); }));
+  EXPECT_EQ(onlyRequest("/users/7/platforms/generic/external_releases/42").method, "DELETE");
+  // Pieces that do not come from the games database stay.
+  EXPECT_EQ(traces(key), "changelog");
+  EXPECT_EQ(announcedKeys(), std::set<std::string>{"generic_42"});
+}
+
+TEST_F(GamesRequestSchedulerTest, ARefusalOfTheLibraryServiceKeepsTheLocalChangesAndRecordsTheFailure) {
+  using product_management::ProductOperationResult;
+  const GameReleaseKey key("generic_43");
+  backend_.route("POST", "/users/7/platforms/generic/external_releases", CannedResponse{.status = 400});
+  backend_.route("DELETE", "/users/7/platforms/generic/external_releases/43", CannedResponse{.status = 400});
+  test_support::LogCapture log;
+
+  actions_.publishAction<AddToLibraryAction>(key);
+  ASSERT_TRUE(runUntil([&] { return manualResult(key).has_value(); }));
+  EXPECT_EQ(manualResult(key), ProductOperationResult::FailManualGameAdding);
+  EXPECT_EQ(traces(key), "licensed licence settings");
+  EXPECT_THAT(log.lines(), HasSubstr("There was an exception while adding release 'generic_43' to library, error: "));
+
+  seedCache(key);
+  actions_.publishAction<RemoveFromLibraryAction>(key);
+  ASSERT_TRUE(runUntil([&] { return manualResult(key) == ProductOperationResult::FailManualGameRemoving; }));
+  EXPECT_EQ(traces(key), "title images changelog webCache gameTime purchaseDate");
+  EXPECT_THAT(log.lines(), HasSubstr("Failed to remove game 'generic_43' from library, error "));
+  ProductOperationResultStorage::Instance().removeResultsForGame(key);
+}
+
+TEST_F(GamesRequestSchedulerTest, OtherPlatformsAndWipesWithoutAUserChangeNothing) {
+  test_support::LogCapture log;
+  const GameReleaseKey steam("steam_5");
+  actions_.publishAction<AddToLibraryAction>(steam);
+  actions_.publishAction<RemoveFromLibraryAction>(steam);
+  communication::ClientMonitorRegistry::Instance().serviceCalls();
+  EXPECT_THAT(log.lines(), HasSubstr("Not adding steam_5 to library manually as it's not of the generic platform."));
+  EXPECT_THAT(log.lines(), HasSubstr("Won't remove steam_5 from library as it's not of generic platform."));
+  EXPECT_EQ(traces(steam), "");
+  EXPECT_TRUE(announcedKeys().empty());
+
+  const GameReleaseKey key("generic_44");
+  seedCache(key);
+  signOut();
+  scheduler_->wipeLocalCacheForGame(key);
+  EXPECT_THAT(log.lines(), HasSubstr("No user present, can't wipe local cache for game 'generic_44'."));
+  EXPECT_EQ(traces(key), "title images changelog webCache gameTime purchaseDate");
+  scheduler_->processData();
+  EXPECT_EQ(backend_.requestCount(), 0u);
+  EXPECT_FALSE(ProductOperationResultStorage::Instance().resultsForGame(steam));
 }
 
 TEST(GamesRequestPublisherTest, RequestsReachEveryGamesRequestMonitorAndNothingElse) {
