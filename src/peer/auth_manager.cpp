@@ -3,6 +3,7 @@
 #include "peer/facade/auth_facade_events.h"
 #include "peer/facade/social_facade_events.h"
 #include "peer/internal/operations/social_operations.h"
+#include "peer/internal/operations/user_operations.h"
 #include "peer/peer_context.h"
 
 namespace tavrel::peer {
@@ -29,8 +30,11 @@ void AuthManager::OnAuthSuccess(const common_1_92_2::UserInfo& user, bool online
   logger_.Debug("OnAuthSuccess: online=%d", online ? 1 : 0);
   if (online) {
     peerContext_->InitializeDirectBrokerManager();
-    peerContext_->GetInternalOperationRunner()->AddOperation(
-        std::make_shared<RequestFriendListOperation>(logger_.GetLoggerRoot(), peerContext_), false);
+    const auto& runner = peerContext_->GetInternalOperationRunner();
+    runner->AddOperation(std::make_shared<RequestFriendListOperation>(logger_.GetLoggerRoot(), peerContext_), false);
+    // Sessions of this game started elsewhere are announced on this topic.
+    runner->AddOperation(
+        std::make_shared<RegisterForNotificationOperation>(logger_.GetLoggerRoot(), peerContext_, "__session"), false);
   }
   auto* scheduler = peerContext_->GetFacadeScheduler();
   scheduler->Schedule(std::make_shared<facade::AuthSuccessFacadeEvent>(peerContext_->GetSessionID(), user, online));

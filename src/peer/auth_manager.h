@@ -1,7 +1,8 @@
 #pragma once
 // Turns how each sign-in ended, the loss of the sign-in and every new access token into events
-// for the game. An online sign-in also brings up the direct broker and asks for the friend
-// list; losing the sign-in while the game required an online one resets the peer context.
+// for the game. An online sign-in also brings up the direct broker, asks for the friend list
+// and subscribes the "__session" topic; losing the sign-in while the game required an online one resets the peer
+// context.
 //
 //   AuthManager auth(loggerRoot, peerContext);   // for the internal thread's life
 //

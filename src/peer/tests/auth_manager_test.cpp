@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "peer/broker_managers.h"
 #include "peer/facade/auth_facade_events.h"
 #include "peer/facade/facade_context.h"
 #include "peer/internal/internal_operation.h"
 #include "peer/internal/internal_scheduler.h"
 #include "peer/internal/internal_thread.h"
+#include "peer/internal/operations/user_operations.h"
 #include "peer/tavrel_common/endpoint_provider.h"
 #include "peer/tests/peer_context_fixture.h"
 #include "peer/zarn_utils/json/json_object.h"
@@ -57,6 +59,9 @@ protected:
   std::size_t FriendListRequests() {
     return context->GetInternalOperationRunner()->GetQueue(OperationSort::USER_INFORMATION).size();
   }
+  std::size_t TopicSubscriptions() {
+    return context->GetInternalOperationRunner()->GetQueue(OperationSort::NOTIFICATIONS).size();
+  }
 
   std::shared_ptr<facade::FacadeContext> facade = ConnectFacade();
   AuthManager manager{root, context.get()};
@@ -68,6 +73,7 @@ TEST_F(AuthManagerTest, OfflineSignInOnlyTellsTheGame) {
   EXPECT_EQ(Events("UserInfosRetrieveFacadeEvent"), 1);
   EXPECT_EQ(context->GetDirectBrokerManager(), nullptr);
   EXPECT_EQ(FriendListRequests(), 0u);
+  EXPECT_EQ(TopicSubscriptions(), 0u);
 
   facade->ProcessData();
   ASSERT_EQ(facade->GetUserInfos().size(), 1u) << "the game's cache learns the user's own information";
@@ -83,6 +89,7 @@ TEST_F(AuthManagerTest, EachOnlineSignInAsksForFriendsButTheBrokerIsBuiltOnce) {
   SignIn(true);
   EXPECT_EQ(context->GetDirectBrokerManager(), broker);
   EXPECT_EQ(FriendListRequests(), 2u);
+  EXPECT_EQ(TopicSubscriptions(), 2u);
   EXPECT_EQ(Events("AuthSuccessFacadeEvent"), 2);
   EXPECT_EQ(Events("UserInfosRetrieveFacadeEvent"), 2);
   // Success first, then the user's information.
@@ -93,6 +100,31 @@ TEST_F(AuthManagerTest, EachOnlineSignInAsksForFriendsButTheBrokerIsBuiltOnce) {
         order.push_back(name);
   EXPECT_EQ(order, (std::vector<std::string>{"AuthSuccessFacadeEvent", "UserInfosRetrieveFacadeEvent",
                                              "AuthSuccessFacadeEvent", "UserInfosRetrieveFacadeEvent"}));
+}
+
+class RecordingDirectBroker : public IDirectBrokerManager {
+public:
+  void SubscribeTopic(const std::string& topic) override { topics.push_back(topic); }
+  std::vector<std::string> topics;
+};
+
+TEST_F(AuthManagerTest, AnOnlineSignInSubscribesTheSessionTopicOnceTheBrokerExists) {
+  auto broker = std::make_shared<RecordingDirectBroker>();
+  context->SetDirectBrokerManager(broker);
+  SignIn(true);
+  context->GetInternalOperationRunner()->ProcessData();
+  EXPECT_EQ(broker->topics, std::vector<std::string>{"__session"});
+  EXPECT_TRUE(root->Logged("Successfully registered for notification of type: __session"));
+  EXPECT_EQ(TopicSubscriptions(), 0u);
+
+  // Without the direct broker there is nothing to subscribe at.
+  context->SetDirectBrokerManager(nullptr);
+  context->GetInternalOperationRunner()->AddOperation(
+      std::make_shared<RegisterForNotificationOperation>(root, context.get(), "__session"), false);
+  context->GetInternalOperationRunner()->ProcessData();
+  EXPECT_TRUE(root->Logged("BrokerManager not initialized"));
+  EXPECT_TRUE(root->Logged("Failed to register for notification of type: __session"));
+  EXPECT_EQ(TopicSubscriptions(), 0u);
 }
 
 TEST_F(AuthManagerTest, EachFailureQueuesOneEventWithTheGamesReason) {
