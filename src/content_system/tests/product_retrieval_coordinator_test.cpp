@@ -210,7 +210,7 @@ TEST_F(ProductRetrievalCoordinatorTest, EntryChecksOwnershipOfProductAndDlcsBefo
   std::vector<scheduling::ProductOperationPhase> forwarded;
   QObject::connect(&retrieval, &ProductRetrieval::progressEvent,
                    [&](const ProgressUpdate& update) { forwarded.push_back(update.phase); });
-  ProductRetrieval::Request request{pid("1"), Language("en-US"), {pid("9")}, downloads_.string()};
+  ProductRetrieval::Request request{pid("1"), Language("en-US"), {pid("9")}, downloads_.string(), {}, {}, {}};
   const auto install = [&](const ProductRetrieval::Licences& licences) {
     return http::testing_support::runOffMainThread(
         [&] { return retrieval.fetchProductForInstall(request, repository_, access_, licences); });

@@ -51,7 +51,7 @@ TEST(GamePieceFactoryTest, PullRequestGivesOnePiecePerKeyAndNameInOrder) {
 TEST(GamePieceFactoryTest, PushRequestFillsEveryPieceOrFailsWhole) {
   GamePieceFactory factory;
   auto pieces = factory.create(GamePiecesPushRequest{
-      {{GameReleaseKey("zarn_1"), {{"myRating", R"({"myRating":4})"}, {"price", R"({"price":null})"}}}}});
+      {{GameReleaseKey("zarn_1"), {{"myRating", R"({"myRating":4})"}, {"price", R"({"price":null})"}}}}, {}, {}});
   std::size_t count = 0;
   std::as_const(pieces).foreachPiece(fundamentals::AbortSignal::nonAbortable_,
                                      [&count](const std::unique_ptr<GamePiece>& piece) {
@@ -60,7 +60,7 @@ TEST(GamePieceFactoryTest, PushRequestFillsEveryPieceOrFailsWhole) {
                                        EXPECT_NE(piece->value(), nullptr);
                                      });
   EXPECT_EQ(count, 2u);
-  EXPECT_THROW(factory.create(GamePiecesPushRequest{{{GameReleaseKey("zarn_1"), {{"title", "{"}}}}}),
+  EXPECT_THROW(factory.create(GamePiecesPushRequest{{{GameReleaseKey("zarn_1"), {{"title", "{"}}}}, {}, {}}),
                GamePieceDeserializationFailure);
 }
 
