@@ -73,11 +73,14 @@ Poco::Nullable<Poco::Int64> unlockSeconds(const Achievement& achievement) {
   return Poco::Int64(achievement.dateUnlocked->time_since_epoch().count());
 }
 
+Optional<fundamentals::chrono_algorithms::EpochTimePoint> unlockTimeFrom(const Poco::Data::Row& row) {
+  const auto seconds = readNullableColumn<std::string>(row, "unlockTime");
+  if (!seconds) return fundamentals::nullopt;
+  return fundamentals::chrono_algorithms::EpochTimePoint(std::chrono::seconds(std::stoll(*seconds)));
+}
+
 Achievement achievementFromRow(const Poco::Data::Row& row, const Language& language) {
-  Optional<fundamentals::chrono_algorithms::EpochTimePoint> unlocked;
-  if (const auto seconds = readNullableColumn<std::string>(row, "unlockTime")) {
-    unlocked = fundamentals::chrono_algorithms::EpochTimePoint(std::chrono::seconds(std::stoll(*seconds)));
-  }
+  const auto unlocked = unlockTimeFrom(row);
   return Achievement(
       readNullableColumn<std::string>(row, "apikey"), readNullableColumn<std::string>(row, "name"),
       readNullableColumn<std::string>(row, "description"), language,
@@ -202,6 +205,23 @@ std::unordered_map<GameReleaseKey, std::vector<Achievement>> allAchievementsFor(
         achievementFromRow(row, language));
   }
   return achievements;
+}
+
+std::unordered_map<std::string, Optional<fundamentals::chrono_algorithms::EpochTimePoint>> storedUnlocksFor(
+    DatabaseSession& session, const GameReleaseKey& key, const std::uint64_t& userId) {
+  ReadStatement statement(session);
+  statement >>
+      "SELECT apikey, STRFTIME('%s', unlockTime) AS unlockTime FROM UserAchievements "
+      "WHERE gameReleaseKey = :key AND userId = :userId AND (isUnlocked OR unlockTime IS NOT NULL);",
+      achievementKeywords::bind(key.str(), "key"), achievementKeywords::bind(userId, "userId"),
+      achievementKeywords::now;
+  auto records = statement.records();
+  std::unordered_map<std::string, Optional<fundamentals::chrono_algorithms::EpochTimePoint>> unlocks;
+  for (std::size_t index = 0; index < records.rowCount(); ++index) {
+    const auto& row = records.row(index);
+    unlocks[sql_fundamentals::readColumn<std::string>(row, "apikey")] = unlockTimeFrom(row);
+  }
+  return unlocks;
 }
 
 void removeAllAchievementsFor(DatabaseSession& session, const std::uint64_t& userId,

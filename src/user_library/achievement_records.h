@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client_base/achievement.h"
+#include "fundamentals/chrono_algorithms.h"
 #include "fundamentals/game_release_key.h"
 #include "fundamentals/language.h"
 #include "fundamentals/optional.h"
@@ -60,6 +61,11 @@ std::vector<client_base::Achievement> allAchievementsFor(sql_fundamentals::Datab
 std::unordered_map<fundamentals::GameReleaseKey, std::vector<client_base::Achievement>> allAchievementsFor(
     sql_fundamentals::DatabaseSession& session, const std::uint64_t& userId,
     const fundamentals::language::Language& language);
+
+// The user's unlocked achievements of the release, in any language: API key to unlock time.
+std::unordered_map<std::string, fundamentals::Optional<fundamentals::chrono_algorithms::EpochTimePoint>>
+storedUnlocksFor(sql_fundamentals::DatabaseSession& session, const fundamentals::GameReleaseKey& key,
+                 const std::uint64_t& userId);
 
 // Only the user's states while another user has any achievement of the platform, else every
 // achievement of the platform.

@@ -8,6 +8,7 @@
 #include "fundamentals/constants.h"
 #include "fundamentals/user.h"
 #include "product_management/tests/product_database_fixture.h"
+#include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/product_license.h"
 #include "sql_fundamentals/product_purchase_date.h"
 #include "sql_fundamentals/user_licenses.h"
