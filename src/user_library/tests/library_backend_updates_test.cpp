@@ -9,6 +9,7 @@
 #include "communication/action.h"
 #include "communication/client_monitor_registry.h"
 #include "external_platforms/plugin_actions.h"
+#include "json/object.h"
 #include "user_library/tavrel_library_api.h"
 
 namespace tavrel::user_library::internals {
