@@ -36,6 +36,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -111,6 +112,68 @@ private:
   std::shared_ptr<Connection> connection_;
 };
 
+// Lower-case hexadecimal MD5 of `bytes`.
+std::string md5Hex(const std::string& bytes);
+// The gzip form in which the service's clients upload and version files, made with zlib
+// directly: default level, window bits 31, memory level 9, header time 0 and system 11.
+std::string serviceGzip(const std::string& plain);
+
+// The cloud-storage service of one container, as `TestBackend::cloudStorageRoutes` serves it:
+// objects named "<storage name>/<path>" with their stored bytes (gzip when uploaded so), version
+// hash, times and the container's quota. Tests seed, inspect and break it; every access locks.
+//
+//   auto cloud = backend.cloudStorageRoutes("/v1/5678/1234");
+//   cloud->put("saves/slot1.sav", "bytes");                   // stored as an upload would be
+//   cloud->setQuota(100);
+//   ... synchronise ...
+//   cloud->object("saves/slot2.sav");                         // what arrived, if anything
+class CloudStorageContainer {
+public:
+  struct Object {
+    // As received: gzip when "Content-Encoding: gzip" came with it.
+    std::string body;
+    bool gzip = false;
+    std::string hash;
+    // Seconds since the epoch.
+    std::int64_t lastModified = 0;
+    // The client's "X-Object-Meta-LocalLastModified".
+    std::string localLastModified;
+  };
+
+  // Stores `plain` gzip-compressed, hash the MD5 of the gzip bytes, as the service's clients upload.
+  void put(const std::string& name, const std::string& plain, std::int64_t localLastModified = 1700000000,
+           std::int64_t lastModified = 1700000000);
+  std::optional<Object> object(const std::string& name) const;
+  std::vector<std::string> names() const;
+  // The stored bytes ungzipped.
+  std::optional<std::string> plain(const std::string& name) const;
+  void setQuota(std::uint64_t bytes);
+  // Answers to everything but listings of the container and its creation get this status while set.
+  void failObjects(std::optional<int> status);
+  // Replaces the answers' "Date" (RFC 5322 text); empty: the server's own.
+  void setDate(const std::string& date);
+  bool exists() const;
+  void create();
+  // The container metadata headers last posted, by lower-case name.
+  std::map<std::string, std::string> metadata() const;
+
+private:
+  friend class TestBackend;
+  CannedResponse answer(const std::string& objectName, const RecordedRequest& request);
+  CannedResponse answerContainer(const RecordedRequest& request);
+  std::vector<std::pair<std::string, std::string>> containerHeaders() const;
+  std::vector<std::pair<std::string, std::string>> dated(
+      std::vector<std::pair<std::string, std::string>> headers) const;
+
+  mutable std::mutex mutex_;
+  bool exists_ = false;
+  std::map<std::string, Object> objects_;
+  std::optional<std::uint64_t> quota_;
+  std::optional<int> failObjects_;
+  std::string date_;
+  std::map<std::string, std::string> metadata_;
+};
+
 class TestBackend {
 public:
   enum class Scheme { Http, Https };
@@ -149,6 +212,11 @@ public:
   // The problem-report services: typed reports posted to "/clients/{clientId}/events" are answered
   // 204 and form posts to "/problem.php" 200; the bodies and headers are recorded like every request.
   void problemReportRoutes(const std::string& clientId);
+
+  // A cloud-storage container at `containerPath`: listing (GET, "limit" and "marker", JSON pages,
+  // 404 until created), creation (PUT), metadata (POST), and objects below it (PUT, GET, HEAD,
+  // DELETE; 413 beyond the quota, 422 when the "Etag" sent is not the MD5 of the body).
+  std::shared_ptr<CloudStorageContainer> cloudStorageRoutes(const std::string& containerPath);
 
   // Requests for `path` that ask for a WebSocket upgrade become connections for `acceptWebSocket`.
   void webSocketRoute(const std::string& path);

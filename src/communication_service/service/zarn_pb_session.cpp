@@ -14,6 +14,7 @@
 #include "communication_service/service/application.h"
 #include "communication_service/service/broker_proxy.h"
 #include "communication_service/service/communication_service_context.h"
+#include "communication_service/service/game_session_manager.h"
 #include "communication_service/service/tavrel_client_config_reader.h"
 #include "communication_service/service/zarn_pb_request_handlers.h"
 #include "communication_service/tavrel_common/gameplay_http_client.h"

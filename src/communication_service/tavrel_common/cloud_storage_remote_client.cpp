@@ -90,13 +90,15 @@ public:
     auto client = client_.lock();
     if (!client) return;
     client->ForgetRequest(request);
-    HandleError();
+    // A cancelled request still ends with its one failure, so that whoever waits on it finishes.
+    const auto& controller = request.GetController();
+    HandleError(controller && controller->IsCanceled() ? zarn::FailureReason::ABORTED : kStorageGeneralFailure);
   }
 
 protected:
   virtual void HandleResponse(CloudStorageRemoteClient& client, const zarn::HttpRequest& request,
                               const zarn::HttpResponse& response) = 0;
-  virtual void HandleError() = 0;
+  virtual void HandleError(zarn::FailureReason reason) = 0;
 
   zarn::ContextLogger logger_;
   std::weak_ptr<CloudStorageRemoteClient> client_;
@@ -141,9 +143,9 @@ private:
     caller_.CallListeners(&ICloudStorageGetFileListener::OnGetFileSuccess, metadata_, content);
   }
 
-  void HandleError() override {
+  void HandleError(zarn::FailureReason reason) override {
     logger_.Error("Got an error on a get file request");
-    Fail(kStorageGeneralFailure);
+    Fail(reason);
   }
 
   bool ReadMetadata(const zarn::HttpHeaders& headers) {
@@ -204,9 +206,9 @@ private:
     caller_.CallListeners(&ICloudStorageStoreFileListener::OnStoreFileSuccess, metadata_);
   }
 
-  void HandleError() override {
+  void HandleError(zarn::FailureReason reason) override {
     logger_.Error("Got an error on a store file request");
-    Fail(kStorageGeneralFailure);
+    Fail(reason);
   }
 
   void Fail(zarn::FailureReason reason) {
@@ -243,9 +245,9 @@ private:
     caller_.CallListeners(&ICloudStorageDeleteFileListener::OnDeleteFileSuccess, specifier_, deletionTime_);
   }
 
-  void HandleError() override {
+  void HandleError(zarn::FailureReason reason) override {
     logger_.Error("Got an error on a delete file request");
-    Fail(kStorageGeneralFailure);
+    Fail(reason);
   }
 
   void Fail(zarn::FailureReason reason) {
@@ -298,9 +300,9 @@ private:
                           container_);
   }
 
-  void HandleError() override {
+  void HandleError(zarn::FailureReason reason) override {
     logger_.Error("Got an error on a get files metadata request");
-    Fail();
+    Fail(reason);
   }
 
   bool ReadPage(const zarn::HttpResponse& response) {
@@ -337,8 +339,8 @@ private:
     return true;
   }
 
-  void Fail() {
-    caller_.CallListeners(&ICloudStorageGetFilesMetadataListener::OnGetFilesMetadataFailure, kStorageGeneralFailure);
+  void Fail(zarn::FailureReason reason = kStorageGeneralFailure) {
+    caller_.CallListeners(&ICloudStorageGetFilesMetadataListener::OnGetFilesMetadataFailure, reason);
   }
 
   std::shared_ptr<ICloudStorageGetFilesMetadataListener> listener_;
@@ -378,13 +380,13 @@ private:
                           serverTime_, container_);
   }
 
-  void HandleError() override {
+  void HandleError(zarn::FailureReason reason) override {
     logger_.Error("Got an error on a create container request");
-    Fail();
+    Fail(reason);
   }
 
-  void Fail() {
-    caller_.CallListeners(&ICloudStorageGetFilesMetadataListener::OnGetFilesMetadataFailure, kStorageGeneralFailure);
+  void Fail(zarn::FailureReason reason = kStorageGeneralFailure) {
+    caller_.CallListeners(&ICloudStorageGetFilesMetadataListener::OnGetFilesMetadataFailure, reason);
   }
 
   zarn::Time serverTime_;
@@ -414,15 +416,14 @@ private:
         &ICloudStorageSetNamespaceLastModifiedHostTimeListener::OnSetNamespaceLastModifiedHostTimeSuccess);
   }
 
-  void HandleError() override {
+  void HandleError(zarn::FailureReason reason) override {
     logger_.Error("Got an error on a set namespace last modified host time request");
-    Fail();
+    Fail(reason);
   }
 
-  void Fail() {
+  void Fail(zarn::FailureReason reason = kStorageGeneralFailure) {
     caller_.CallListeners(
-        &ICloudStorageSetNamespaceLastModifiedHostTimeListener::OnSetNamespaceLastModifiedHostTimeFailure,
-        kStorageGeneralFailure);
+        &ICloudStorageSetNamespaceLastModifiedHostTimeListener::OnSetNamespaceLastModifiedHostTimeFailure, reason);
   }
 };
 

@@ -1,8 +1,6 @@
 #include "communication_service/service/storage/local_file_system_client.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "communication_service/zarn_utils/filesystem/file_stream.h"
 #include "communication_service/zarn_utils/tests/recording_logger_root.h"
 #include "tests/support/temporary_root.h"
+#include "tests/support/test_backend.h"
 
 namespace tavrel::communication_service {
 namespace {
@@ -21,36 +20,10 @@ using common::FileSpecifier;
 const std::unordered_set<std::string> kDefaultBlacklist{".exe", ".bat", ".cmd", ".vbs", ".msi", ".ps1",
                                                         ".com", ".pif", ".lnk", ".dll", ".jar"};
 
-std::string Md5Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  static const char* digits = "0123456789abcdef";
-  std::string text;
-  for (unsigned int index = 0; index < length; ++index) {
-    text += digits[digest[index] >> 4];
-    text += digits[digest[index] & 15];
-  }
-  return text;
-}
+using test_support::md5Hex;
 
 // The gzip form the backend's versions are hashed by, made with zlib directly.
-std::string ReferenceGzip(const std::string& bytes) {
-  z_stream stream{};
-  EXPECT_EQ(Z_OK, deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY));
-  gz_header header{};
-  header.os = 11;
-  EXPECT_EQ(Z_OK, deflateSetHeader(&stream, &header));
-  std::string out(deflateBound(&stream, bytes.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(Z_STREAM_END, deflate(&stream, Z_FINISH));
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
+using test_support::serviceGzip;
 
 class LocalFileSystemClientTest : public ::testing::Test {
 protected:
@@ -121,15 +94,15 @@ TEST_F(LocalFileSystemClientTest, HashesMatchMd5OfBytesAndOfTheirGzipForm) {
     SCOPED_TRACE(name);
     common::FileMetadata withRemote;
     ASSERT_TRUE(client.GetFileMetadata(FileSpecifier("saves", name), withRemote, true));
-    EXPECT_EQ(Md5Hex(bytes), withRemote.GetRawDataHash());
-    EXPECT_EQ(Md5Hex(ReferenceGzip(bytes)), withRemote.GetRemoteVersionHash());
+    EXPECT_EQ(md5Hex(bytes), withRemote.GetRawDataHash());
+    EXPECT_EQ(md5Hex(serviceGzip(bytes)), withRemote.GetRemoteVersionHash());
     EXPECT_EQ(bytes.size(), withRemote.GetFileSize());
     common::FileMetadata rawOnly;
     ASSERT_TRUE(client.GetFileMetadata(FileSpecifier("saves", name), rawOnly, false));
-    EXPECT_EQ(Md5Hex(bytes), rawOnly.GetRawDataHash());
+    EXPECT_EQ(md5Hex(bytes), rawOnly.GetRawDataHash());
     EXPECT_TRUE(rawOnly.GetRemoteVersionHash().empty());
   }
-  EXPECT_EQ(20U, ReferenceGzip("").size());
+  EXPECT_EQ(20U, serviceGzip("").size());
   std::string raw1, remote1, raw2, remote2;
   ASSERT_TRUE(client.CalculateHashes(FileSpecifier("saves", "text.sav"), true, raw1, remote1));
   ASSERT_TRUE(client.CalculateHashes(FileSpecifier("saves", "copy.sav"), true, raw2, remote2));

@@ -337,7 +337,7 @@ TEST_F(CloudStorageClientTest, CancelledRequestsFailAndAGoneClientTellsNoOne) {
               client->GetFile(Slot(), std::make_shared<Streams>(), outcomes);
               client->CancelAllRequests();
             }),
-            "get saves/dir/slot1.sav failed reason 0");
+            "get saves/dir/slot1.sav failed reason 10");
 
   client->GetFile(Slot(), std::make_shared<Streams>(), outcomes);
   ASSERT_TRUE(backend.waitForRequests(1, std::chrono::seconds(5)));

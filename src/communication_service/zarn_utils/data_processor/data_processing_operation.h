@@ -114,6 +114,8 @@ public:
 
 protected:
   const std::deque<std::shared_ptr<T>>& GetFinished() const { return finishedList_; }
+  std::size_t GetReadyCount() const { return ready_.size(); }
+  std::size_t GetActiveCount() const { return active_.size(); }
 
 private:
   FailureHandlingPolicy OtherPolicy() const {

@@ -144,6 +144,12 @@ struct CurlCallbacks {
     return read;
   }
 
+  // Called about once a second also while nothing moves, so that a cancel ends a transfer that
+  // waits on a silent server.
+  static int Progress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<RequestContext*>(data)->request_.GetController()->IsCanceled() ? 1 : 0;
+  }
+
   static std::size_t Write(char* bytes, std::size_t size, std::size_t count, void* data) {
     auto* context = static_cast<RequestContext*>(data);
     if (context->request_.GetController()->IsCanceled()) return 0;
@@ -292,6 +298,9 @@ void RequestContext::Perform() {
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::Progress);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   if (request_.GetDownloadSpeedLimit() != 0) {
     curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(request_.GetDownloadSpeedLimit()));
   }
