@@ -7,6 +7,8 @@
 //   languages.productId();    // "1207658924"
 //   languages.buildId();      // empty: no build chosen
 //   AvailableProductLanguages read(base, buildId, {{base, {Language("en-US")}}});
+//   read.store(session);                                        // one "AvailableLanguages" row each
+//   AvailableProductLanguages(base, fundamentals::nullopt).remove(session);
 
 #include <cstdint>
 #include <map>
@@ -17,6 +19,10 @@
 
 #include "fundamentals/optional.h"
 #include "fundamentals/product_id.h"
+
+namespace tavrel::sql_fundamentals {
+class DatabaseSession;
+}
 
 namespace tavrel::content_system {
 
@@ -32,6 +38,12 @@ public:
   const fundamentals::ProductId& productId() const { return productId_; }
   const fundamentals::Optional<std::uint64_t>& buildId() const { return buildId_; }
   const Languages& languages() const { return languages_; }
+
+  // One row per product and language under the build id (NULL when none); rows that exist stay.
+  // Throws `sql_fundamentals::GeneralDatabaseError` for an empty base product id.
+  void store(sql_fundamentals::DatabaseSession& session) const;
+  // Deletes the rows of the base product and of its DLCs under the build id (or a NULL one).
+  void remove(sql_fundamentals::DatabaseSession& session) const;
 
   friend bool operator==(const AvailableProductLanguages&, const AvailableProductLanguages&) = default;
 

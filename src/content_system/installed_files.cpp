@@ -7,6 +7,7 @@
 
 #include "fundamentals/abort_signal.h"
 #include "product_storage/tavrel_db.h"
+#include "service_library/logger.h"
 #include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_errors.h"
 #include "sql_fundamentals/database_statement.h"
@@ -59,6 +60,32 @@ std::set<std::string> unneededFiles(const std::string& gameFolder, const std::st
         if (!needed.contains(path)) unneeded.insert(std::move(path));
       });
   return unneeded;
+}
+
+void deleteProductContents(const fundamentals::ProductId& productId) {
+  namespace keywords = Poco::Data::Keywords;
+  static constexpr const char* fileTables[] = {"GameFiles",     "SupportFiles", "ExecutableSupportFiles",
+                                               "SymbolicLinks", "Directories",  "SupportDirectories"};
+  const std::string owners =
+      "(productId = :productId OR productId IN (SELECT id FROM Products WHERE parentId = "
+      ":productId))";
+  try {
+    product_storage::tavrel_db::TavrelDb db("deleteProductContents");
+    service_library::Logger::Info("Deleting Product Contents {} from tavrel.db", productId.str());
+    const std::uint64_t id = productId.asNumber();
+    for (const char* table : fileTables) {
+      sql_fundamentals::WriteStatement(db.session()) << std::string("DELETE FROM ") + table + " WHERE " + owners + ";",
+          keywords::bind(id, "productId"), keywords::now;
+    }
+    sql_fundamentals::WriteStatement(db.session()) << "DELETE FROM ProductDependencies WHERE " + owners + ";",
+        keywords::bind(id, "productId"), keywords::now;
+    sql_fundamentals::WriteStatement(db.session())
+        << "DELETE FROM Dependencies WHERE global = 0 AND id NOT IN (SELECT dependencyId FROM ProductDependencies);",
+        keywords::now;
+  } catch (const Poco::Exception& error) {
+    throw sql_fundamentals::GeneralDatabaseError(
+        "Failed to delete the installed files of product " + productId.str() + ".", error);
+  }
 }
 
 ProductContents deserializeInstalledFiles(const fundamentals::ProductId& productId,

@@ -41,6 +41,11 @@ enum class InstalledFilesDeserializationFlags : std::uint32_t { ExecutableSuppor
 // The product's installed executable support files and those of its DLCs (products whose parent
 // it is), each as an `ExecutableSupportFile` with its path, MD5 and arguments, from the product
 // database. Stops early when aborted. Throws `sql_fundamentals::GeneralDatabaseError`.
+// In a transaction of its own: deletes the installed-file records of the product and of its
+// DLCs, and the product's links to store-supplied dependencies with the local ones no other
+// product uses. Throws `sql_fundamentals::GeneralDatabaseError`.
+void deleteProductContents(const fundamentals::ProductId& productId);
+
 ProductContents deserializeInstalledFiles(const fundamentals::ProductId& productId,
                                           const fundamentals::AbortSignal& abort,
                                           InstalledFilesDeserializationFlags flags);

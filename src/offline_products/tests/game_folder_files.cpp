@@ -7,6 +7,45 @@
 
 namespace tavrel::offline_products::testing_support {
 
+GameFolder::GameFolder(const std::string& name) : path_(root_.path() / name) {
+  std::filesystem::create_directories(resources());
+}
+
+void GameFolder::write(const std::string& name, const std::string& text) const {
+  std::ofstream(resources() / name) << text;
+}
+
+void GameFolder::writeExecutable(const std::string& relative) const {
+  std::filesystem::create_directories((path_ / relative).parent_path());
+  std::ofstream(path_ / relative) << "#!/bin/sh\n";
+}
+
+namespace {
+
+std::string infoText(const std::string& id, const std::string& rootId, const std::string& name,
+                     const std::string& tasks, const std::string& extra) {
+  return R"({"gameId":")" + id + R"(","rootGameId":")" + rootId + R"(","name":")" + name +
+         R"(","language":"English","playTasks":[)" + tasks + "]" + extra + "}";
+}
+
+}  // namespace
+
+std::string gameInfo(const std::string& id, const std::string& name, const std::string& extra) {
+  return infoText(id, id, name,
+                  R"({"type":"FileTask","path":"bin/game","isPrimary":true,"category":"game","name":"Play"})", extra);
+}
+
+std::string dlcInfo(const std::string& id, const std::string& rootId, const std::string& name) {
+  return infoText(id, rootId, name, "", "");
+}
+
+void writeGame(const GameFolder& folder, const std::string& id, const std::string& name,
+               const std::vector<std::pair<std::string, std::string>>& dlcs, const std::string& extra) {
+  folder.writeExecutable("bin/game");
+  folder.write("zarngame-" + id + ".info", gameInfo(id, name, extra));
+  for (const auto& [dlcId, title] : dlcs) folder.write("zarngame-" + dlcId + ".info", dlcInfo(dlcId, id, title));
+}
+
 std::string writeHashDb(const std::filesystem::path& archive, std::int32_t count,
                         const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string table(8, 'x');

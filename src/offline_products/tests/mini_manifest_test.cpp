@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "offline_products/mini_manifest.h"
+#include "offline_products/tests/game_folder_files.h"
 #include "problem_reporter/problem_reporter.h"
 #include "tests/support/temporary_root.h"
 #include "tests/support/thrown_message.h"
@@ -17,30 +18,12 @@ using fundamentals::Optional;
 using fundamentals::ProductId;
 using testing::HasSubstr;
 using testing::Not;
+using testing_support::GameFolder;
 
 class RecordingReports : public problem_reporter::legacy::LegacyReportTransport {
 public:
   void post(const problem_reporter::legacy::LegacyReport& report) override { messages.push_back(report.message); }
   std::vector<std::string> messages;
-};
-
-// A game folder whose "Contents/Resources" the test fills.
-class GameFolder {
-public:
-  explicit GameFolder(const std::string& name = "Game.app") : path_(root_.path() / name) {
-    std::filesystem::create_directories(resources());
-  }
-  std::filesystem::path resources() const { return path_ / "Contents" / "Resources"; }
-  std::string string() const { return path_.string(); }
-  void write(const std::string& name, const std::string& text) const { std::ofstream(resources() / name) << text; }
-  void writeExecutable(const std::string& relative) const {
-    std::filesystem::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative) << "#!/bin/sh\n";
-  }
-
-private:
-  test_support::TemporaryFolder root_;
-  std::filesystem::path path_;
 };
 
 std::string baseGame(const std::string& id, const std::string& extra = "") {
