@@ -1,6 +1,13 @@
 #include "peer/peer_context.h"
 
 #include "communication_service/zarn_utils/network/tcp_peer_owner.h"
+#include "peer/clients/chat_service/chat_service_http_client.h"
+#include "peer/clients/custom_networking/custom_networking_client.h"
+#include "peer/clients/extra_authentication/extra_authentication_http_client.h"
+#include "peer/clients/peer_multiplayer_service/peer_multiplayer_service_http_client.h"
+#include "peer/clients/rich_presence_service/rich_presence_service_http_client.h"
+#include "peer/clients/user_info/user_info_client.h"
+#include "peer/clients/users_service/users_service_clients.h"
 #include "peer/communication_service_broker_manager.h"
 #include "peer/communication_service_session.h"
 #include "peer/gameplay_client.h"
@@ -9,12 +16,26 @@
 #include "peer/overlay_client.h"
 #include "peer/peer_lobby_context.h"
 #include "peer/storage_client.h"
+#include "peer/tavrel_common/clients/auth/tavrel_authenticated_http_client.h"
+#include "peer/tavrel_common/clients/storage/shared_files_http_client.h"
 #include "peer/tavrel_common/endpoint_provider.h"
 #include "peer/tavrel_peer_application.h"
+#include "peer/zarn_utils/application_info/application_info.h"
+#include "peer/zarn_utils/images/image_http_client.h"
 #include "peer/zarn_utils/network/authenticated_http_client.h"
+#include "peer/zarn_utils/network/authenticated_web_socket_manager.h"
 #include "peer/zarn_utils/network/self_managing_zarn_pb_connection.h"
+#include "peer/zarn_utils/network/tcp_socket.h"
+#include "peer/zarn_utils/network/web_socket.h"
 
 namespace tavrel::peer {
+
+namespace {
+
+// An idle custom connection is kept alive with an empty pong after this long.
+constexpr std::uint64_t CUSTOM_NETWORKING_HEARTBEAT_MICROSECONDS = 30ULL * 1000 * 1000;
+
+}  // namespace
 
 PeerContext::PeerContext(const std::string& clientId, const std::string& clientSecret,
                          TavrelPeerApplication* application)
@@ -66,6 +87,52 @@ void PeerContext::ReleaseCommunicationServiceBrokerManager() {
   if (sessionBrokerClient_) sessionBrokerClient_->Detach();
   sessionBrokerClient_.reset();
   communicationServiceBrokerManager_.reset();
+}
+
+void PeerContext::Configure(std::shared_ptr<common_1_92_2::IEndpointProvider> endpointProvider) {
+  CommonContext::Configure(std::move(endpointProvider));
+  const std::shared_ptr<common_1_92_2::IEndpointProvider> endpoints = GetEndpointProvider();
+  const auto& root = GetLoggerRoot();
+  const auto& registry = application_->GetListenerRegistry();
+  zarn_1_92_2::Scheduler* scheduler = application_->GetScheduler();
+  auto* dataProcessors = application_->GetDataProcessorManager();
+  const auto& random = application_->GetRandom();
+
+  auto authenticated = common_1_92_2::TavrelAuthenticatedHttpClient::Create(
+      root, dataProcessors, GetClientID(), GetClientSecret(), GetRawHttpClient(), endpoints->GetAuthEndpoint(),
+      registry, scheduler, random);
+  userIdentityProvider_ = authenticated;
+  authClient_ = authenticated;
+  SetHttpClient(authenticated);
+  const std::shared_ptr<zarn_1_92_2::IHttpClient> http = authenticated;
+
+  extraAuthenticationClient_ =
+      std::make_shared<ExtraAuthenticationHttpClient>(root, http, endpoints->GetAuthEndpoint(), registry);
+  multiplayerServiceClient_ = std::make_shared<PeerMultiplayerServiceHttpClient>(
+      root, GetClientID(), http, endpoints->GetMuliplayerWebApiEndpoint(), registry);
+  // Only the cache client hears the users HTTP client's results.
+  auto usersHttpClient = std::make_shared<UsersServiceHttpClient>(
+      root, http, endpoints->GetUsersWebApiEndpoint(), std::make_shared<zarn_1_92_2::GenericListenerRegistry>(root),
+      userIdentityProvider_, GetClientID());
+  usersServiceClient_ =
+      std::make_shared<UsersServiceCacheClient>(root, registry, scheduler, std::move(usersHttpClient));
+  imageClient_ = std::make_shared<zarn_1_92_2::ImageHttpClient>(root, http, registry);
+  userInfoClient_ = std::make_shared<UserInfoClient>(root, registry, usersServiceClient_, imageClient_);
+  sharedFilesClient_ = std::make_shared<common_1_92_2::SharedFilesHttpClient>(
+      root, http, endpoints->GetFileSharingEndpoint(), registry, GetClientID());
+  richPresenceServiceClient_ = std::make_shared<RichPresenceServiceHttpClient>(
+      root, http, endpoints->GetRichPresenceWebApiEndpoint(), registry, userIdentityProvider_, GetClientID());
+  chatServiceClient_ = std::make_shared<ChatServiceHttpClient>(root, http, endpoints->GetChatWebApiEndpoint(),
+                                                               userIdentityProvider_, registry);
+
+  const auto configuration = application_->GetConfiguration();
+  auto sockets =
+      std::make_shared<zarn_1_92_2::TcpSocketManager>("TcpSocketWebSocketManager", root, dataProcessors, scheduler);
+  auto webSockets = std::make_shared<zarn_1_92_2::WebSocketManager>(
+      "CustomNetworkingWebSocketManager", root, std::move(sockets), scheduler, *configuration->GetApplicationInfo(),
+      zarn_1_92_2::TimeInterval(CUSTOM_NETWORKING_HEARTBEAT_MICROSECONDS));
+  customNetworkingClient_ = std::make_shared<CustomNetworkingClient>(
+      this, zarn_1_92_2::AuthenticatedWebSocketManager::Create(root, std::move(webSockets), scheduler, authenticated));
 }
 
 void PeerContext::InitalizeCommunicationServiceConnection(

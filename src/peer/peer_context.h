@@ -224,6 +224,10 @@ public:
   const std::shared_ptr<CommunicationServiceBrokerManager>& GetCommunicationServiceBrokerManager() const {
     return communicationServiceBrokerManager_;
   }
+  // Keeps the endpoints and builds the backend web-service clients, each anew: the
+  // authenticated HTTP client first (also the user identity provider, the auth client and the
+  // base's HTTP client), then every client that sends through it, and custom networking.
+  void Configure(std::shared_ptr<common_1_92_2::IEndpointProvider> endpointProvider) override;
   // The connection ("CommunicationService", opened by its first request) and session to the
   // communication service, with the gameplay, overlay and storage clients on them; nothing when
   // the connection exists. The connection is used only when its far end is a local program of

@@ -34,12 +34,7 @@ protected:
   // The broker endpoint is only named: nothing here drives the application's scheduler, so no
   // connection is ever tried.
   AuthManagerTest() {
-    auto endpoints = std::make_shared<common_1_92_2::ConfigEndpointProvider>(
-        root, common_1_92_2::EnvironmentType::PRODUCTION, common_1_92_2::RegionType::WORLDWIDE);
-    zarn_1_92_2::JsonObject json;
-    EXPECT_TRUE(zarn_1_92_2::JsonObject::Parse(R"({"broker":{"host":"127.0.0.1","port":1}})", json));
-    EXPECT_TRUE(endpoints->ReadFromJson(json, false));
-    context->SetEndpointProvider(endpoints);
+    context->SetEndpointProvider(LocalEndpoints("broker", 1));
     context->SetUserIdentityProvider(std::make_shared<AuthTestSignedInUser>());
   }
 

@@ -36,13 +36,7 @@ protected:
     facade = std::make_shared<facade::FacadeContext>(root, &application);
     context->SetFacadeContext(facade);
     context->SetFacadeScheduler(facade->GetFacadeScheduler());
-    auto endpoints = std::make_shared<common_1_92_2::ConfigEndpointProvider>(
-        root, common_1_92_2::EnvironmentType::PRODUCTION, common_1_92_2::RegionType::WORLDWIDE);
-    zarn_1_92_2::JsonObject json;
-    EXPECT_TRUE(zarn_1_92_2::JsonObject::Parse(
-        R"({"broker":{"host":"127.0.0.1","port":)" + std::to_string(backend.port()) + "}}", json));
-    EXPECT_TRUE(endpoints->ReadFromJson(json, false));
-    context->SetEndpointProvider(endpoints);
+    context->SetEndpointProvider(LocalEndpoints("broker", backend.port()));
     context->SetUserIdentityProvider(std::make_shared<SignedInUser>());
   }
   bool Pump(const std::function<bool()>& done) {

@@ -16,8 +16,10 @@
 #include "peer/facade/facade_context.h"
 #include "peer/peer_context.h"
 #include "peer/peer_lobby_context.h"
+#include "peer/tavrel_common/endpoint_provider.h"
 #include "peer/tavrel_peer_application.h"
 #include "peer/zarn_utils/error.h"
+#include "peer/zarn_utils/json/json_object.h"
 #include "tests/support/temporary_root.h"
 
 namespace tavrel::peer::testing {
@@ -143,6 +145,18 @@ protected:
     context->SetFacadeContext(facade);
     context->SetFacadeScheduler(facade->GetFacadeScheduler());
     return facade;
+  }
+
+  // Production endpoints but for the one under `key` ("broker", "auth_web_api", ...), which is
+  // 127.0.0.1 at `port`.
+  std::shared_ptr<common_1_92_2::ConfigEndpointProvider> LocalEndpoints(const std::string& key, std::uint16_t port) {
+    auto endpoints = std::make_shared<common_1_92_2::ConfigEndpointProvider>(
+        root, common_1_92_2::EnvironmentType::PRODUCTION, common_1_92_2::RegionType::WORLDWIDE);
+    zarn_1_92_2::JsonObject json;
+    EXPECT_TRUE(zarn_1_92_2::JsonObject::Parse(
+        R"({")" + key + R"(":{"host":"127.0.0.1","port":)" + std::to_string(port) + "}}", json));
+    EXPECT_TRUE(endpoints->ReadFromJson(json, false));
+    return endpoints;
   }
 
   std::shared_ptr<common::Lobby> MakeLobby(std::uint64_t realId, const std::vector<common::LobbyMember>& members = {},

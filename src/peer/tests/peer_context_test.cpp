@@ -8,6 +8,15 @@
 #include "peer/overlay_client.h"
 #include "peer/tests/peer_context_fixture.h"
 
+#include "communication_service/zarn_utils/tests/loopback_peer.h"
+#include "peer/clients/custom_networking/custom_networking_client.h"
+#include "peer/clients/user_info/user_info_client.h"
+#include "peer/clients/users_service/users_service_clients.h"
+#include "peer/tavrel_common/clients/auth/tavrel_authenticated_http_client.h"
+#include "peer/tavrel_common/endpoint_provider.h"
+#include "peer/zarn_utils/json/json_object.h"
+#include "tests/support/test_backend.h"
+
 namespace tavrel::peer {
 namespace {
 
@@ -119,6 +128,92 @@ TEST_F(PeerContextTest, ResetSignsOutAndReleasesTheSignInsClientsButKeepsTheRest
   EXPECT_EQ(context->GetFriendIDSet().size(), 1u);
   EXPECT_TRUE(context->IsChatRoomInfoRetrieved(ChatRoomID(3)));
   EXPECT_EQ(context->GetOwnMemberID().GetValue(), 77u) << "kept for the root peer to reset";
+}
+
+class ConfigureTest : public testing::PeerContextFixture {
+protected:
+  std::shared_ptr<common_1_92_2::IEndpointProvider> LocalEndpoints() {
+    return PeerContextFixture::LocalEndpoints("auth_web_api", backend.port());
+  }
+  // Each token answer names the user the test chose.
+  void AnswerTokensFor(const std::string& userIdJson) {
+    backend.route("GET", "/token",
+                  tavrel::test_support::CannedResponse{
+                      .status = 200,
+                      .body = R"({"session_id":"7","access_token":"a1","refresh_token":"r1","expires_in":3600,)"
+                              R"("user_id":)" +
+                              userIdJson + "}"});
+  }
+  // Signs in through the context's auth client and waits for the outcome.
+  bool SignInWithRefreshToken() {
+    auto authClient = context->GetAuthClient();
+    authClient->SignInWithRefreshToken("r0", false, zarn_1_92_2::AuthScopes(), nullptr);
+    return zarn::testing::PumpUntil(
+        *application.GetDataProcessorManager(), [&] { return !authClient->IsSignInRequestInProgress(); },
+        std::chrono::seconds(20));
+  }
+
+  tavrel::test_support::TestBackend backend;
+};
+
+TEST_F(ConfigureTest, EachConfigurationBuildsTheWebServiceClientsAnewOnTheAuthenticatedClient) {
+  const auto endpoints = LocalEndpoints();
+  context->Configure(endpoints);
+  EXPECT_EQ(context->GetEndpointProvider(), endpoints);
+  const auto authClient = context->GetAuthClient();
+  ASSERT_TRUE(authClient);
+  // One object is the auth client, the user identity provider and the base's HTTP client.
+  const auto* authenticated = dynamic_cast<common_1_92_2::TavrelAuthenticatedHttpClient*>(authClient.get());
+  ASSERT_NE(authenticated, nullptr);
+  EXPECT_EQ(dynamic_cast<common_1_92_2::TavrelAuthenticatedHttpClient*>(context->GetHttpClient().get()), authenticated);
+  EXPECT_EQ(dynamic_cast<common_1_92_2::TavrelAuthenticatedHttpClient*>(context->GetUserIdentityProvider().get()),
+            authenticated);
+  EXPECT_TRUE(context->GetExtraAuthenticationClient() && context->GetMultiplayerServiceClient() &&
+              context->GetImageHttpClient() && context->GetSharedFilesClient() &&
+              context->GetRichPresenceServiceClient() && context->GetChatServiceClient() &&
+              context->GetCustomNetworkingClient());
+  const auto* userInfo = dynamic_cast<UserInfoClient*>(context->GetUserInfoClient().get());
+  ASSERT_NE(userInfo, nullptr);
+  EXPECT_EQ(userInfo->GetUsersServiceClient(), context->GetUsersServiceClient());
+  EXPECT_EQ(userInfo->GetImageClient(), context->GetImageHttpClient());
+  const auto* users = dynamic_cast<UsersServiceCacheClient*>(context->GetUsersServiceClient().get());
+  ASSERT_NE(users, nullptr);
+  EXPECT_EQ(users->GetListenerRegistry(), application.GetListenerRegistry());
+  const auto firstUsersRegistry = users->GetUsersHttpClient()->GetListenerRegistry();
+  EXPECT_NE(firstUsersRegistry, application.GetListenerRegistry()) << "only the cache client hears it";
+
+  const auto chat = context->GetChatServiceClient();
+  const auto custom = context->GetCustomNetworkingClient();
+  context->Configure(endpoints);
+  EXPECT_NE(context->GetAuthClient(), authClient);
+  EXPECT_NE(context->GetChatServiceClient(), chat);
+  EXPECT_NE(context->GetCustomNetworkingClient(), custom);
+  const auto* again = dynamic_cast<UsersServiceCacheClient*>(context->GetUsersServiceClient().get());
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again->GetUsersHttpClient()->GetListenerRegistry(), firstUsersRegistry);
+
+  context->Reset();
+  EXPECT_FALSE(context->GetAuthClient() || context->GetHttpClient() || context->GetUserIdentityProvider() ||
+               context->GetChatServiceClient() || context->GetUserInfoClient() || context->GetCustomNetworkingClient());
+}
+
+TEST_F(ConfigureTest, TheSignedInUserComesFromTheTokenAnswersUserId) {
+  context->Configure(LocalEndpoints());
+  const auto identity = context->GetUserIdentityProvider();
+  EXPECT_FALSE(identity->GetUserIdentity().IsValid());
+
+  AnswerTokensFor(R"("12345")");
+  ASSERT_TRUE(SignInWithRefreshToken());
+  EXPECT_TRUE(context->GetAuthClient()->IsAuthenticated());
+  EXPECT_EQ(identity->GetUserIdentity().ToString(), "12345");
+
+  // A number where the text belongs makes the whole answer invalid.
+  context->Configure(LocalEndpoints());
+  AnswerTokensFor("12345");
+  ASSERT_TRUE(SignInWithRefreshToken());
+  EXPECT_EQ(backend.requests("/token").size(), 2u);
+  EXPECT_FALSE(context->GetAuthClient()->IsAuthenticated());
+  EXPECT_FALSE(context->GetUserIdentityProvider()->GetUserIdentity().IsValid());
 }
 
 }  // namespace
