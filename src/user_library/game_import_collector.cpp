@@ -155,7 +155,7 @@ GameImportCollector::ChangedSubscriptionReleases GameImportCollector::importingS
 
   std::unordered_map<GameReleaseKey, SubscriptionRelease> subscribed;
   for (auto& release : allSubscriptionReleasesFor(session, userId_)) {
-    if (release.key.platform() == platform_) subscribed.try_emplace(release.key, std::move(release));
+    if (release.key().platform() == platform_) subscribed.try_emplace(release.key(), std::move(release));
   }
   if (Logger::IsDebugEnabled()) {
     std::vector<std::string> entries;
@@ -177,10 +177,11 @@ GameImportCollector::ChangedSubscriptionReleases GameImportCollector::importingS
       changes.toMarkAsSubscribed[names].push_back(game);
     } else {
       auto merged = names;
-      for (const auto& name : stored->second.subscriptions) {
+      for (const auto& name : stored->second.subscriptions()) {
         if (preservedSubscriptions_.contains(name)) merged.insert(name);
       }
-      if (subscriptionsDiffer(stored->second.subscriptions, merged)) changes.toMarkAsSubscribed[merged].push_back(game);
+      if (subscriptionsDiffer(stored->second.subscriptions(), merged))
+        changes.toMarkAsSubscribed[merged].push_back(game);
       leftover.erase(key);
     }
     known.erase(knownEntry);
@@ -189,11 +190,11 @@ GameImportCollector::ChangedSubscriptionReleases GameImportCollector::importingS
   const std::set<GameReleaseKey> ownedGone(ownedButNotImported_.begin(), ownedButNotImported_.end());
   for (const auto& [key, release] : leftover) {
     SubscriptionNames kept;
-    for (const auto& name : release.subscriptions) {
+    for (const auto& name : release.subscriptions()) {
       if (preservedSubscriptions_.contains(name)) kept.insert(name);
     }
     if (!kept.empty()) {
-      if (subscriptionsDiffer(release.subscriptions, kept)) {
+      if (subscriptionsDiffer(release.subscriptions(), kept)) {
         changes.toMarkAsSubscribed[kept].push_back(SubscriptionGame{key, std::nullopt, std::nullopt, std::nullopt});
       }
     } else if (ownedGone.contains(key)) {

@@ -15,6 +15,7 @@
 #include "http/request_sender.h"
 #include "service_library/logger.h"
 #include "sql_fundamentals/database_session.h"
+#include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/product_license.h"
 #include "sql_fundamentals/user_licenses.h"
 #include "user_library/subscription_release.h"
@@ -92,10 +93,9 @@ LicenseInformation LicenseManager::fetchAndStoreLicense(DatabaseSession& session
   const auto userId = ResponseFetcher::sender.userId();
   UserLicenses::Instance().add(userId, {key}, fetched.status, fetched.owned, session);
   if (fetched.release && fetched.status == LicenseStatus::Owned) {
-    SubscriptionRelease(
+    session << SubscriptionRelease(
         fetched.release->gameReleaseKey, userId,
-        fetched.release->subscriptions.value_or(std::set<external_platforms_fundamentals::SubscriptionName>{}))
-        .store(session);
+        fetched.release->subscriptions.value_or(std::set<external_platforms_fundamentals::SubscriptionName>{}));
   }
   communication::message_queues::pushAvailableOperationsGameDataChangedForGrk(key);
   return LicenseInformation{fetched.status, fetched.owned, fetched.subscribed};

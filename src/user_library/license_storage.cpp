@@ -58,7 +58,7 @@ LicensedGameReleaseKeys storeLicensedLibrary(DatabaseSession& session, std::uint
     sql_fundamentals::storeLibraryReleases(session, userId, allKeys);
     sql_fundamentals::storeLicensedReleases(session, userId, processed.subscriptionKeys, false);
     sql_fundamentals::storeLicensedReleases(session, userId, processed.ownedKeys, true);
-    for (const auto& release : processed.subscriptionReleases) release.store(session);
+    for (const auto& release : processed.subscriptionReleases) session << release;
     sql_fundamentals::storeProductPurchaseDates(session, userId, processed.purchaseDates);
   }
 

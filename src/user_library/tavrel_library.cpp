@@ -440,7 +440,7 @@ void TavrelLibrary::addNewlySubscribedGames(const SupportedPlatform& platform, G
         }
         UserLicenses::Instance().add(userId, result.first, LicenseStatus::Owned, false, db.session());
         for (const auto& [names, entryGames] : games) {
-          for (const auto& game : entryGames) SubscriptionRelease(game.releaseKey, userId, names).store(db.session());
+          for (const auto& game : entryGames) db.session() << SubscriptionRelease(game.releaseKey, userId, names);
         }
         return result;
       },
@@ -479,7 +479,7 @@ void TavrelLibrary::markGamesAsSubscribed(const SupportedPlatform& platform, Gam
               Logger::Debug("Release '{}' for user '{}' has no owned license, inserting one.", game.releaseKey, userId);
               licences.add(userId, Keys{game.releaseKey}, LicenseStatus::Owned, false, db.session());
             }
-            SubscriptionRelease(game.releaseKey, userId, names).store(db.session());
+            db.session() << SubscriptionRelease(game.releaseKey, userId, names);
             keys.push_back(game.releaseKey);
           }
           updates.emplace_back(std::move(keys), subscriptionsInformation(entryGames.front().releaseKey, names));
@@ -508,7 +508,7 @@ void TavrelLibrary::markGamesAsNotSubscribed(const SupportedPlatform& platform, 
        lock](const AbortSignal& abortSignal) -> std::optional<KeysAndInformation> {
         TavrelDb db("TavrelLibrary::markGamesAsNotSubscribed");
         const auto userId = sender_.userId();
-        for (const auto& key : keys) SubscriptionRelease(key, userId).remove(db.session());
+        for (const auto& key : keys) sql_fundamentals::deleteEntry(db.session(), SubscriptionRelease(key, userId));
         if (abortSignal) return std::nullopt;
         return KeysAndInformation{keys, subscriptionsInformation(keys.front(), {})};
       },

@@ -76,7 +76,7 @@ protected:
 
   void storeSubscribed(const std::string& key, bool trulyOwned, std::set<SubscriptionName> names) {
     storeLicence(key, trulyOwned);
-    SubscriptionRelease(GameReleaseKey(key), collectorUser, std::move(names)).store(session());
+    session() << SubscriptionRelease(GameReleaseKey(key), collectorUser, std::move(names));
   }
 
   GameImportCollector::Licences licences;
@@ -226,14 +226,14 @@ TEST_F(GameImportCollectorTest, AFailedSubscriptionKeepsItsReleasesAndAPassWitho
 TEST_F(GameImportCollectorTest, SubscriptionReleasesAreStoredReplacedAndRemovedPerLicence) {
   storeSubscribed("xboxone_1", false, {{"A"}, {"B"}});
   storeSubscribed("steam_2", false, {{"B"}});
-  SubscriptionRelease(GameReleaseKey("xboxone_1"), collectorUser, {{"B"}, {"C"}}).store(session());
+  session() << SubscriptionRelease(GameReleaseKey("xboxone_1"), collectorUser, {{"B"}, {"C"}});
   EXPECT_EQ(allSubscriptionReleasesFor(session(), collectorUser),
             (std::vector<SubscriptionRelease>{{GameReleaseKey("steam_2"), collectorUser, {{"B"}}},
                                               {GameReleaseKey("xboxone_1"), collectorUser, {{"B"}, {"C"}}}}));
-  SubscriptionRelease(GameReleaseKey("xboxone_1"), collectorUser).remove(session());
+  sql_fundamentals::deleteEntry(session(), SubscriptionRelease(GameReleaseKey("xboxone_1"), collectorUser));
   EXPECT_EQ(allSubscriptionReleasesFor(session(), collectorUser).size(), 1u);
   EXPECT_TRUE(allSubscriptionReleasesFor(session(), collectorUser + 1).empty());
-  EXPECT_THROW(SubscriptionRelease(GameReleaseKey("xboxone_none"), collectorUser, {{"A"}}).store(session()),
+  EXPECT_THROW(session() << SubscriptionRelease(GameReleaseKey("xboxone_none"), collectorUser, {{"A"}}),
                error_handling::TracedError);
 }
 

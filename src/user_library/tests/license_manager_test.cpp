@@ -83,7 +83,9 @@ TEST_F(LicenseManagerTest, AWholeLibraryFetchAnnouncesOnlyWhatIsNewSinceTheStore
   EXPECT_EQ(licensed->ownedKeys, (Keys{GameReleaseKey("zarn_1")}));
   EXPECT_EQ(licensed->subscriptionKeys, (Keys{GameReleaseKey("steam_2")}));
   EXPECT_EQ(announcedAsNew_, (std::vector<Keys>{{GameReleaseKey("steam_2")}}));
-  EXPECT_EQ(announced(), availableOperations({"steam_2", "steam_9"}));
+  auto expectedAnnouncements = availableOperations({"steam_2", "steam_9"});
+  expectedAnnouncements.insert(expectedAnnouncements.begin(), {"steam_2", GameDataChangedReason::SubscriptionsChanged});
+  EXPECT_EQ(announced(), expectedAnnouncements);
   EXPECT_EQ(UserLicenses::Instance().status(managerUser, GameReleaseKey("steam_9")), LicenseStatus::NotOwned);
   EXPECT_EQ(count("SELECT COUNT(*) FROM LibraryReleases WHERE releaseKey = 'steam_9';"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM ProductPurchaseDates WHERE gameReleaseKey = 'steam_9';"), 0);
@@ -150,7 +152,11 @@ TEST_F(LicenseManagerTest, ASingleReleaseIsAskedOfTheServiceAndStoredWhenLicense
               rows)
         << key;
     EXPECT_EQ(UserLicenses::Instance().status(managerUser, releaseKey), expected.status) << key;
-    EXPECT_EQ(announced(), availableOperations({key})) << key;
+    auto expectedAnnouncements = availableOperations({key});
+    if (expected.isInSubscriptions) {
+      expectedAnnouncements.insert(expectedAnnouncements.begin(), {key, GameDataChangedReason::SubscriptionsChanged});
+    }
+    EXPECT_EQ(announced(), expectedAnnouncements) << key;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM SubscriptionReleases;"), 1);
 }

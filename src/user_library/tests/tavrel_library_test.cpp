@@ -80,7 +80,7 @@ protected:
   void storeLicence(const std::string& key, bool owned, std::set<SubscriptionName> names = {}) {
     session() << sql_fundamentals::ProductLicense(fundamentals::User(storeUser), GameReleaseKey(key),
                                                   LicenseStatus::Owned, owned);
-    if (!names.empty()) SubscriptionRelease(GameReleaseKey(key), storeUser, names).store(session());
+    if (!names.empty()) session() << SubscriptionRelease(GameReleaseKey(key), storeUser, names);
     UserLicenses::Instance().add(storeUser, GameReleaseKey(key), LicenseStatus::Owned, owned);
   }
 
