@@ -71,4 +71,9 @@ namespace tavrel::user_library::internals {
 TAVREL_GAME_PIECE_NAMES(TAVREL_DECLARE_GAME_PIECE_NAME)
 #undef TAVREL_DECLARE_GAME_PIECE_NAME
 
+// Log channels of piece scheduling, caching and delivery.
+inline constexpr const char* gamePiecesChannel = "GamePieces";
+inline constexpr const char* gamePiecesOptChannel = "GamePiecesOptimization";
+inline constexpr const char* queryPiecesChannel = "QueryPieces";
+
 }  // namespace tavrel::user_library::internals

@@ -42,7 +42,7 @@ public:
   std::atomic<bool> offline{false};
 };
 
-class TestEnvironment : public PullerEnvironmentInterface {
+class TestEnvironment : public testing_support::UnusedPullerEnvironment {
 public:
   TestEnvironment(http::AuthenticatedRequestSender& sender, authentication::UserOnlineState& onlineState)
       : sender_(sender), onlineState_(onlineState) {}

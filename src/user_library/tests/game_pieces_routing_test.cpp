@@ -328,10 +328,7 @@ TEST_F(GamePiecesFillerTest, CachedPiecesPullerAnswersFromThePieceCache) {
 
   testing_support::RecordingPiecesListener listener;
   fundamentals::AbortSignal abort;
-  struct NoEnvironment : PullerEnvironmentInterface {
-    http::AuthenticatedRequestSender& sender() override { throw std::logic_error("unused"); }
-    authentication::UserOnlineState& onlineState() override { throw std::logic_error("unused"); }
-  } environment;
+  testing_support::UnusedPullerEnvironment environment;
   product_storage::tavrel_db::TavrelDb reader("routing test reader");
   CachedPiecesPuller puller(abort, reader.session(), environment);
   auto pieces = testing_support::gamePieces({{"price", "zarn_5"}, {"price", "zarn_6"}});

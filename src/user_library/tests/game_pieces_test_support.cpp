@@ -1,5 +1,9 @@
 #include "user_library/tests/game_pieces_test_support.h"
 
+#include <stdexcept>
+
+#include "website_data/store_locale.h"
+
 namespace tavrel::user_library::testing_support {
 
 using internals::GamePiecesCollection;
@@ -22,6 +26,31 @@ std::vector<std::string> pieceIds(const GamePiecesCollection& pieces) {
                         ids.push_back(piece->identifier() + ":" + piece->key.str());
                       }));
   return ids;
+}
+
+namespace {
+[[noreturn]] void unusedService() { throw std::logic_error("This test gives pullers no such service."); }
+}  // namespace
+
+http::AuthenticatedRequestSender& UnusedPullerEnvironment::sender() { unusedService(); }
+authentication::UserOnlineState& UnusedPullerEnvironment::onlineState() { unusedService(); }
+data_pieces::ClientLanguageProvider UnusedPullerEnvironment::clientLanguage() const { unusedService(); }
+data_pieces::StoreLocaleProvider UnusedPullerEnvironment::storeLocaleProvider() const { unusedService(); }
+scheduling::SubSystemControllerInterface& UnusedPullerEnvironment::subSystemController() { unusedService(); }
+external_platforms::ExternalPlatformsControllerInterface* UnusedPullerEnvironment::externalPlatformsController() {
+  return nullptr;
+}
+InstalledProductsFiller UnusedPullerEnvironment::installedProductsFiller() const { unusedService(); }
+OwnedProductsFiller UnusedPullerEnvironment::ownedProductsFiller() const { unusedService(); }
+AutoUpdatesEnabledFiller UnusedPullerEnvironment::autoUpdatesEnabledFiller() const { unusedService(); }
+const game_tracking::GameTrackerInterface& UnusedPullerEnvironment::gameTracker() const { unusedService(); }
+website_data::ProductImagesManagerInterface& UnusedPullerEnvironment::productImages() { unusedService(); }
+cloud_storage::CloudSavesSynchronizerInterface& UnusedPullerEnvironment::cloudSavesSynchronizer() { unusedService(); }
+UserIdProvider UnusedPullerEnvironment::userIdProvider() const { unusedService(); }
+const scheduling::JobStateMonitorInterface& UnusedPullerEnvironment::jobStateMonitor() const { unusedService(); }
+internals::GamePieceSynthesizerInterface& UnusedPullerEnvironment::gamePieceSynthesizer() { unusedService(); }
+content_system_base::AdvancedAccessRetrieverInterface& UnusedPullerEnvironment::advancedAccessRetriever() {
+  unusedService();
 }
 
 void RecordingPiecesListener::onPiecesFilled(GamePiecesCollection& pieces, const std::type_index&) {

@@ -13,6 +13,7 @@
 
 #include "user_library/game_pieces_collection.h"
 #include "user_library/game_pieces_pulling.h"
+#include "user_library/puller_environment_interface.h"
 
 namespace tavrel::user_library::testing_support {
 
@@ -22,6 +23,27 @@ internals::GamePiecesCollection gamePieces(
     data_pieces::DataPieceQuerySource source = data_pieces::DataPieceQuerySource::Unknown);
 // "type:key" per piece, in walk order.
 std::vector<std::string> pieceIds(const internals::GamePiecesCollection& pieces);
+
+// Every service throws `std::logic_error`; tests override those their code uses.
+class UnusedPullerEnvironment : public PullerEnvironmentInterface {
+public:
+  http::AuthenticatedRequestSender& sender() override;
+  authentication::UserOnlineState& onlineState() override;
+  data_pieces::ClientLanguageProvider clientLanguage() const override;
+  data_pieces::StoreLocaleProvider storeLocaleProvider() const override;
+  scheduling::SubSystemControllerInterface& subSystemController() override;
+  external_platforms::ExternalPlatformsControllerInterface* externalPlatformsController() override;
+  InstalledProductsFiller installedProductsFiller() const override;
+  OwnedProductsFiller ownedProductsFiller() const override;
+  AutoUpdatesEnabledFiller autoUpdatesEnabledFiller() const override;
+  const game_tracking::GameTrackerInterface& gameTracker() const override;
+  website_data::ProductImagesManagerInterface& productImages() override;
+  cloud_storage::CloudSavesSynchronizerInterface& cloudSavesSynchronizer() override;
+  UserIdProvider userIdProvider() const override;
+  const scheduling::JobStateMonitorInterface& jobStateMonitor() const override;
+  internals::GamePieceSynthesizerInterface& gamePieceSynthesizer() override;
+  content_system_base::AdvancedAccessRetrieverInterface& advancedAccessRetriever() override;
+};
 
 class RecordingPiecesListener : public internals::GamePiecesPullerListener {
 public:
