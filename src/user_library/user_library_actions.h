@@ -135,15 +135,14 @@ public:
   using VisitedAction::VisitedAction;
 };
 
-class RetrieveActivityFeedAction final : public communication::VisitedAction<RetrieveActivityFeedAction> {
+class RetrieveActivityFeedAction final
+    : public communication::VisitedAction<RetrieveActivityFeedAction, communication::GameAction> {
 public:
   RetrieveActivityFeedAction(fundamentals::GameReleaseKey key, fundamentals::Optional<std::string> lastPostId)
-      : key_(std::move(key)), lastPostId_(std::move(lastPostId)) {}
-  const fundamentals::GameReleaseKey& key() const { return key_; }
-  const fundamentals::Optional<std::string>& lastPostId() const { return lastPostId_; }
+      : VisitedAction(std::move(key)), lastPostId_(std::move(lastPostId)) {}
+  fundamentals::Optional<std::string> lastPostId() const { return lastPostId_; }
 
 private:
-  fundamentals::GameReleaseKey key_;
   fundamentals::Optional<std::string> lastPostId_;
 };
 
