@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "communication/game_actions.h"
@@ -60,6 +61,19 @@ class RemoveFromLibraryAction final
     : public communication::VisitedAction<RemoveFromLibraryAction, communication::GameAction> {
 public:
   using VisitedAction::VisitedAction;
+};
+
+// The page's edit of the user's tags: each tag text with its new text, or none to remove the tag.
+class EditTagsAction final : public communication::VisitedAction<EditTagsAction> {
+public:
+  using Edits = std::vector<std::pair<std::string, fundamentals::Optional<std::string>>>;
+  EditTagsAction(std::int64_t requestId, Edits edits) : requestId_(requestId), edits_(std::move(edits)) {}
+  std::int64_t requestId() const { return requestId_; }
+  const Edits& edits() const { return edits_; }
+
+private:
+  std::int64_t requestId_;
+  Edits edits_;
 };
 
 struct EditTagsError {

@@ -17,7 +17,7 @@
 #include "user_library/game_piece_storage.h"
 #include "user_library/product_operation_results.h"
 #include "user_library/user_library_actions.h"
-#include "website_data/web_cache_downloader.h"
+#include "website_data/tests/idle_web_cache_downloader.h"
 #include "website_data/web_cache_records.h"
 
 namespace tavrel::user_library {
@@ -63,17 +63,6 @@ public:
 std::string gameText(const std::string& id, const std::string& title) {
   return R"({"id": ")" + id + R"(", "title": {"*": ")" + title + R"("}})";
 }
-
-class IdleDownloader : public website_data::WebCacheDownloaderInterface {
-public:
-  void requestUserDataResources(const website_data::UserData&) override {}
-  void requestProductResources(std::uint64_t, const GameReleaseKey&, const website_data::ResourceUrls&,
-                               const fundamentals::Optional<std::string>&) override {}
-  const std::string& webCacheRootPath() const override { return root_; }
-
-private:
-  std::string root_ = (std::filesystem::temp_directory_path() / "games-request-web-cache").string();
-};
 
 class GamesRequestSchedulerTest : public BackendApiTest {
 protected:
@@ -160,7 +149,7 @@ protected:
 
   std::shared_ptr<fundamentals::ConcurrentQueue<communication::GameDataChangedEvent>> queue_;
   communication::ActionPublisher actions_;
-  IdleDownloader downloader_;
+  website_data::testing_support::IdleWebCacheDownloader downloader_;
   std::unique_ptr<GamesRequestScheduler> scheduler_ = std::make_unique<GamesRequestScheduler>(*manager_, downloader_);
   PageAnswers answers_;
   internals::GamesRequestPublisher publisher_;
