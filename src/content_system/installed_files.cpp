@@ -10,6 +10,7 @@
 #include "service_library/logger.h"
 #include "sql_fundamentals/database_columns.h"
 #include "sql_fundamentals/database_errors.h"
+#include "sql_fundamentals/database_session.h"
 #include "sql_fundamentals/database_statement.h"
 
 namespace tavrel::content_system {
@@ -63,23 +64,28 @@ std::set<std::string> unneededFiles(const std::string& gameFolder, const std::st
 }
 
 void deleteProductContents(const fundamentals::ProductId& productId) {
+  product_storage::tavrel_db::TavrelDb db("deleteProductContents");
+  deleteProductContents(productId, db.session());
+}
+
+void deleteProductContents(const fundamentals::ProductId& productId, sql_fundamentals::DatabaseSession& session) {
   namespace keywords = Poco::Data::Keywords;
   static constexpr const char* fileTables[] = {"GameFiles",     "SupportFiles", "ExecutableSupportFiles",
                                                "SymbolicLinks", "Directories",  "SupportDirectories"};
   const std::string owners =
       "(productId = :productId OR productId IN (SELECT id FROM Products WHERE parentId = "
       ":productId))";
+  service_library::Logger::Info("Deleting Product Contents {} from tavrel.db", productId.str());
   try {
-    product_storage::tavrel_db::TavrelDb db("deleteProductContents");
-    service_library::Logger::Info("Deleting Product Contents {} from tavrel.db", productId.str());
+    const auto writeLock = sql_fundamentals::DatabaseSessionLockGuard::lockIfUnlocked("deleteProductContents", session);
     const std::uint64_t id = productId.asNumber();
     for (const char* table : fileTables) {
-      sql_fundamentals::WriteStatement(db.session()) << std::string("DELETE FROM ") + table + " WHERE " + owners + ";",
+      sql_fundamentals::WriteStatement(session) << std::string("DELETE FROM ") + table + " WHERE " + owners + ";",
           keywords::bind(id, "productId"), keywords::now;
     }
-    sql_fundamentals::WriteStatement(db.session()) << "DELETE FROM ProductDependencies WHERE " + owners + ";",
+    sql_fundamentals::WriteStatement(session) << "DELETE FROM ProductDependencies WHERE " + owners + ";",
         keywords::bind(id, "productId"), keywords::now;
-    sql_fundamentals::WriteStatement(db.session())
+    sql_fundamentals::WriteStatement(session)
         << "DELETE FROM Dependencies WHERE global = 0 AND id NOT IN (SELECT dependencyId FROM ProductDependencies);",
         keywords::now;
   } catch (const Poco::Exception& error) {

@@ -20,6 +20,10 @@ namespace tavrel::fundamentals {
 class AbortSignal;
 }
 
+namespace tavrel::sql_fundamentals {
+class DatabaseSession;
+}
+
 namespace tavrel::content_system {
 
 // With `global` set: the extra folder joined with the file's path; a support file or directory:
@@ -45,6 +49,8 @@ enum class InstalledFilesDeserializationFlags : std::uint32_t { ExecutableSuppor
 // DLCs, and the product's links to store-supplied dependencies with the local ones no other
 // product uses. Throws `sql_fundamentals::GeneralDatabaseError`.
 void deleteProductContents(const fundamentals::ProductId& productId);
+// The same in the caller's transaction.
+void deleteProductContents(const fundamentals::ProductId& productId, sql_fundamentals::DatabaseSession& session);
 
 ProductContents deserializeInstalledFiles(const fundamentals::ProductId& productId,
                                           const fundamentals::AbortSignal& abort,

@@ -50,10 +50,8 @@ std::string withPlatformSeparators(std::string path) {
 
 content_system::AvailableProductLanguages languagesOf(const InstalledProduct& product,
                                                       const Optional<std::uint64_t>& buildId) {
-  content_system::AvailableProductLanguages::Languages languages{
-      {product.productId(), {product.productBuild.language}}};
-  for (const auto& dlc : product.productBuild.dlcs) languages[dlc] = {product.productBuild.language};
-  return content_system::AvailableProductLanguages(product.productId(), buildId, std::move(languages));
+  return internals::gameLanguages(product.productId(), buildId, product.productBuild.language,
+                                  product.productBuild.dlcs);
 }
 
 void storeNewProductRecords(const ProductInstalledExternally& check, const MiniManifestContents& contents,
@@ -143,6 +141,15 @@ InstalledProduct createOfflineProduct(const MiniManifestContents& contents, Prod
   const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
   return InstalledProduct(std::move(build), InstalledProduct::latestGeneration, contents.installationPath,
                           std::move(settings), std::move(configuration), now);
+}
+
+content_system::AvailableProductLanguages internals::gameLanguages(const ProductId& productId,
+                                                                   const Optional<std::uint64_t>& buildId,
+                                                                   const fundamentals::language::Language& language,
+                                                                   const std::set<ProductId>& dlcs) {
+  content_system::AvailableProductLanguages::Languages languages{{productId, {language}}};
+  for (const auto& dlc : dlcs) languages[dlc] = {language};
+  return content_system::AvailableProductLanguages(productId, buildId, std::move(languages));
 }
 
 ProductInstalledExternally internals::checkIfProductKnown(const ProductId& productId, const std::string& gameFolder,

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <set>
 #include <string>
 
 #include "fundamentals/enum_traits.h"
@@ -25,6 +26,10 @@
 
 namespace tavrel::sql_fundamentals {
 class DatabaseSession;
+}
+
+namespace tavrel::content_system {
+class AvailableProductLanguages;
 }
 
 namespace tavrel::offline_products {
@@ -101,6 +106,12 @@ enum class StoreProductActions : std::uint32_t {
   RecordAsInstalled = 2,
   All = 3,
 };
+
+// The languages of a game and its DLCs under one build: `language` for each of them.
+content_system::AvailableProductLanguages gameLanguages(const fundamentals::ProductId& productId,
+                                                        const fundamentals::Optional<std::uint64_t>& buildId,
+                                                        const fundamentals::language::Language& language,
+                                                        const std::set<fundamentals::ProductId>& dlcs);
 
 ProductInstalledExternally checkIfProductKnown(const fundamentals::ProductId& productId, const std::string& gameFolder,
                                                const product_management::InstalledProduct& newProduct,
