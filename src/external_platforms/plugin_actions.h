@@ -46,6 +46,10 @@ struct Subscription {
 
 // "u/", the platform code, "_" and the id.
 inline std::string textForm(const ExternalUserId& userId) { return "u/" + userId.platform.str() + "_" + userId.id; }
+// "pluginID/", the platform code, "_" and the plug-in's uid.
+inline std::string textForm(const PluginId& pluginId) {
+  return "pluginID/" + pluginId.platform.str() + "_" + pluginId.id;
+}
 
 }  // namespace tavrel::external_platforms_fundamentals
 
