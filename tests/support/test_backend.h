@@ -150,6 +150,8 @@ public:
   void setQuota(std::uint64_t bytes);
   // Answers to everything but listings of the container and its creation get this status while set.
   void failObjects(std::optional<int> status);
+  // Waited before every answer of the container.
+  void setDelay(std::chrono::milliseconds delay);
   // Replaces the answers' "Date" (RFC 5322 text); empty: the server's own.
   void setDate(const std::string& date);
   bool exists() const;
@@ -161,6 +163,7 @@ private:
   friend class TestBackend;
   CannedResponse answer(const std::string& objectName, const RecordedRequest& request);
   CannedResponse answerContainer(const RecordedRequest& request);
+  std::chrono::milliseconds delay() const;
   std::vector<std::pair<std::string, std::string>> containerHeaders() const;
   std::vector<std::pair<std::string, std::string>> dated(
       std::vector<std::pair<std::string, std::string>> headers) const;
@@ -171,6 +174,7 @@ private:
   std::optional<std::uint64_t> quota_;
   std::optional<int> failObjects_;
   std::string date_;
+  std::chrono::milliseconds delay_{0};
   std::map<std::string, std::string> metadata_;
 };
 

@@ -148,9 +148,19 @@ void CloudStorageContainer::failObjects(std::optional<int> status) {
   failObjects_ = status;
 }
 
+void CloudStorageContainer::setDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  delay_ = delay;
+}
+
 void CloudStorageContainer::setDate(const std::string& date) {
   std::lock_guard lock(mutex_);
   date_ = date;
+}
+
+std::chrono::milliseconds CloudStorageContainer::delay() const {
+  std::lock_guard lock(mutex_);
+  return delay_;
 }
 
 bool CloudStorageContainer::exists() const {

@@ -20,7 +20,7 @@ namespace tavrel::communication_service {
 
 namespace pb = protocols::communication_service;
 
-namespace {
+namespace internals {
 
 std::shared_ptr<zarn::ZarnPbResponseMessage> RequestHandlerAnswer(const zarn::ZarnPbMessage& request,
                                                                   std::uint32_t answerType) {
@@ -32,20 +32,17 @@ std::shared_ptr<zarn::ZarnPbResponseMessage> RequestHandlerAnswer(const zarn::Za
 }
 
 void SendRequestHandlerAnswer(ZarnPbSession& session, const zarn::ZarnPbMessage& request, std::uint32_t answerType,
-                              zarn::ZarnPbResponseCode code, const google::protobuf::MessageLite* body = nullptr) {
+                              zarn::ZarnPbResponseCode code, const google::protobuf::MessageLite* body) {
   auto answer = RequestHandlerAnswer(request, answerType);
   answer->SetCode(code);
   session.SendResponse(std::move(answer), body);
 }
 
-template <typename Message>
-bool ParseRequestContent(const zarn::ZarnPbMessage& request, Message& content, zarn::ContextLogger& logger) {
-  if (content.ParseFromString(request.GetContent())) return true;
-  logger.Warning("Failed to parse %s", content.GetTypeName().c_str());
-  return false;
-}
+}  // namespace internals
 
-}  // namespace
+using internals::ParseRequestContent;
+using internals::RequestHandlerAnswer;
+using internals::SendRequestHandlerAnswer;
 
 ZarnPbLibraryInfoRequestHandler::ZarnPbLibraryInfoRequestHandler(std::shared_ptr<zarn::ILoggerRoot> loggerRoot,
                                                                  ZarnPbSession* session)
@@ -208,58 +205,6 @@ void ZarnPbStartGameSessionRequestHandler::HandleMessage(std::shared_ptr<const z
   }
   logger_.Info("Established game session: gamePid=%u", pid);
   answer(zarn::ZarnPbResponseCode::OK);
-}
-
-class ZarnPbShareFileHandler::ShareListener : public common::ISharedFilesShareFileListener {
-public:
-  ShareListener(std::weak_ptr<ZarnPbSession> session, std::shared_ptr<zarn::ZarnPbResponseMessage> answer)
-      : session_(std::move(session)), answer_(std::move(answer)) {}
-
-  void OnFileSharedSuccess(const std::string&, const common::SharedFileID& handle) override {
-    const auto session = session_.lock();
-    if (!session) return;
-    pb::ShareFileResponse response;
-    response.set_shared_file_id(handle.GetValue());
-    answer_->SetCode(zarn::ZarnPbResponseCode::OK);
-    session->SendResponse(answer_, &response);
-  }
-
-  void OnFileSharedFailure(const std::string&, zarn::FailureReason reason) override {
-    const auto session = session_.lock();
-    if (!session) return;
-    answer_->SetCode(reason == zarn::FailureReason::NOT_FOUND ? zarn::ZarnPbResponseCode::NOT_FOUND
-                                                              : zarn::ZarnPbResponseCode::INTERNAL_ERROR);
-    session->SendResponse(answer_, nullptr);
-  }
-
-private:
-  std::weak_ptr<ZarnPbSession> session_;
-  std::shared_ptr<zarn::ZarnPbResponseMessage> answer_;
-};
-
-ZarnPbShareFileHandler::ZarnPbShareFileHandler(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, ZarnPbSession* session)
-    : ZarnPbSessionMessageHandler("ZarnPbShareFileHandler", std::move(loggerRoot), session, pb::SHARE_FILE_REQUEST) {}
-
-void ZarnPbShareFileHandler::HandleMessage(std::shared_ptr<const zarn::ZarnPbMessage> message) {
-  pb::ShareFileRequest request;
-  common::FileSpecifier file;
-  if (!ParseRequestContent(*message, request, logger_)) {
-    SendRequestHandlerAnswer(*session_, *message, pb::SHARE_FILE_RESPONSE, zarn::ZarnPbResponseCode::BAD_REQUEST);
-    return;
-  }
-  if (!common::FileSpecifier::Parse(request.file_name(), file)) {
-    logger_.Warning("Not a stored file: %s", request.file_name().c_str());
-    SendRequestHandlerAnswer(*session_, *message, pb::SHARE_FILE_RESPONSE, zarn::ZarnPbResponseCode::BAD_REQUEST);
-    return;
-  }
-  const auto& storage = session_->GetContext()->GetStorageClient();
-  if (!storage) {
-    SendRequestHandlerAnswer(*session_, *message, pb::SHARE_FILE_RESPONSE, zarn::ZarnPbResponseCode::INTERNAL_ERROR);
-    return;
-  }
-  storage->ShareFile(
-      session_->GetContext(), file,
-      std::make_shared<ShareListener>(session_->GetPtr(), RequestHandlerAnswer(*message, pb::SHARE_FILE_RESPONSE)));
 }
 
 ZarnPbGameJoinRequestNotificationHandler::ZarnPbGameJoinRequestNotificationHandler(

@@ -7,15 +7,37 @@
 //
 //   registry.RegisterMessageHandler(std::make_shared<ZarnPbLibraryInfoRequestHandler>(loggerRoot, session));
 
+#include <cstdint>
 #include <memory>
 
 #include "communication_service/tavrel_common/zarn_pb_message_handler_registry.h"
+#include "communication_service/zarn_utils/logging/context_logger.h"
+#include "communication_service/zarn_utils/network/zarn_pb_message.h"
+
+namespace google::protobuf {
+class MessageLite;
+}
 
 namespace tavrel::communication_service {
 
 class ZarnPbSession;
 
 using ZarnPbSessionMessageHandler = common::SubprotocolZarnPbMessageHandler<ZarnPbSession, 1>;
+
+namespace internals {
+// An answer of `answerType` to `request`: its sort and, as reference, its number.
+std::shared_ptr<zarn::ZarnPbResponseMessage> RequestHandlerAnswer(const zarn::ZarnPbMessage& request,
+                                                                  std::uint32_t answerType);
+void SendRequestHandlerAnswer(ZarnPbSession& session, const zarn::ZarnPbMessage& request, std::uint32_t answerType,
+                              zarn::ZarnPbResponseCode code, const google::protobuf::MessageLite* body = nullptr);
+// False, after "Failed to parse %s", for content that does not parse.
+template <typename Message>
+bool ParseRequestContent(const zarn::ZarnPbMessage& request, Message& content, zarn::ContextLogger& logger) {
+  if (content.ParseFromString(request.GetContent())) return true;
+  logger.Warning("Failed to parse %s", content.GetTypeName().c_str());
+  return false;
+}
+}  // namespace internals
 
 class ZarnPbLibraryInfoRequestHandler : public ZarnPbSessionMessageHandler {
 public:
@@ -39,16 +61,6 @@ public:
 class ZarnPbStartGameSessionRequestHandler : public ZarnPbSessionMessageHandler {
 public:
   ZarnPbStartGameSessionRequestHandler(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, ZarnPbSession* session);
-  void HandleMessage(std::shared_ptr<const zarn::ZarnPbMessage> message) override;
-};
-
-// Shares one of the game's stored files ("storage/path") for the signed-in user: 200 with the
-// shared file's id, 404 when the backend does not know the file, 500 for other failures.
-class ZarnPbShareFileHandler : public ZarnPbSessionMessageHandler {
-public:
-  class ShareListener;
-
-  ZarnPbShareFileHandler(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, ZarnPbSession* session);
   void HandleMessage(std::shared_ptr<const zarn::ZarnPbMessage> message) override;
 };
 

@@ -15,6 +15,7 @@
 #include "communication_service/service/broker_proxy.h"
 #include "communication_service/service/communication_service_context.h"
 #include "communication_service/service/game_session_manager.h"
+#include "communication_service/service/storage/storage_request_handlers.h"
 #include "communication_service/service/tavrel_client_config_reader.h"
 #include "communication_service/service/zarn_pb_request_handlers.h"
 #include "communication_service/tavrel_common/gameplay_http_client.h"
@@ -112,6 +113,8 @@ void ZarnPbSession::InitializeBasicHandlers() {
   }
   registry.RegisterMessageHandler(std::make_shared<ZarnPbStartGameSessionRequestHandler>(loggerRoot_, this));
   registry.RegisterMessageHandler(std::make_shared<ZarnPbShareFileHandler>(loggerRoot_, this));
+  registry.RegisterMessageHandler(std::make_shared<ZarnPbStartStorageSynchronizationHandler>(loggerRoot_, this));
+  registry.RegisterMessageHandler(std::make_shared<ZarnPbAbortStorageSynchronizationHandler>(loggerRoot_, this));
   registry.RegisterMessageHandler(std::make_shared<ZarnPbGetCachedUserAchievementsHandler>(loggerRoot_, this));
 }
 

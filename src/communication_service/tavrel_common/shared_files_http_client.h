@@ -42,6 +42,13 @@ public:
   virtual void OnFileSharedFailure(const std::string& fileName, zarn::FailureReason reason) = 0;
 };
 
+// The end of a file share of the storage client: the file as "<storage>/<path>" text.
+class IShareFileListener : public zarn::TypeAwareListener<75> {
+public:
+  virtual void OnShareFileSuccess(const std::string& file, const SharedFileID& sharedFileId) = 0;
+  virtual void OnShareFileFailure(const std::string& file, zarn::FailureReason reason) = 0;
+};
+
 class ISharedFilesGetSharedFileInfoListener : public zarn::TypeAwareListener<82> {
 public:
   virtual void OnGetSharedFileInfoSuccess(std::uint64_t handle, const SharedFileInfo& info) = 0;

@@ -64,12 +64,13 @@ TEST_F(CommunicationServiceContextTest, ClonesShareTheManagersButNotTheirSignIn)
 TEST_F(CommunicationServiceContextTest, SynchronisationContextsAndTheAuthorizingStorageClientAreHeldWeakly) {
   auto synchronisation = context->GetSynchronizationContextManager()->CreateContext("game", "game-secret");
   ASSERT_TRUE(synchronisation);
-  EXPECT_EQ(synchronisation, context->GetSynchronizationContextManager()->FindContext("game"));
+  EXPECT_EQ(synchronisation, context->GetSynchronizationContextManager()->GetContext("game"));
   synchronisation.reset();
-  EXPECT_FALSE(context->GetSynchronizationContextManager()->FindContext("game"));
+  EXPECT_FALSE(context->GetSynchronizationContextManager()->GetContext("game"));
 
-  auto storage = std::make_shared<StorageClient>(application.GetLoggerRoot(), nullptr, nullptr,
-                                                 application.GetListenerRegistry(), nullptr);
+  auto storage =
+      std::make_shared<StorageClient>(application.GetLoggerRoot(), application.GetDataProcessorManager().get(),
+                                      application.GetScheduler().get(), application.GetListenerRegistry(), nullptr);
   context->SetAuthorizingStorageClient(storage);
   EXPECT_EQ(storage, context->GetAuthorizingStorageClient());
   storage.reset();

@@ -1,6 +1,7 @@
 // The real program, spawned in a temporary root of its own per test.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -350,10 +351,18 @@ public:
     }
   }
 
-  // The next frame of `sort` and `type`, skipping others.
+  // The next frame of `sort` and `type`; frames skipped here or by a request stay for later calls.
   std::optional<Frame> receive(std::uint32_t sort, std::uint32_t type) {
+    for (auto it = skipped_.begin(); it != skipped_.end(); ++it) {
+      if (it->header.sort() == sort && it->header.type() == type) {
+        Frame frame = std::move(*it);
+        skipped_.erase(it);
+        return frame;
+      }
+    }
     while (auto frame = receive()) {
       if (frame->header.sort() == sort && frame->header.type() == type) return frame;
+      skipped_.push_back(std::move(*frame));
     }
     return std::nullopt;
   }
@@ -364,6 +373,7 @@ public:
     send(sort, type, sequence, content);
     while (auto frame = receive()) {
       if (frame->header.rseq() == sequence) return frame;
+      skipped_.push_back(std::move(*frame));
     }
     return std::nullopt;
   }
@@ -389,6 +399,7 @@ private:
   bool pipe_ = false;
   bool connected_ = false;
   std::string buffer_;
+  std::vector<Frame> skipped_;
 };
 
 namespace cs = protocols::communication_service;
@@ -396,6 +407,17 @@ constexpr std::uint32_t kServiceSort = cs::MESSAGE_SORT;
 
 class SessionServerTest : public RunningServiceTest {
 protected:
+  // The token service signs every client in as the desktop user 1001.
+  void routeSignIns() {
+    backend.route("*", "/token",
+                  {.status = 200,
+                   .body = R"({"session_id":"5","access_token":"a","refresh_token":"r","expires_in":3600,)"
+                           R"("user_id":"1001"})"});
+  }
+  // The settings value that points a service at the test backend.
+  std::string backendEndpoint() const {
+    return R"({"host": "127.0.0.1", "ssl": false, "port": )" + std::to_string(backend.port()) + "}";
+  }
   std::unique_ptr<FramedClient> connect() {
     auto client = std::make_unique<FramedClient>(sessionPort);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -771,29 +793,179 @@ TEST_F(SessionServerTest, WithoutTheDesktopUsersSignInAGameGets404) {
   EXPECT_EQ(404, answer->header.code());
 }
 
-TEST_F(SessionServerTest, AGameSharesItsStoredFile) {
-  backend.route("*", "/token",
-                {.status = 200,
-                 .body = R"({"session_id":"5","access_token":"a","refresh_token":"r","expires_in":3600,)"
-                         R"("user_id":"1001"})"});
-  backend.route("POST", "/clients/game-1/users/1001/files/saves/slot1.bin",
+TEST_F(SessionServerTest, AGameSharesAFileOfItsSharedFilesFolderAfterUploadingIt) {
+  routeSignIns();
+  backend.route("POST", "/clients/game-1/users/1001/files/__default/slot1.bin",
                 {.status = 200, .body = R"({"file_id":"987"})"});
-  const std::string backendEndpoint =
-      R"({"host": "127.0.0.1", "ssl": false, "port": )" + std::to_string(backend.port()) + "}";
-  startService(R"("auth_web_api": )" + backendEndpoint + R"(, "file_sharing_web_api": )" + backendEndpoint + ", ");
+  auto cloud = backend.cloudStorageRoutes("/v1/1001/game-1");
+  cloud->create();
+  startService(R"("auth_web_api": )" + backendEndpoint() + R"(, "file_sharing_web_api": )" + backendEndpoint() +
+               R"(, "file_storage_web_api": )" + backendEndpoint() + ", ");
+  const fs::path shared = root.path() / "data/ZARN.com/Tavrel/Applications/game-1/Storage/Shared/Files";
+  fs::create_directories(shared);
+  test_support::writeTextFile(shared / "slot1.bin", "screenshot");
+  test_support::writeTextFile(root.path() / "secret.txt", "not to be shared");
   auto game = connect();
   ASSERT_TRUE(game->connected()) << logs();
   ASSERT_EQ(
       200, game->request(kServiceSort, cs::AUTH_INFO_REQUEST, 1, authRequest(cs::PLATFORM_TYPE_TAVREL))->header.code());
   cs::ShareFileRequest request;
-  request.set_file_name("saves/slot1.bin");
-  const auto shared = game->request(kServiceSort, cs::SHARE_FILE_REQUEST, 2, request.SerializeAsString());
-  ASSERT_TRUE(shared) << logs();
-  EXPECT_EQ(200, shared->header.code()) << logs();
+  request.set_file_name("slot1.bin");
+  const auto shared_ = game->request(kServiceSort, cs::SHARE_FILE_REQUEST, 2, request.SerializeAsString());
+  ASSERT_TRUE(shared_) << logs();
+  EXPECT_EQ(200, shared_->header.code()) << logs();
   cs::ShareFileResponse response;
-  ASSERT_TRUE(response.ParseFromString(shared->content));
+  ASSERT_TRUE(response.ParseFromString(shared_->content));
   EXPECT_EQ(987u, response.shared_file_id());
+  EXPECT_EQ("screenshot", cloud->plain("__default/slot1.bin").value_or(""));
   EXPECT_EQ(400, game->request(kServiceSort, cs::SHARE_FILE_REQUEST, 3, "\xff")->header.code());
+  for (const char* escape : {"../../../../../../../secret.txt", "/etc/passwd", "a/./b", "..\\secret.txt"}) {
+    request.set_file_name(escape);
+    const auto refused = game->request(kServiceSort, cs::SHARE_FILE_REQUEST, 4, request.SerializeAsString());
+    ASSERT_TRUE(refused) << escape;
+    EXPECT_EQ(400, refused->header.code()) << escape;
+  }
+  EXPECT_EQ(cloud->names(), std::vector<std::string>{"__default/slot1.bin"});
+}
+
+// Cloud-save synchronisations started, refused and aborted over the session protocol, with the
+// test backend as token, cloud-storage and file-sharing services.
+class CloudSaveSessionTest : public SessionServerTest {
+protected:
+  void SetUp() override {
+    SessionServerTest::SetUp();
+    routeSignIns();
+    startService(R"("auth_web_api": )" + backendEndpoint() + R"(, "file_storage_web_api": )" + backendEndpoint() +
+                 ", ");
+    client = connect();
+    ASSERT_TRUE(client->connected()) << logs();
+  }
+  static std::string StartRequest(const std::string& clientId,
+                                  const std::vector<std::pair<std::string, std::string>>& locations,
+                                  std::uint64_t installationId = 7, std::uint32_t flags = 0) {
+    cs::StartStorageSynchronizationRequest request;
+    for (const auto& [name, path] : locations) {
+      auto* location = request.add_locations();
+      location->set_name(name);
+      location->set_path(path);
+    }
+    request.set_client_id(clientId);
+    request.set_client_secret("game-secret");
+    request.set_installation_id(installationId);
+    request.set_policy(cs::SYNCHRONIZATION_POLICY_FAIL_ON_CONFLICT);
+    request.set_modifier_flags(flags);
+    return request.SerializeAsString();
+  }
+  int Start(const std::string& content) {
+    const auto answer = client->request(kServiceSort, cs::START_STORAGE_SYNCHRONIZATION_REQUEST, ++sequence, content);
+    return answer ? static_cast<int>(answer->header.code()) : -1;
+  }
+
+  std::unique_ptr<FramedClient> client;
+  std::uint32_t sequence = 0;
+};
+
+TEST_F(CloudSaveSessionTest, ASaveFolderIsSynchronisedThroughTheService) {
+  auto cloud = backend.cloudStorageRoutes("/v1/1001/game-2");
+  cloud->put("saves/remote.sav", "from the cloud", 1690000000);
+  const fs::path saves = root.path() / "game saves";
+  fs::create_directories(saves / "slot");
+  test_support::writeTextFile(saves / "slot/local.sav", "made here");
+
+  ASSERT_EQ(200, Start(StartRequest("game-2", {{"saves", saves.string()}}))) << logs();
+  EXPECT_EQ(409, Start(StartRequest("game-2", {{"saves", saves.string()}})));
+  const auto success = client->receive(kServiceSort, cs::STORAGE_SYNCHRONIZATION_SUCCESS_NOTIFICATION);
+  ASSERT_TRUE(success) << logs();
+  cs::StorageSynchronizationSuccessNotification done;
+  ASSERT_TRUE(done.ParseFromString(success->content));
+  EXPECT_EQ("game-2", done.client_id());
+  const auto progress = client->receive(kServiceSort, cs::STORAGE_SYNCHRONIZATION_PROGRESS_NOTIFICATION);
+  ASSERT_TRUE(progress) << logs();
+  cs::StorageSynchronizationProgressNotification first;
+  ASSERT_TRUE(first.ParseFromString(progress->content));
+  EXPECT_EQ(0u, first.numerator());
+  EXPECT_EQ(2u, first.denominator());
+
+  EXPECT_EQ("from the cloud", test_support::readTextFile(saves / "remote.sav"));
+  EXPECT_EQ("made here", cloud->plain("saves/slot/local.sav").value_or(""));
+  const auto uploads = backend.requests("/v1/1001/game-2/saves/slot/local.sav");
+  ASSERT_EQ(1u, uploads.size());
+  EXPECT_EQ("gzip", uploads[0].header("Content-Encoding").value_or(""));
+  sqlite3* database = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((root.path() / "data/ZARN.com/Tavrel/Applications/game-2/Storage/Users/1001/"
+                                                   "storage.db")
+                                        .string()
+                                        .c_str(),
+                                    &database));
+  sqlite3_stmt* rows = nullptr;
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_prepare_v2(database, "SELECT storage_name || '/' || name FROM file_metadata ORDER BY name", -1,
+                               &rows, nullptr));
+  std::vector<std::string> names;
+  while (sqlite3_step(rows) == SQLITE_ROW)
+    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
+  sqlite3_finalize(rows);
+  sqlite3_close(database);
+  EXPECT_EQ(names, (std::vector<std::string>{"saves/remote.sav", "saves/slot/local.sav"}));
+}
+
+TEST_F(CloudSaveSessionTest, AnAbortEndsTheSynchronisationWithFailureReasonAborted) {
+  auto cloud = backend.cloudStorageRoutes("/v1/1001/game-3");
+  cloud->setDelay(std::chrono::seconds(20));
+  const fs::path saves = root.path() / "saves";
+  fs::create_directories(saves);
+
+  ASSERT_EQ(200, Start(StartRequest("game-3", {{"saves", saves.string()}}))) << logs();
+  cs::AbortStorageSynchronizationRequest abort;
+  abort.set_client_id("game-3");
+  const auto aborted =
+      client->request(kServiceSort, cs::ABORT_STORAGE_SYNCHRONIZATION_REQUEST, ++sequence, abort.SerializeAsString());
+  ASSERT_TRUE(aborted) << logs();
+  EXPECT_EQ(200u, aborted->header.code());
+  const auto failure = client->receive(kServiceSort, cs::STORAGE_SYNCHRONIZATION_FAILURE_NOTIFICATION);
+  ASSERT_TRUE(failure) << logs();
+  cs::StorageSynchronizationFailureNotification notification;
+  ASSERT_TRUE(notification.ParseFromString(failure->content));
+  EXPECT_EQ("game-3", notification.client_id());
+  EXPECT_EQ(cs::StorageSynchronizationFailureNotification::FAILURE_REASON_ABORTED, notification.failure_reason());
+  const auto again =
+      client->request(kServiceSort, cs::ABORT_STORAGE_SYNCHRONIZATION_REQUEST, ++sequence, abort.SerializeAsString());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(404u, again->header.code());
+}
+
+TEST_F(CloudSaveSessionTest, StartRequestsWithBadLocationsAreRefusedBeforeAnyFolderIsMade) {
+  const fs::path made = root.path() / "would be made";
+  const fs::path file = root.path() / "a file";
+  test_support::writeTextFile(file, "kept");
+  struct Case {
+    const char* name;
+    std::string request;
+    int code;
+  };
+  const std::vector<Case> cases{
+      {"relative folder", StartRequest("game-4", {{"a", made.string()}, {"b", "relative/folder"}}), 400},
+      {"dot-dot element", StartRequest("game-4", {{"a", made.string()}, {"b", made.string() + "/../x"}}), 400},
+      {"dot element", StartRequest("game-4", {{"a", made.string()}, {"b", made.string() + "/./x"}}), 400},
+      {"not UTF-8", StartRequest("game-4", {{"a", made.string()}, {"b", "/tmp/\xff"}}), 400},
+      {"upper-case name", StartRequest("game-4", {{"a", made.string()}, {"Saves", made.string()}}), 400},
+      {"repeated name", StartRequest("game-4", {{"a", made.string()}, {"a", made.string()}}), 400},
+      {"installation id 0 with the database", StartRequest("game-4", {{"a", made.string()}}, 0), 400},
+      {"a file stands at the folder", StartRequest("game-4", {{"a", file.string()}}), 400},
+      {"unparsable", "\xff", 400},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    EXPECT_EQ(testCase.code, Start(testCase.request)) << logs();
+  }
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_EQ("kept", test_support::readTextFile(file));
+  cs::AbortStorageSynchronizationRequest abort;
+  abort.set_client_id("game-5");
+  EXPECT_EQ(
+      404u,
+      client->request(kServiceSort, cs::ABORT_STORAGE_SYNCHRONIZATION_REQUEST, ++sequence, abort.SerializeAsString())
+          ->header.code());
 }
 
 TEST_F(GameSessionTest, ASignedOutUsersOverlayGets404ForItsToken) {
@@ -817,10 +989,7 @@ protected:
 
   void SetUp() override {
     SessionServerTest::SetUp();
-    backend.route("*", "/token",
-                  {.status = 200,
-                   .body = R"({"session_id":"5","access_token":"a","refresh_token":"r","expires_in":3600,)"
-                           R"("user_id":"1001"})"});
+    routeSignIns();
     backend.route("GET", "/clients/game-1/users/1001/stats",
                   {.body = R"({"items":[{"stat_id":"1","stat_key":"kills","increment_only":false,"type":"int",)"
                            R"("value":3,"default_value":0}]})"});

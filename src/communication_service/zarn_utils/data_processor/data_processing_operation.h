@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -142,6 +143,37 @@ private:
   std::deque<std::shared_ptr<T>> finishedList_;
   bool initialized_ = false;
   bool finishedReported_ = false;
+};
+
+// Runs one of two operations, chosen by `condition` on the first step (not before), and then
+// behaves as the chosen one. Until the choice it is neither finished nor failed, and an abort
+// goes to both.
+class DataProcessingOperationIfElse : public IDataProcessingOperation {
+public:
+  DataProcessingOperationIfElse(std::shared_ptr<IDataProcessingOperation> first,
+                                std::shared_ptr<IDataProcessingOperation> second, std::function<bool()> condition)
+      : first_(std::move(first)), second_(std::move(second)), condition_(std::move(condition)) {}
+
+  void ProcessData() override {
+    if (!chosen_) chosen_ = condition_() ? first_ : second_;
+    chosen_->ProcessData();
+  }
+  bool IsFinished() const override { return chosen_ && chosen_->IsFinished(); }
+  bool IsFailure() const override { return chosen_ && chosen_->IsFailure(); }
+  FailureReason GetFailureReason() const override {
+    return chosen_ ? chosen_->GetFailureReason() : FailureReason::LOCAL_FAILURE;
+  }
+  void Abort() override {
+    if (chosen_) return chosen_->Abort();
+    first_->Abort();
+    second_->Abort();
+  }
+
+private:
+  std::shared_ptr<IDataProcessingOperation> first_;
+  std::shared_ptr<IDataProcessingOperation> second_;
+  std::function<bool()> condition_;
+  std::shared_ptr<IDataProcessingOperation> chosen_;
 };
 
 }  // namespace zarn
