@@ -15,6 +15,7 @@
 #include "http/synchronous_request.h"
 #include "json/serializer.h"
 #include "tests/support/log_capture.h"
+#include "user_library/tests/games_db_test_support.h"
 
 namespace tavrel::user_library {
 namespace {
@@ -44,25 +45,7 @@ protected:
   GamesDbApiTest() { resetReleaseCache(); }
   ~GamesDbApiTest() override { backend_apis::CachedItemsProviders::instance().removeAll(); }
 
-  // A fresh, empty process-wide release cache.
-  void resetReleaseCache() {
-    auto& registry = backend_apis::CachedItemsProviders::instance();
-    registry.removeAll();
-    registry.initialize(
-        backend_apis::RequestIdentifier::GamesDbReleases,
-        std::make_unique<games_db::GamesDbReleasesProvider>(
-            "GamesDbReleases", *manager_,
-            [](const GameReleaseKey& key) {
-              return backend_apis::http_request::createGetGamesDbForReleaseRequest(key, fundamentals::nullopt);
-            },
-            [](const fundamentals::AbortSignal& abort, const fundamentals::PauseSignal& pause,
-               const http::HttpResponse& response) -> fundamentals::Optional<games_db::GamesDbRelease> {
-              if (!response.isSuccess()) throw http::UnexpectedHttpStatus("release", response.statusCode);
-              Poco::SharedPtr<Poco::JSON::Object> object;
-              json::Serializer::DeserializeFromBuffer(object, response.content);
-              return games_db::GamesDbRelease::fromJson({}, *object, Language::NeutralLanguage, abort, pause);
-            }));
-  }
+  void resetReleaseCache() { testing_support::resetReleaseCache(*manager_); }
 
   std::vector<games_db::GamesDbGame> search(const std::string& title) {
     return run([&] { return api_.fetchGamesDataByQuery(abort_, pause_, title, Language::NeutralLanguage); });
