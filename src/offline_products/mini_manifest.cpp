@@ -14,6 +14,7 @@
 #include "fundamentals/constants.h"
 #include "fundamentals/path_algorithms.h"
 #include "fundamentals/safe_cache.h"
+#include "preferences/config_preferences.h"
 #include "problem_reporter/problem_reporter.h"
 #include "service_library/logger.h"
 
@@ -25,14 +26,26 @@ using service_library::Logger;
 
 namespace {
 
-fundamentals::SafeCache<ProductId, MiniManifestContents, 256>& loadedMiniManifests() {
-  static fundamentals::SafeCache<ProductId, MiniManifestContents, 256> cache;
+using MiniManifestCache = fundamentals::SafeCache<ProductId, MiniManifestContents, 256,
+                                                  fundamentals::cache_strategy::Replacement::FirstDescent>;
+
+MiniManifestCache& loadedMiniManifests() {
+  static MiniManifestCache cache;
   return cache;
 }
 
-// The store's web domain followed, anywhere after it, by "support".
-const std::regex& supportSitePattern() {
-  static const std::regex pattern(R"(.*zarn\.com.*support.*)", std::regex::ECMAScript | std::regex::icase);
+// Read once per process. A pattern that does not compile filters nothing rather than failing
+// every game info read.
+const fundamentals::Optional<std::regex>& supportSitePattern() {
+  static const fundamentals::Optional<std::regex> pattern = []() -> fundamentals::Optional<std::regex> {
+    const auto text = preferences::config_preferences::supportSitePattern();
+    try {
+      return std::regex(text, std::regex::ECMAScript | std::regex::icase);
+    } catch (const std::regex_error& error) {
+      Logger::Error("The support site pattern '{}' is not a regular expression: {}", text, error.what());
+      return fundamentals::nullopt;
+    }
+  }();
   return pattern;
 }
 
@@ -43,7 +56,8 @@ std::string withClientSecretMasked(const std::string& text) {
 }
 
 bool isSupportUrlTask(const LaunchAction& task) {
-  return task.type == LaunchType::urlTask && std::regex_match(task.link, supportSitePattern());
+  const auto& pattern = supportSitePattern();
+  return task.type == LaunchType::urlTask && pattern && std::regex_match(task.link, *pattern);
 }
 
 std::string compactJson(const Poco::JSON::Object& object) {

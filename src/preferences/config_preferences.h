@@ -97,6 +97,9 @@ int remoteConfigSyncDelay();
 std::string overlayExecutableFilePathName();
 // Empty unless configured.
 std::string pathToScriptInterpreter();
+// The regular expression (ECMAScript) of links to the store's support site, which game info
+// files may list as play tasks; by default any link holding "zarn.com" and, after it, "support".
+std::string supportSitePattern();
 
 // Optional values in seconds unless said otherwise; empty when not configured.
 fundamentals::Optional<unsigned int> downloadReceiveTimeout();

@@ -41,6 +41,7 @@ std::string overlayExecutableFilePathName() {
   return getSetting("overlayExecutableFilePathName", system_environment::tavrelOverlayExePath().string());
 }
 std::string pathToScriptInterpreter() { return getSetting("scriptInterpreterLocation", std::string()); }
+std::string supportSitePattern() { return getSetting("supportSitePattern", std::string(R"(.*zarn\.com.*support.*)")); }
 
 Optional<unsigned int> downloadReceiveTimeout() { return getOptionalSetting<unsigned int>("downloadRecieveTimeout"); }
 Optional<unsigned int> updateGamePiecesCacheDelay() {

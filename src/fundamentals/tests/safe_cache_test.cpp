@@ -50,5 +50,21 @@ TEST(FastCache, HoldsTwoHundredFiftySixEntriesByDefault) {
   EXPECT_EQ(cache[256], 256);
 }
 
+TEST(FastCache, TheFirstDescentRuleReplacesTheEntryAfterOneReadMeanwhile) {
+  using DescentCache = FastCache<int, int, 256, cache_strategy::Replacement::FirstDescent>;
+  DescentCache filled;
+  for (int key = 0; key < 257; ++key) filled.updateCacheLine(key, key);
+  EXPECT_EQ(filled.find(0), nullptr);  // filled in turn: the oldest goes
+  EXPECT_NE(filled.find(1), nullptr);
+
+  DescentCache read;
+  for (int key = 0; key < 256; ++key) read.updateCacheLine(key, key);
+  ASSERT_NE(read.find(5), nullptr);
+  read.updateCacheLine(256, 256);
+  EXPECT_EQ(read.find(6), nullptr);  // the first entry used before the one just before it
+  EXPECT_NE(read.find(0), nullptr);  // though older, it stays
+  EXPECT_NE(read.find(5), nullptr);
+}
+
 }  // namespace
 }  // namespace tavrel::fundamentals

@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
+#include "fundamentals/constants.h"
 #include "offline_products/mini_manifest.h"
 #include "offline_products/tests/game_folder_files.h"
 #include "problem_reporter/problem_reporter.h"
@@ -77,6 +80,25 @@ TEST_F(GameInfoLoading, MergesBaseGameAndDlcFilesWithTheBuildIdFile) {
   EXPECT_EQ(contents.primaryPlayTask()->name, "Play");
   for (const auto& task : contents.playTasks) EXPECT_NE(task.category, LaunchCategory::undefined);
   EXPECT_TRUE(contents.arePlayTaskCategoriesDefined());
+}
+
+// The pattern is read once per process, so each case runs in a process of its own.
+TEST_F(GameInfoLoading, TheSupportSitePatternIsASetting) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  game_.write("zarngame-10.info", baseGame("10", R"(,"supportTasks":[
+      {"type":"URLTask","name":"Help","link":"https://help.example.org/support"},
+      {"type":"URLTask","name":"Site","link":"https://www.zarn.com/support/x"}])"));
+  const auto taskNamesWith = [this](const std::string& config) {
+    test_support::writeTextFile(fundamentals::constants::globalConfigurationFilePath(), config);
+    std::string names;
+    for (const auto& task : load().playTasks) names += task.name + ";";
+    std::cerr << names;
+    std::_Exit(0);  // skips the exit-time teardown of the process-wide services
+  };
+  EXPECT_EXIT(taskNamesWith(R"({"supportSitePattern": ".*example\\.org/support.*"})"), testing::ExitedWithCode(0),
+              "^Play;Site;$");
+  EXPECT_EXIT(taskNamesWith("{}"), testing::ExitedWithCode(0), "^Play;Help;$");
+  EXPECT_EXIT(taskNamesWith(R"({"supportSitePattern": "(unclosed"})"), testing::ExitedWithCode(0), "^Play;Help;Site;$");
 }
 
 TEST_F(GameInfoLoading, AFileWithoutBuildIdKeepsTheOneMergedBeforeIt) {
