@@ -87,22 +87,25 @@ void stringifyCollection(const GamePiecesCollection& pieces, std::stringstream& 
                       }));
 }
 
+void recordPieceProcessingTime(const GamePiece& piece, const std::string& outcome) {
+  const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+  const std::int64_t ageMs =
+      (now.time_since_epoch().count() - piece.creationTime.time_since_epoch().count() * 1'000'000) / 1000;
+  analytics::registerSample("gamePieceProcessingTime", ageMs,
+                            {{"grk", piece.key.str()},
+                             {"type", piece.identifier()},
+                             {"source", fmt::format("{}", piece.source)},
+                             {"outcome", outcome},
+                             {"isSynthesized", piece.isSynthesized ? "true" : "false"},
+                             {"dataId", std::to_string(piece.dataId)},
+                             {"creationTime", fundamentals::string_algorithms::toString(piece.creationTime)}});
+}
+
 void logDiscardedPiecesAnalytics(const GamePiecesCollection& pieces) {
-  pieces.foreachPiece(
-      fundamentals::AbortSignal::nonAbortable_,
-      GamePiecesCollection::ConstVisitor([](const std::unique_ptr<GamePiece>& piece) {
-        const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-        const std::int64_t ageMs =
-            (now.time_since_epoch().count() - piece->creationTime.time_since_epoch().count() * 1'000'000) / 1000;
-        analytics::registerSample("gamePieceProcessingTime", ageMs,
-                                  {{"grk", piece->key.str()},
-                                   {"type", piece->identifier()},
-                                   {"source", fmt::format("{}", piece->source)},
-                                   {"outcome", "discard"},
-                                   {"isSynthesized", piece->isSynthesized ? "true" : "false"},
-                                   {"dataId", std::to_string(piece->dataId)},
-                                   {"creationTime", fundamentals::string_algorithms::toString(piece->creationTime)}});
-      }));
+  pieces.foreachPiece(fundamentals::AbortSignal::nonAbortable_,
+                      GamePiecesCollection::ConstVisitor([](const std::unique_ptr<GamePiece>& piece) {
+                        recordPieceProcessingTime(*piece, "discard");
+                      }));
 }
 
 }  // namespace tavrel::user_library::internals

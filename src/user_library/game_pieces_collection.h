@@ -10,6 +10,7 @@
 //   stringifyCollection(pieces, ids);                 // "GamePieceId: {...}, GamePieceId: {...}"
 
 #include <sstream>
+#include <string>
 #include <unordered_map>
 
 #include "data_pieces/data_pieces_collection.h"
@@ -44,5 +45,7 @@ public:
 void stringifyCollection(const GamePiecesCollection& pieces, std::stringstream& stream);
 // One "gamePieceProcessingTime" sample per piece, with the outcome "discard".
 void logDiscardedPiecesAnalytics(const GamePiecesCollection& pieces);
+// The "gamePieceProcessingTime" sample of one piece: its age and tags, with `outcome`.
+void recordPieceProcessingTime(const GamePiece& piece, const std::string& outcome);
 
 }  // namespace tavrel::user_library::internals

@@ -8,13 +8,16 @@
 namespace tavrel::test_support {
 namespace {
 
+// The channels that every test file of the process asked for before the tests: whichever
+// environment starts the logger first switches all of them on.
+std::vector<std::string>& channelsBeforeTests() {
+  static std::vector<std::string> channels;
+  return channels;
+}
+
 class LoggerEnvironment : public ::testing::Environment {
 public:
-  explicit LoggerEnvironment(std::vector<std::string> channels) : channels_(std::move(channels)) {}
-  void SetUp() override { startTestLogger(channels_); }
-
-private:
-  std::vector<std::string> channels_;
+  void SetUp() override { startTestLogger(channelsBeforeTests()); }
 };
 
 }  // namespace
@@ -32,7 +35,9 @@ void startTestLogger(const std::vector<std::string>& channels) {
 }
 
 bool startTestLoggerBeforeTests(std::vector<std::string> channels) {
-  ::testing::AddGlobalTestEnvironment(new LoggerEnvironment(std::move(channels)));
+  auto& all = channelsBeforeTests();
+  all.insert(all.end(), channels.begin(), channels.end());
+  ::testing::AddGlobalTestEnvironment(new LoggerEnvironment());
   return true;
 }
 
