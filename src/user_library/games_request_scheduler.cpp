@@ -7,6 +7,7 @@
 #include "fundamentals/pause_signal.h"
 #include "fundamentals/supported_platform.h"
 #include "game_tracking/game_time.h"
+#include "http/request_sender.h"
 #include "product_management/product_settings.h"
 #include "product_storage/tavrel_db.h"
 #include "service_library/logger.h"
