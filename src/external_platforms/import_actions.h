@@ -9,6 +9,7 @@
 //   publisher.publishAction<ImportedSubscriptionGamesAction>(platform, SubscriptionName{"pass"}, passGames);
 //   publisher.publishAction<ImportingSubscriptionsFinishedAction>(platform);
 
+#include <cstdint>
 #include <vector>
 
 #include "communication/game_actions.h"
@@ -19,6 +20,7 @@
 
 namespace tavrel::external_platforms {
 
+using external_platforms_fundamentals::GameLibrarySettings;
 using external_platforms_fundamentals::ImportedGame;
 using external_platforms_fundamentals::SubscriptionGame;
 using external_platforms_fundamentals::SubscriptionName;
@@ -89,6 +91,31 @@ public:
 
 private:
   ImportedGame game_;
+};
+
+// The library settings of one game as its platform's library holds them.
+class ImportedGameLibrarySettingsAction final
+    : public communication::VisitedAction<ImportedGameLibrarySettingsAction, communication::GameAction> {
+public:
+  ImportedGameLibrarySettingsAction(fundamentals::GameReleaseKey key, GameLibrarySettings settings)
+      : VisitedAction(std::move(key)), gameLibrarySettings_(std::move(settings)) {}
+  const GameLibrarySettings& gameLibrarySettings() const { return gameLibrarySettings_; }
+
+private:
+  GameLibrarySettings gameLibrarySettings_;
+};
+
+// The user's external account of the platform is disconnected everywhere: the user's library
+// releases of the platform are to be forgotten locally.
+class PruneLibraryReleasesAction final
+    : public communication::VisitedAction<PruneLibraryReleasesAction, communication::PlatformAction> {
+public:
+  PruneLibraryReleasesAction(fundamentals::SupportedPlatform platform, std::uint64_t userId)
+      : VisitedAction(std::move(platform)), userId_(userId) {}
+  std::uint64_t userId() const { return userId_; }
+
+private:
+  std::uint64_t userId_;
 };
 
 }  // namespace tavrel::external_platforms

@@ -1,12 +1,13 @@
 #pragma once
-// What an integration reports of the user's games on its platform: the games owned there and
-// the games each subscription makes available.
+// What an integration reports of the user's games on its platform: the games owned there, the
+// games each subscription makes available and each game's library settings there.
 //
 //   ImportedGame owned{GameReleaseKey("steam_730")};
 //   SubscriptionGame offered{GameReleaseKey("xboxone_9"), "Title", std::nullopt, std::nullopt};
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,13 @@ struct ImportedGame {
   fundamentals::GameReleaseKey releaseKey;
   std::optional<std::string> title;
   friend bool operator==(const ImportedGame&, const ImportedGame&) = default;
+};
+
+// A game's settings in the other platform's library.
+struct GameLibrarySettings {
+  std::set<std::string> tags;
+  bool hidden = false;
+  friend bool operator==(const GameLibrarySettings&, const GameLibrarySettings&) = default;
 };
 
 struct SubscriptionGame {
