@@ -788,17 +788,6 @@ private:
   std::uint64_t userId_;
 };
 
-// One user's tags on one release.
-struct MyTags {
-  fundamentals::GameReleaseKey key;
-  std::uint64_t userId = 0;
-  std::set<std::string> tags;
-  friend bool operator==(const MyTags&, const MyTags&) = default;
-};
-
-// "GRK=<key>, userId=<id>, tags={"a", "b"}"
-std::ostream& operator<<(std::ostream& stream, const MyTags& tags);
-
 // ---- Operations, features, DLC and error pieces ----
 
 enum class AvailableFeatures : std::uint32_t {

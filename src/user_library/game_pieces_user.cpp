@@ -180,16 +180,6 @@ void AchievementsVisitor::visit(MyAchievementsGamePiece& piece) {
   if (!leaveOpen_) piece.mutableValue().seal();
 }
 
-std::ostream& operator<<(std::ostream& stream, const MyTags& tags) {
-  stream << "GRK=" << tags.key.str() << ", userId=" << tags.userId << ", tags={";
-  const char* separator = "";
-  for (const auto& tag : tags.tags) {
-    stream << separator << '"' << tag << '"';
-    separator = ", ";
-  }
-  return stream << "}";
-}
-
 }  // namespace tavrel::user_library::internals
 
 namespace tavrel::user_library::internals {

@@ -1,4 +1,5 @@
 #include "user_library/game_pieces.h"
+#include "user_library/my_tags.h"
 
 #include <functional>
 #include <sstream>
