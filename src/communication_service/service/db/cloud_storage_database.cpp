@@ -4,6 +4,8 @@
 
 #include "communication_service/service/db/column_values.h"
 #include "communication_service/service/storage_metadata.h"
+#include "communication_service/zarn_utils/database/transaction.h"
+#include "communication_service/zarn_utils/error.h"
 #include "communication_service/zarn_utils/string.h"
 
 namespace tavrel::communication_service {
@@ -225,6 +227,16 @@ bool FileMetadataFacade::FindAllByStorages(const std::vector<StorageMetadata>& s
   std::set<std::string> names;
   for (const auto& storage : storages) names.insert(storage.name);
   return FindInto(output, GetQueryBuilder().In(kStorageNameColumn, names));
+}
+
+bool FileMetadataFacade::RunInTransaction(const std::function<bool()>& work) {
+  try {
+    auto scope = GetDataManager()->GetTransactionScope();
+    return work() && scope.Complete();
+  } catch (const zarn::IError& error) {
+    GetLogger().Error(error, "Failed to run file metadata changes in one transaction");
+    return false;
+  }
 }
 
 bool FileMetadataFacade::Create(const common::FileMetadata& metadata) {

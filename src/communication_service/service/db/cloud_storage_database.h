@@ -12,6 +12,7 @@
 // No operation opens a transaction; each statement commits on its own. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ public:
   virtual bool MarkDeletedRemotely(const common::FileSpecifier& specifier, const zarn::Time& time) = 0;
   // Removes rows without any hash whose remote time is before `time`.
   virtual bool PruneDeletedEnties(const zarn::Time& time) = 0;
+  // Runs `work` as one transaction, so that many row writes share one commit: kept when `work`
+  // returns true and the commit succeeds, rolled back otherwise.
+  virtual bool RunInTransaction(const std::function<bool()>& work) = 0;
 };
 
 namespace db {
@@ -125,6 +129,7 @@ public:
   bool FindMarkedForDeferredDeletion(common::FilesMetadata& output, const zarn::Time& time) override;
   bool MarkDeletedRemotely(const common::FileSpecifier& specifier, const zarn::Time& time) override;
   bool PruneDeletedEnties(const zarn::Time& time) override;
+  bool RunInTransaction(const std::function<bool()>& work) override;
 
 private:
   zarn::db::Criteria RowOf(const common::FileSpecifier& specifier) const;

@@ -50,6 +50,7 @@ public:
   bool FindMarkedForDeferredDeletion(common::FilesMetadata& output, const zarn::Time&) override;
   bool MarkDeletedRemotely(const common::FileSpecifier&, const zarn::Time&) override { return true; }
   bool PruneDeletedEnties(const zarn::Time&) override { return true; }
+  bool RunInTransaction(const std::function<bool()>& work) override { return work(); }
 };
 
 }  // namespace tavrel::communication_service::db

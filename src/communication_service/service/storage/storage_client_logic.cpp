@@ -303,32 +303,16 @@ void ApplyLogicAndExecuteLocalActionsOperation::PrepareActionsLists(StorageClien
   for (const auto& file : local) logic.CalculateAction(&file, nullptr, nullptr);
 }
 
-bool ApplyLogicAndExecuteLocalActionsOperation::ApplyLogicAndExecuteLocalActions(zarn::FailureReason& reason) {
-  reason = zarn::FailureReason::GENERAL_FAILURE;
-  context_->localNamespaceTimes = context_->localFiles.GetStorageNameTimes();
-  context_->remoteNamespaceTimes = context_->remoteFiles.GetStorageNameTimes();
-  StorageClientLogic logic(loggerRoot_, context_->remoteListingTime, context_->options);
-  PrepareActionsLists(logic);
-  for (const auto& name : logic.missingStorageNames) {
-    context_->localNamespaceTimes[name] = context_->synchronizationTime;
-  }
-  for (const auto& action : logic.cleanUpActions) {
-    if (!database_->DeleteNotMarkedForDeferredDeletion(action.fileMetadata.GetSpecifier())) {
-      logger_.Warning("Failed to delete file info from database: specifier=%s",
-                      action.fileMetadata.GetSpecifier().ToString().c_str());
-    }
-  }
+void ApplyLogicAndExecuteLocalActionsOperation::ReportScenarios(const StorageClientLogic& logic) {
   std::string report = "{";
   for (const auto& [key, count] : logic.scenarioCounters) {
     if (report.size() > 1) report += ",";
     report += "{" + key + "=" + std::to_string(count) + "}";
   }
   logger_.Info("scenarios report: %s", (report + "}").c_str());
-  if (logic.conflictDetected) {
-    logger_.Info("ApplyLogicAndExecuteLocalActions: conflict detected");
-    reason = zarn::FailureReason::CONFLICT;
-    return false;
-  }
+}
+
+bool ApplyLogicAndExecuteLocalActionsOperation::WriteDecisions(const StorageClientLogic& logic) {
   // A listing time within the first day has no pruning limit: such a listing is not trusted
   // and nothing is transferred.
   if (context_->remoteListingTime.GetMicroseconds() < StorageClientLogic::DEFERRED_OPERATION_DELAY.GetMicroseconds()) {
@@ -358,6 +342,41 @@ bool ApplyLogicAndExecuteLocalActionsOperation::ApplyLogicAndExecuteLocalActions
       return false;
     }
   }
+  return true;
+}
+
+bool ApplyLogicAndExecuteLocalActionsOperation::ApplyLogicAndExecuteLocalActions(zarn::FailureReason& reason) {
+  reason = zarn::FailureReason::GENERAL_FAILURE;
+  context_->localNamespaceTimes = context_->localFiles.GetStorageNameTimes();
+  context_->remoteNamespaceTimes = context_->remoteFiles.GetStorageNameTimes();
+  StorageClientLogic logic(loggerRoot_, context_->remoteListingTime, context_->options);
+  PrepareActionsLists(logic);
+  for (const auto& name : logic.missingStorageNames) {
+    context_->localNamespaceTimes[name] = context_->synchronizationTime;
+  }
+  // All row changes of the decisions share one commit: a write per file would wait for the disk
+  // once per file.
+  bool conflict = false;
+  const bool written = database_->RunInTransaction([&] {
+    for (const auto& action : logic.cleanUpActions) {
+      if (!database_->DeleteNotMarkedForDeferredDeletion(action.fileMetadata.GetSpecifier())) {
+        logger_.Warning("Failed to delete file info from database: specifier=%s",
+                        action.fileMetadata.GetSpecifier().ToString().c_str());
+      }
+    }
+    ReportScenarios(logic);
+    if (logic.conflictDetected) {
+      logger_.Info("ApplyLogicAndExecuteLocalActions: conflict detected");
+      conflict = true;
+      return true;
+    }
+    return WriteDecisions(logic);
+  });
+  if (conflict) {
+    reason = zarn::FailureReason::CONFLICT;
+    return false;
+  }
+  if (!written) return false;
   context_->downloadActions = logic.downloadActions;
   context_->uploadActions = logic.uploadActions;
   context_->deleteLocalActions = logic.deleteLocalActions;

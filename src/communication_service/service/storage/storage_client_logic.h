@@ -81,6 +81,9 @@ private:
   // The reason the step fails with, or none.
   bool ApplyLogicAndExecuteLocalActions(zarn::FailureReason& reason);
   void PrepareActionsLists(StorageClientLogic& logic);
+  void ReportScenarios(const StorageClientLogic& logic);
+  // The rows the decisions change; false at the first failed write.
+  bool WriteDecisions(const StorageClientLogic& logic);
 
   std::shared_ptr<zarn::ILoggerRoot> loggerRoot_;
   zarn::ContextLogger logger_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "communication_service/service/storage_metadata.h"
 #include "communication_service/service/tests/gameplay_file.h"
 
@@ -170,6 +172,25 @@ TEST(CloudStorageDatabaseTest, DamagedRowsAreInvisibleAndTheInstallationIdIsKept
   EXPECT_FALSE(metadata->GetInstallationID());
   EXPECT_TRUE(metadata->UpdateInstallationID(4));
   EXPECT_FALSE(metadata->GetInstallationID());
+}
+
+TEST(CloudStorageDatabaseTest, WritesOfOneTransactionAreKeptOnlyTogether) {
+  StorageFile storage;
+  EXPECT_TRUE(storage.files->RunInTransaction([&] {
+    return storage.files->Create(MakeFile("saves", "a.sav", "1")) &&
+           storage.files->Create(MakeFile("saves", "b.sav", "2"));
+  }));
+  // The second write fails (the row exists): the first is not kept either.
+  EXPECT_FALSE(storage.files->RunInTransaction([&] {
+    return storage.files->Create(MakeFile("saves", "c.sav", "3")) &&
+           storage.files->Create(MakeFile("saves", "a.sav", "1"));
+  }));
+  common::FilesMetadata rows;
+  ASSERT_TRUE(storage.files->FindAllByStorages({StorageMetadata("saves", zarn::Path("/saves"))}, rows));
+  std::vector<std::string> names;
+  for (const auto& row : rows) names.push_back(row.GetSpecifier().GetFilePath());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.sav", "b.sav"}));
 }
 
 }  // namespace
