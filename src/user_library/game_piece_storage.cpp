@@ -16,29 +16,6 @@
 #include "user_library/deserialization_visitor.h"
 #include "user_library/game_pieces.h"
 
-namespace tavrel::user_library {
-
-namespace pieceStorageKeywords = Poco::Data::Keywords;
-
-std::pair<sql_fundamentals::DatabaseOperationResult, std::string> RecentClientLanguage::store(
-    sql_fundamentals::DatabaseSession& session) const {
-  if (exists(session)) return {sql_fundamentals::DatabaseOperationResult::AlreadyUpToDate, {}};
-  sql_fundamentals::WriteStatement(session)
-      << "INSERT INTO RecentClientLanguages(languageId) SELECT id FROM Languages WHERE code = ?;",
-      pieceStorageKeywords::bind(language_.code()), pieceStorageKeywords::now;
-  return {sql_fundamentals::DatabaseOperationResult::Inserted, {}};
-}
-
-bool RecentClientLanguage::exists(sql_fundamentals::DatabaseSession& session) const {
-  std::int64_t count = 0;
-  sql_fundamentals::ReadStatement(session) >>
-      "SELECT COUNT(*) FROM RecentClientLanguages WHERE languageId = (SELECT id FROM Languages WHERE code = ?);",
-      pieceStorageKeywords::bind(language_.code()), pieceStorageKeywords::into(count), pieceStorageKeywords::now;
-  return count != 0;
-}
-
-}  // namespace tavrel::user_library
-
 namespace tavrel::user_library::internals {
 
 namespace {

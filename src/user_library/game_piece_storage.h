@@ -22,22 +22,7 @@
 #include "fundamentals/optional.h"
 #include "sql_fundamentals/entity.h"
 #include "user_library/game_piece.h"
-
-namespace tavrel::user_library {
-
-// A RecentClientLanguages row: the languages the client showed recently.
-class RecentClientLanguage : public sql_fundamentals::Entity {
-public:
-  explicit RecentClientLanguage(fundamentals::language::Language language) : language_(language) {}
-  std::pair<sql_fundamentals::DatabaseOperationResult, std::string> store(
-      sql_fundamentals::DatabaseSession& session) const override;
-  bool exists(sql_fundamentals::DatabaseSession& session) const override;
-
-private:
-  fundamentals::language::Language language_;
-};
-
-}  // namespace tavrel::user_library
+#include "user_library/recent_client_languages.h"
 
 namespace tavrel::user_library::internals {
 
