@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+
 #include <unistd.h>
+#include <map>
 
 #include <atomic>
 #include <chrono>
@@ -932,6 +934,49 @@ TEST_F(CloudSaveSessionTest, AnAbortEndsTheSynchronisationWithFailureReasonAbort
       client->request(kServiceSort, cs::ABORT_STORAGE_SYNCHRONIZATION_REQUEST, ++sequence, abort.SerializeAsString());
   ASSERT_TRUE(again);
   EXPECT_EQ(404u, again->header.code());
+}
+
+TEST_F(CloudSaveSessionTest, QuotaAndConflictFailuresCarryTheirDetails) {
+  auto small = backend.cloudStorageRoutes("/v1/1001/game-6");
+  small->create();
+  small->setQuota(10);
+  const fs::path big = root.path() / "big";
+  fs::create_directories(big);
+  test_support::writeTextFile(big / "big.sav", std::string(100, 'x'));
+  auto both = backend.cloudStorageRoutes("/v1/1001/game-7");
+  both->put("saves/same.sav", "the cloud's version");
+  const fs::path changed = root.path() / "changed";
+  fs::create_directories(changed);
+  test_support::writeTextFile(changed / "same.sav", "this machine's version");
+  fs::last_write_time(changed / "same.sav",
+                      fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000)));
+
+  ASSERT_EQ(200, Start(StartRequest("game-6", {{"saves", big.string()}}))) << logs();
+  ASSERT_EQ(200, Start(StartRequest("game-7", {{"saves", changed.string()}}))) << logs();
+  std::map<std::string, cs::StorageSynchronizationFailureNotification> failures;
+  for (int count = 0; count < 2; ++count) {
+    const auto failure = client->receive(kServiceSort, cs::STORAGE_SYNCHRONIZATION_FAILURE_NOTIFICATION);
+    ASSERT_TRUE(failure) << logs();
+    cs::StorageSynchronizationFailureNotification notification;
+    ASSERT_TRUE(notification.ParseFromString(failure->content));
+    failures[notification.client_id()] = notification;
+  }
+
+  const auto& quota = failures.at("game-6");
+  EXPECT_EQ(cs::StorageSynchronizationFailureNotification::FAILURE_REASON_QUOTA_EXCEEDED, quota.failure_reason());
+  ASSERT_TRUE(quota.has_quota_exceeded_details());
+  EXPECT_FALSE(quota.has_conflict_details());
+  EXPECT_EQ(10u, quota.quota_exceeded_details().quota_bytes());
+  EXPECT_EQ(100u, quota.quota_exceeded_details().required_bytes());
+  EXPECT_EQ(1u, quota.quota_exceeded_details().required_uploads());
+  EXPECT_TRUE(small->names().empty());
+
+  const auto& conflict = failures.at("game-7");
+  EXPECT_EQ(cs::StorageSynchronizationFailureNotification::FAILURE_REASON_CONFLICT, conflict.failure_reason());
+  ASSERT_TRUE(conflict.has_conflict_details());
+  EXPECT_EQ(1700000000u, conflict.conflict_details().local_storage_last_modified_host_time());
+  EXPECT_EQ("this machine's version", test_support::readTextFile(changed / "same.sav"));
+  EXPECT_EQ("the cloud's version", both->plain("saves/same.sav").value_or(""));
 }
 
 TEST_F(CloudSaveSessionTest, StartRequestsWithBadLocationsAreRefusedBeforeAnyFolderIsMade) {

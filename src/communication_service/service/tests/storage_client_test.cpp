@@ -179,6 +179,19 @@ TEST_F(StorageClientTest, AMissingFolderFailsBeforeAnyRequestAndADestroyedClient
   EXPECT_EQ(events, (std::vector<std::string>{"queued: error 10", "share __default/shot.png failed 10"}));
 }
 
+TEST_F(StorageClientTest, AFailedListingTakesTheOfflineBranchAndEndsWithItsReason) {
+  backend.route("GET", "/v1/1001/first", CannedResponse{.status = 503});
+  test_support::writeTextFile(Saves() / "local.sav", "never sent");
+  const auto game = SignedIn("first");
+  ASSERT_TRUE(context->GetStorageClient()->Synchronize(game, Storages(), 7, Options(), Listener("offline")));
+  ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events, std::vector<std::string>{"offline: error 0"});
+  for (const auto& request : backend.requests()) {
+    EXPECT_FALSE(request.path.starts_with("/v1/1001/first/")) << "nothing transferred: " << request.path;
+  }
+  EXPECT_TRUE(fs::exists(Saves() / "local.sav"));
+}
+
 TEST_F(StorageClientTest, TheAuthorizingClientEndsEverySynchronisationWithOneReport) {
   backend.cloudStorageRoutes("/v1/1001/first");
   const std::shared_ptr<zarn::LifeMark> lifeMark;
