@@ -51,8 +51,6 @@ protected:
   static Poco::JSON::Object::Ptr userFile() { return parseJsonFile(constants::userConfigurationFilePath()); }
 };
 
-}  // namespace
-
 // Window behaviour choices.
 
 TEST_F(AccessorRulesTest, ChoicesReadTheirDefaultsAndFallBackFromUnknownNames) {
@@ -307,3 +305,5 @@ TEST_F(AccessorRulesTest, NotificationCornersVolumeAndLocations) {
     EXPECT_THAT(error.what(), HasSubstr("Unknown notification location 2"));
   }
 }
+
+}  // namespace

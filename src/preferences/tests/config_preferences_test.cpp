@@ -49,8 +49,6 @@ protected:
 // The library folder that the settings object holds, as `SetLastInstallationPath` sees it.
 std::string libraryFolder() { return fundamentals::Singleton<Preferences, std::mutex>::Instance().libraryPath(); }
 
-}  // namespace
-
 TEST_F(ConfigPreferencesTest, WithoutTheFileEveryReaderGivesItsDefaultSilently) {
   LogCapture log;
   EXPECT_FALSE(cefDebug());
@@ -317,5 +315,7 @@ TEST_F(ConfigPreferencesTest, OverlayCommandLineStartsWithTheStartupAddress) {
   const bool verbose = arguments.size() > 3 && arguments[3] == "--verbose-logging";
   EXPECT_EQ(verbose, service_library::Logger::IsDebugEnabled());
 }
+
+}  // namespace
 
 }  // namespace tavrel::preferences::config_preferences

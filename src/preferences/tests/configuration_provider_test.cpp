@@ -43,8 +43,6 @@ protected:
   }
 };
 
-}  // namespace
-
 TEST_F(ConfigurationProviderTest, DefaultConfigurationAnswersTheBuiltInDefaults) {
   const ConfigurationProvider configuration;
   EXPECT_EQ(configuration.downloadParallelization(), 32);
@@ -259,3 +257,5 @@ TEST_F(ConfigurationProviderTest, AnUnknownResolutionGivesZeroWithAWarningPerVal
             PresenceIntervals(0, 0));
   EXPECT_EQ(count(log.lines(), warning), 5u);
 }
+
+}  // namespace

@@ -33,8 +33,6 @@ protected:
   }
 };
 
-}  // namespace
-
 TEST_F(EnvironmentPreferencesTest, DefaultsWithoutTheFile) {
   const auto config = loggerConfig(true, ConsoleChannelStream::StandardError);
   EXPECT_TRUE(config.loggingChannels.empty());
@@ -119,5 +117,7 @@ TEST_F(EnvironmentPreferencesTest, AnEmptyFileKeepsFiveLogFilesAndDeletingLeaves
   EXPECT_EQ(updateChannel(), std::optional<std::string>("preview"));
   EXPECT_NO_THROW(deleteEnvironmentJson());
 }
+
+}  // namespace
 
 }  // namespace tavrel::preferences::environment_preferences

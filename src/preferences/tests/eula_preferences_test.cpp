@@ -28,8 +28,6 @@ protected:
 const GameReleaseKey zarnGame("zarn_1207658924");
 const GameReleaseKey steamGame("steam_1207658924");
 
-}  // namespace
-
 TEST_F(EulaPreferencesTest, AnswersAreStoredOncePerRelease) {
   EXPECT_FALSE(isEulaAccepted(zarnGame));
   cacheEulaResponse(zarnGame, false);
@@ -76,5 +74,7 @@ TEST_F(EulaPreferencesTest, AFileThatCannotBeReadIsLeftAlone) {
   writeTextFile(file(), R"({"eulas": {}})");
   EXPECT_ANY_THROW(isEulaAccepted(zarnGame));
 }
+
+}  // namespace
 
 }  // namespace tavrel::preferences::eula_preferences

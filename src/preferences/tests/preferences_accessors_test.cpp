@@ -226,8 +226,6 @@ protected:
 
 class AccessorTableTest : public PreferencesAccessorsTest, public ::testing::WithParamInterface<AccessorCase> {};
 
-}  // namespace
-
 TEST_P(AccessorTableTest, ReadsTheDefaultThenTheStoredValueAlsoFromTheFiles) {
   const auto& test = GetParam();
   EXPECT_EQ(test.read(*preferences), expandFolders(test.defaultText));
@@ -374,3 +372,5 @@ TEST_F(PreferencesAccessorsTest, TheSignedInUserIsMirroredInTheLegacyStoreAndLog
   preferences->setUsername("ada");
   EXPECT_THAT(again.lines(), Not(HasSubstr("setting username")));
 }
+
+}  // namespace

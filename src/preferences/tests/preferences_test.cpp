@@ -158,8 +158,6 @@ std::vector<CatalogueRow> expectedCatalogue() {
   return rows;
 }
 
-}  // namespace
-
 TEST_F(PreferencesTest, EverySettingOfTheCatalogueHasItsDefaultBySource) {
   const auto rows = expectedCatalogue();
   const auto entries = internals::catalogueEntries(*preferences);
@@ -344,3 +342,5 @@ TEST(PreferencesInitializationFailedTest, ReportsTheMessageAlone) {
   EXPECT_EQ(data.getNames(), std::vector<std::string>{"cpp_error_message"});
   EXPECT_EQ(data.getValue<std::string>("cpp_error_message"), "The default configuration was restored.");
 }
+
+}  // namespace

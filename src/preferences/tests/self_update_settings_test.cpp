@@ -35,8 +35,6 @@ protected:
   std::unique_ptr<Preferences> preferences;
 };
 
-}  // namespace
-
 TEST_F(SelfUpdateSettingsTest, RecordsAreKeptPerComponentAndKind) {
   EXPECT_EQ(preferences->updateMountpointForComponent(client), SelfUpdateMountpointSetting{});
   EXPECT_EQ(preferences->updateFilesForComponent(client), UpdateFiles{});
@@ -101,3 +99,5 @@ TEST_F(SelfUpdateSettingsTest, EntriesAreNeverRemoved) {
             std::string::npos);
   EXPECT_TRUE(setting.has());
 }
+
+}  // namespace

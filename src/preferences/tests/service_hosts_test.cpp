@@ -65,8 +65,6 @@ protected:
   }
 };
 
-}  // namespace
-
 struct HostCase {
   std::string name;
   std::string environment;
@@ -178,3 +176,5 @@ TEST_F(ServiceHostsTest, UnconfiguredDomainsNeverResolve) {
   useEnvironment("production");
   EXPECT_EQ(ConfigurationProvider::instance().authHost(false), "auth.zarn.invalid");
 }
+
+}  // namespace

@@ -39,8 +39,6 @@ protected:
   static std::string contents() { return readTextFile(file()); }
 };
 
-}  // namespace
-
 TEST_F(SettingTest, DefaultsFollowTheInstallationSource) {
   LocalSetting<std::string> bySource("skin",
                                      DefaultsBySource<std::string>{{zarnSource, "A"}, {epicGamesStoreSource, "B"}});
@@ -175,3 +173,5 @@ TEST_F(SettingTest, WritersInSeveralProcessesLoseNoMembers) {
     }
   }
 }
+
+}  // namespace

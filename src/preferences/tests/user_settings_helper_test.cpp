@@ -34,8 +34,6 @@ protected:
   }
 };
 
-}  // namespace
-
 TEST_F(UserSettingsHelperTest, StoresAreMembersOfTheMachineWideFileWrittenWithTheUsersPermissions) {
   UserSettingsHelper::DeleteValue("UserSettings", "username");
   EXPECT_EQ(readTextFile(file()), "{}");
@@ -109,3 +107,5 @@ TEST_F(UserSettingsHelperTest, AutomaticUpdatesOfProducts) {
     EXPECT_EQ(legacy::autoUpdateEnabledForProduct(product), expected) << text;
   }
 }
+
+}  // namespace

@@ -361,8 +361,6 @@ TEST_F(PeerAuthenticatedHttpClientTest, WaitingRequestsAreBoundedAndACancelledOn
   EXPECT_EQ(events->log, (std::vector<std::string>{"auth", "token access1", "/data error", "/data error"}));
 }
 
-}  // namespace
-
 class WebSocketEvents : public zarn_1_92_2::IWebSocketManagerListener {
 public:
   void OnConnectionEstablished(std::shared_ptr<zarn_1_92_2::WebSocket> webSocket) override {
@@ -451,3 +449,5 @@ TEST_F(PeerAuthenticatedWebSocketTest, ConnectWaitsForATokenRequestInFlightAndUs
   EXPECT_EQ(peer->request().header("Authorization"), "Bearer access9");
   EXPECT_EQ(peer->request().header("X-Session"), "8");
 }
+
+}  // namespace
