@@ -96,6 +96,15 @@ TEST_F(RemoteFileOperationsTest, ALocalFileIsDeletedOnlyWhenTheBackendConfirmsIt
     ASSERT_TRUE(database->Create(action.fileMetadata));
     context.deleteLocalActions.push_back(action);
   }
+  // A row whose path leads out of the folder through a link: the file there is never touched
+  // and the row stays.
+  fs::create_directories(root.path() / "elsewhere");
+  test_support::writeTextFile(root.path() / "elsewhere/lost.sav", "not ours");
+  fs::create_directory_symlink(root.path() / "elsewhere", Saves() / "outside");
+  FileMetadata escaping(FileSpecifier("saves", "outside/lost.sav"));
+  escaping.SetRawDataHash("r");
+  ASSERT_TRUE(database->Create(escaping));
+  context.deleteLocalActions.push_back({escaping, false, {}, 0});
   List();
 
   auto transfers = Transfers();
@@ -103,6 +112,8 @@ TEST_F(RemoteFileOperationsTest, ALocalFileIsDeletedOnlyWhenTheBackendConfirmsIt
 
   EXPECT_TRUE(transfers->IsFailure());
   EXPECT_EQ(transfers->GetFailureReason(), zarn::FailureReason::GENERAL_FAILURE);
+  EXPECT_EQ(test_support::readTextFile(root.path() / "elsewhere/lost.sav"), "not ours");
+  EXPECT_TRUE(Known("outside/lost.sav"));
   EXPECT_FALSE(fs::exists(Saves() / "lost.sav"));
   EXPECT_FALSE(Known("lost.sav"));
   EXPECT_TRUE(fs::exists(Saves() / "kept.sav"));
