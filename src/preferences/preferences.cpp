@@ -1026,4 +1026,8 @@ std::unique_ptr<Preferences> makeFreshPreferences() {
 
 }  // namespace internals
 
+fundamentals::language::Language provider::clientLanguage() {
+  return fundamentals::Singleton<Preferences, std::mutex>::Instance().language();
+}
+
 }  // namespace tavrel::preferences

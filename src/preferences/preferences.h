@@ -509,4 +509,12 @@ std::unique_ptr<Preferences> makeFreshPreferences();
 
 }  // namespace internals
 
+namespace provider {
+
+// The client language setting of the process-wide settings object (made on first use), read anew
+// at each call.
+fundamentals::language::Language clientLanguage();
+
+}  // namespace provider
+
 }  // namespace tavrel::preferences

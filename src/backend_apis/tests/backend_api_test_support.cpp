@@ -20,8 +20,8 @@ std::string thrownMessage(const std::function<void()>& call) {
 
 BackendApiTest::BackendApiTest() {
   http::testing_support::pointServicesAt(
-      backend_, {"gameplay", "gamesdb", "users", "external-users", "www", "remote-config", "problem-reports",
-                 "insights-collector", "tavrel-library"});
+      backend_, {"gameplay", "gamesdb", "users", "external-users", "external-accounts", "www", "remote-config",
+                 "problem-reports", "insights-collector", "tavrel-library"});
   manager_ = http::testing_support::makeTestManager();
   signIn();
 }
