@@ -149,20 +149,24 @@ TEST_F(PeerTransportTest, SecureEndpointWithAnUntrustedCertificateFails) {
 TEST_F(PeerTransportTest, HandshakeThatNeverAnswersFailsAfterTheTimeOutWithoutHoldingUpTheLoop) {
   LoopbackPeer silent;
   auto connector = Connector(zarn_1_92_2::ServiceEndpoint(true, "127.0.0.1", silent.Port()));
-  connector->GetSocketManager().SetConnectTimeout(zarn_1_92_2::TimeInterval(800 * 1000));
+  connector->GetSocketManager().SetConnectTimeout(zarn_1_92_2::TimeInterval(2000 * 1000));
   auto recorder = std::make_shared<ConnectorRecorder>();
   const auto start = std::chrono::steady_clock::now();
   connector->Connect(recorder);
   auto longestPass = std::chrono::steady_clock::duration::zero();
-  ASSERT_TRUE(Pump([&] {
-    const auto before = std::chrono::steady_clock::now();
-    manager.ProcessData();
-    longestPass = std::max(longestPass, std::chrono::steady_clock::now() - before);
-    return recorder->Done();
-  }));
+  ASSERT_TRUE(Pump(
+      [&] {
+        const auto before = std::chrono::steady_clock::now();
+        manager.ProcessData();
+        longestPass = std::max(longestPass, std::chrono::steady_clock::now() - before);
+        return recorder->Done();
+      },
+      std::chrono::seconds(20)));
   EXPECT_EQ(recorder->failures, 1);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(750));
-  EXPECT_LT(longestPass, std::chrono::milliseconds(400));  // far below the time-out, even on a busy machine
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+  // Half the time-out: a pass that waited for the handshake would take all of it, while a busy
+  // machine can still stall one pass for some hundred milliseconds.
+  EXPECT_LT(longestPass, std::chrono::milliseconds(1000));
 }
 
 TEST(PeerDnsResolverGlobalInitializerTest, OneRegistrationWhileAnyHolderRemains) {
