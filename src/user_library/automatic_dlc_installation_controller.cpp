@@ -101,13 +101,13 @@ AutomaticDlcInstallationController::~AutomaticDlcInstallationController() = defa
 
 void AutomaticDlcInstallationController::processNewlyOwnedReleases(const std::vector<GameReleaseKey>& newKeys) {
   if (singleGameMode_) return;
-  executor_->runProducer<bool>(
+  executor_->runProducer<void*>(
       fmt::format("Processing {} newly owned releases", newKeys.size()),
       [this, keys = newKeys](const AbortSignal& abortSignal) {
         lookUpNewlyOwnedReleases(keys, abortSignal);
-        return true;
+        return scheduling::OperationExecutor::NoProducerReturnValue;
       },
-      [](bool&&) {},
+      [](void*&&) {},
       [](const std::exception& error) { Logger::Error("Failed to process newly owned releases: {}", error.what()); });
 }
 
