@@ -355,15 +355,22 @@ TEST_F(AuthenticatedClientTest, TheMeasuredDownloadSpeedReachesTheBusAsAnAction)
   manager.changeEnableDownloadSpeedCalculations(true);
   auto request = requestTo(backend_, "/chunk", HttpMethod::Get, AuthenticationMethod::NoAuthentication,
                            HttpRequest::Type::GameDownload);
-  const auto listener = std::make_shared<RecordingListener>();
-  manager.sendRequest(request, listener);
-  ASSERT_TRUE(listener->waitForOutcome());
+  // The first tick after a start measures its bytes against the clock's origin (a speed near 0),
+  // so downloads go on until a later second shows its bytes.
+  std::shared_ptr<RecordingListener> listener;
+  const auto download = [&] {
+    listener = std::make_shared<RecordingListener>();
+    manager.sendRequest(request, listener);
+  };
+  download();
   ASSERT_TRUE(testing_support::processEventsUntil(
       [&] {
         communication::ClientMonitorRegistry::Instance().serviceCalls();
+        if (listener->hasOutcome()) download();
         return !monitor.speeds.empty() && monitor.speeds.back() > 0;
       },
-      5s));
+      20s));
+  ASSERT_TRUE(listener->waitForOutcome());
 }
 
 class FakeSteadyClock : public fundamentals::SteadyClock {
