@@ -16,10 +16,14 @@ void PassingGamePiecesPuller::getDataFor(GamePiecesCollection& pieces, GamePiece
 }
 
 void CachedPiecesPuller::getDataFor(GamePiecesCollection& pieces, GamePiecesPullerListener& listener) {
-  pieces.foreachPiece(abort_, GamePiecesCollection::Visitor([this](std::unique_ptr<GamePiece>& piece) {
+  const auto userIdOf = environment_.userIdProvider();
+  const std::uint64_t userId = userIdOf ? userIdOf() : 0;
+  pieces.foreachPiece(abort_, GamePiecesCollection::Visitor([this, userId](std::unique_ptr<GamePiece>& piece) {
                         // A piece the cache cannot answer stays unfilled for the pullers that follow.
                         try {
                           if (auto* userPiece = dynamic_cast<UserGamePiece*>(piece.get())) {
+                            // Per-user pieces are requested for the signed-in user.
+                            if (userPiece->userId() == 0) userPiece->setUserId(userId);
                             fillGamePieceFromDb(session_, *userPiece);
                           } else {
                             fillGamePieceFromDb(session_, *piece);

@@ -86,11 +86,12 @@ public:
                      PullerEnvironmentInterface& environment)
       : PassingGamePiecesPuller(abort), session_(session), environment_(environment) {}
 
+  // Per-user pieces without a user are read for the environment's signed-in user.
   void getDataFor(GamePiecesCollection& pieces, GamePiecesPullerListener& listener) override;
 
 private:
   sql_fundamentals::DatabaseSession& session_;
-  [[maybe_unused]] PullerEnvironmentInterface& environment_;
+  PullerEnvironmentInterface& environment_;
 };
 
 // The class name of a puller type, for logs; a type that is no puller gives its mangled name.

@@ -46,7 +46,7 @@ AutoUpdatesEnabledFiller UnusedPullerEnvironment::autoUpdatesEnabledFiller() con
 const game_tracking::GameTrackerInterface& UnusedPullerEnvironment::gameTracker() const { unusedService(); }
 website_data::ProductImagesManagerInterface& UnusedPullerEnvironment::productImages() { unusedService(); }
 cloud_storage::CloudSavesSynchronizerInterface& UnusedPullerEnvironment::cloudSavesSynchronizer() { unusedService(); }
-UserIdProvider UnusedPullerEnvironment::userIdProvider() const { unusedService(); }
+UserIdProvider UnusedPullerEnvironment::userIdProvider() const { return {}; }
 const scheduling::JobStateMonitorInterface& UnusedPullerEnvironment::jobStateMonitor() const { unusedService(); }
 internals::GamePieceSynthesizerInterface& UnusedPullerEnvironment::gamePieceSynthesizer() { unusedService(); }
 content_system_base::AdvancedAccessRetrieverInterface& UnusedPullerEnvironment::advancedAccessRetriever() {

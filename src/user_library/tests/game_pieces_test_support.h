@@ -24,7 +24,8 @@ internals::GamePiecesCollection gamePieces(
 // "type:key" per piece, in walk order.
 std::vector<std::string> pieceIds(const internals::GamePiecesCollection& pieces);
 
-// Every service throws `std::logic_error`; tests override those their code uses.
+// Every service throws `std::logic_error` (the user id provider is empty); tests override those
+// their code uses.
 class UnusedPullerEnvironment : public PullerEnvironmentInterface {
 public:
   http::AuthenticatedRequestSender& sender() override;
