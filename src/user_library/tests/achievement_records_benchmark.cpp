@@ -20,9 +20,9 @@ namespace {
 using client_base::Achievement;
 using fundamentals::language::Language;
 
-constexpr int benchmarkAchievements = 10000;
-constexpr std::uint64_t benchmarkUser = 7;
-const fundamentals::GameReleaseKey benchmarkRelease("steam_730");
+constexpr int achievementsBenchmarkCount = 10000;
+constexpr std::uint64_t achievementsBenchmarkUser = 7;
+const fundamentals::GameReleaseKey achievementsBenchmarkRelease("steam_730");
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -31,7 +31,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 // What the backend's listing gives: locked definitions with texts, images and rarities.
 std::vector<Achievement> backendListing() {
   std::vector<Achievement> listing;
-  for (int index = 0; index < benchmarkAchievements; ++index) {
+  for (int index = 0; index < achievementsBenchmarkCount; ++index) {
     const auto id = std::to_string(index);
     listing.emplace_back("ACH_" + id, "Achievement " + id, "Do thing number " + id, Language("en-US"), true,
                          fundamentals::nullopt, "https://images.example/u/" + id + ".png",
@@ -69,8 +69,8 @@ std::vector<RawRow> rawRead(const std::string& file) {
           "AND a.gameReleaseKey = ?3;",
           -1, &statement, nullptr),
       SQLITE_OK);
-  const std::string key = benchmarkRelease.str();
-  sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(benchmarkUser));
+  const std::string key = achievementsBenchmarkRelease.str();
+  sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(achievementsBenchmarkUser));
   sqlite3_bind_text(statement, 2, "en-US", -1, SQLITE_STATIC);
   sqlite3_bind_text(statement, 3, key.c_str(), -1, SQLITE_STATIC);
   std::vector<RawRow> rows;
@@ -102,7 +102,7 @@ TEST_F(AchievementRecordsBenchmark, StoreAndReadTenThousandBackendAchievements) 
   auto start = std::chrono::steady_clock::now();
   session.begin();
   for (const auto& achievement : listing)
-    session << AchievementSerialization(benchmarkRelease, benchmarkUser, achievement);
+    session << AchievementSerialization(achievementsBenchmarkRelease, achievementsBenchmarkUser, achievement);
   session.commit();
   const double stored = millisecondsSince(start);
 
@@ -111,7 +111,8 @@ TEST_F(AchievementRecordsBenchmark, StoreAndReadTenThousandBackendAchievements) 
   double raw = 1e12;
   for (int round = 0; round < 3; ++round) {
     start = std::chrono::steady_clock::now();
-    const auto achievements = allAchievementsFor(session, benchmarkRelease, benchmarkUser, Language("en-US"));
+    const auto achievements =
+        allAchievementsFor(session, achievementsBenchmarkRelease, achievementsBenchmarkUser, Language("en-US"));
     read = std::min(read, millisecondsSince(start));
     ASSERT_EQ(achievements.size(), listing.size());
 
@@ -120,7 +121,7 @@ TEST_F(AchievementRecordsBenchmark, StoreAndReadTenThousandBackendAchievements) 
     raw = std::min(raw, millisecondsSince(start));
     ASSERT_EQ(rows.size(), listing.size());
   }
-  std::cout << "storing " << benchmarkAchievements << " backend achievements: " << stored
+  std::cout << "storing " << achievementsBenchmarkCount << " backend achievements: " << stored
             << " ms; allAchievementsFor: " << read << " ms; bare sqlite3 read of the same rows: " << raw
             << " ms; read ratio " << read / raw << "\n";
 }
