@@ -1,7 +1,10 @@
 #include "user_library/game_settings_controller.h"
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -15,6 +18,7 @@
 #include "product_management/product_lock.h"
 #include "product_management/tests/product_database_fixture.h"
 #include "product_modification/product_state.h"
+#include "scheduling/job_state_monitor.h"
 #include "scheduling/operation_executor.h"
 #include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/language_rows.h"
@@ -53,27 +57,34 @@ struct Request {
   Optional<std::set<ProductId>> dlcs;
 };
 
-class GameSettingsTest : public product_management::test_fixtures::ProductDatabaseTest {
-protected:
-  GameSettingsTest() {
-    const ProductId productId("10");
+// Product 10 installed with DLCs 11 and 12 in English, build 100, latest imported build 200.
+struct GameSettingsTestInstall {
+  static void install(sql_fundamentals::DatabaseSession& session) {
     using namespace Poco::Data::Keywords;
-    addConfigurationRow(10);
-    session() << "INSERT INTO AvailableLanguages (productId, buildId, languageId) VALUES (10, 100, ?);",
-        bind(sql_fundamentals::readLanguageId(session(), Language("en-US"))), now;
+    const ProductId productId("10");
+    session << "INSERT OR IGNORE INTO Products (id) VALUES (10);", now;
+    session << "INSERT INTO ProductConfiguration (productId, createdAt) VALUES (10, '2024-01-01 00:00:00');", now;
+    session << "INSERT INTO AvailableLanguages (productId, buildId, languageId) VALUES (10, 100, ?);",
+        bind(sql_fundamentals::readLanguageId(session, Language("en-US"))), now;
     const auto lock = product_management::ProductLocker::Instance().lock(productId, "test installation");
     product_management::InstalledProduct installed(
         ProductBuildIdentification(productId, 100u, {ProductId("11"), ProductId("12")}, Language("en-US"), nullopt,
                                    200u),
         2, "/games/10", ProductSettings(installedKey), product_management::ProductConfiguration(productId), 0,
         std::chrono::sys_seconds(1000s));
-    product_management::InstalledProducts::Instance().store(installed, lock, session());
+    product_management::InstalledProducts::Instance().store(installed, lock, session);
   }
-  ~GameSettingsTest() override {
+  static void uninstall() {
     const auto lock = product_management::ProductLocker::Instance().lock(ProductId("10"), "test removal");
     product_management::InstalledProducts::Instance().store(product_management::InstalledProduct(ProductId("10")),
                                                             lock);
   }
+};
+
+class GameSettingsTest : public product_management::test_fixtures::ProductDatabaseTest {
+protected:
+  GameSettingsTest() { GameSettingsTestInstall::install(session()); }
+  ~GameSettingsTest() override { GameSettingsTestInstall::uninstall(); }
 
   Optional<ProductBuildIdentification> apply(const GameReleaseKey& key, const Request& request,
                                              bool globalAutoUpdate = true) {
@@ -195,6 +206,111 @@ TEST_F(GameSettingsTest, OnlyAStoreReleaseCountsAsInstalledAndOffAutoUpdatesDrop
   EXPECT_NE(std::find(changes.begin(), changes.end(),
                       std::make_pair(std::string("zarn_10"), client_base::GameDataChangedReason::UpdateDelayChanged)),
             changes.end());
+}
+
+// The controller over a real bus and executor; the database is committed between steps.
+class GameSettingsControllerTest : public ::testing::Test {
+protected:
+  GameSettingsControllerTest() {
+    // Bus monitors belong to this thread, as in the client, where it is made at start-up.
+    scheduling::JobStateMonitor::Instance();
+    removeDatabase();
+    product_storage::tavrel_db::createOrUpgradeTavrelDbIfNeeded();
+    product_storage::tavrel_db::TavrelDb db("test");
+    GameSettingsTestInstall::install(db.session());
+  }
+  ~GameSettingsControllerTest() override {
+    executor_.shutdown();
+    GameSettingsTestInstall::uninstall();
+    removeDatabase();
+  }
+
+  static void removeDatabase() {
+    const std::string file = product_storage::tavrel_db::tavrelDatabasePathFileName().string();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
+  }
+
+  template <typename Action>
+  void send(Action action) {
+    publisher_.publishAction(std::make_unique<Action>(std::move(action)));
+    ASSERT_TRUE(http::testing_support::processEventsUntil(
+        [&] {
+          communication::ClientMonitorRegistry::Instance().serviceCalls();
+          executor_.runConsumers();
+          return executor_.empty();
+        },
+        60s));
+  }
+
+  static bool overlayOf(const GameReleaseKey& key) {
+    product_storage::tavrel_db::TavrelDb db("test");
+    return ProductSettings::storedSettingsOrDefault(key, db.session()).overlayEnabled;
+  }
+
+  scheduling::OperationExecutor executor_{"Game settings", 1};
+  std::vector<ProductBuildIdentification> updates_;
+  GameSettingsController controller_{executor_,
+                                     [this](ProductBuildIdentification& build) { updates_.push_back(build); }};
+  communication::ActionPublisher publisher_;
+};
+
+TEST_F(GameSettingsControllerTest, StoreGamesAreLeftAloneWhileModifiedAndOtherwiseUpdatedThroughTheCallback) {
+  {
+    product_storage::tavrel_db::TavrelDb db("test");
+    db.session() << product_modification::ProductState(ProductId("10"),
+                                                       product_modification::ProductInstallationState::installed,
+                                                       product_modification::ProductOperationState::updating);
+  }
+  test_support::LogCapture log;
+  send(frontend_communication::ApplyGameSettingsAction::newBuilder(installedKey)
+           .setUserId(7)
+           .setOverlayEnabled(false)
+           .build());
+  EXPECT_THAT(log.lines(),
+              testing::HasSubstr("Game settings for 'zarn_10' cannot be applied while the game is being modified."));
+  EXPECT_TRUE(overlayOf(installedKey));
+  EXPECT_TRUE(updates_.empty());
+
+  {
+    product_storage::tavrel_db::TavrelDb db("test");
+    db.session() << product_modification::ProductState(ProductId("10"),
+                                                       product_modification::ProductInstallationState::installed,
+                                                       product_modification::ProductOperationState::nothing);
+  }
+  send(frontend_communication::ApplyGameSettingsAction::newBuilder(installedKey)
+           .setUserId(7)
+           .setOverlayEnabled(false)
+           .setDlcs(std::vector<GameReleaseKey>{GameReleaseKey("steam_11")})
+           .build());
+  EXPECT_THAT(log.lines(), testing::HasSubstr("Error during the application of game settings for 'zarn_10'. Trying "
+                                              "to convert non-ZARN GRK 'steam_11' to product ID"));
+  EXPECT_TRUE(overlayOf(installedKey));
+
+  send(frontend_communication::ApplyGameSettingsAction::newBuilder(installedKey)
+           .setUserId(7)
+           .setLanguage(Language("de-DE"))
+           .build());
+  ASSERT_EQ(1u, updates_.size()) << log.lines();
+  EXPECT_EQ(ProductBuildIdentification(ProductId("10"), nullopt, {ProductId("11"), ProductId("12")}, Language("de-DE"),
+                                       nullopt, 200u),
+            updates_.front());
+}
+
+TEST_F(GameSettingsControllerTest, AGameOfAnotherPlatformKeepsOnlyItsOverlayAndPlayTasks) {
+  const GameReleaseKey key("steam_5");
+  sql_fundamentals::PlayTask task(key, 7u, 1, std::string("/games/run.sh"), nullopt, std::string("Run"),
+                                  sql_fundamentals::PlayTaskType::Custom, true);
+  send(external_platforms::ExternalApplyGameSettingsAction(key, 7, true, std::unordered_set{task}));
+  product_storage::tavrel_db::TavrelDb db("test");
+  const auto settings = ProductSettings::storedSettingsOrDefault(key, db.session());
+  EXPECT_TRUE(settings.overlayEnabled);
+  EXPECT_FALSE(settings.cloudStorageEnabled);
+  EXPECT_FALSE(settings.autoUpdateEnabled);
+  EXPECT_TRUE(settings.customLaunchParameters);
+  sql_fundamentals::UserPlayTasks tasks(key, 7);
+  db.session() >> tasks;
+  EXPECT_EQ(1u, tasks.playTasks().size());
+  EXPECT_TRUE(updates_.empty());
 }
 
 }  // namespace
