@@ -1,7 +1,11 @@
 #include "user_library/game_settings_controller.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
+
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -10,8 +14,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "communication/game_actions.h"
 #include "external_platforms/external_game_actions.h"
 #include "frontend_communication/game_actions.h"
+#include "game_tracking/launch_request.h"
 #include "http/tests/http_test_support.h"
 #include "product_management/dlc_selection.h"
 #include "product_management/installed_products.h"
@@ -24,6 +30,7 @@
 #include "sql_fundamentals/language_rows.h"
 #include "sql_fundamentals/user_play_tasks.h"
 #include "tests/support/log_capture.h"
+#include "user_library/play_task_manager.h"
 
 namespace tavrel::user_library {
 namespace {
@@ -311,6 +318,28 @@ TEST_F(GameSettingsControllerTest, AGameOfAnotherPlatformKeepsOnlyItsOverlayAndP
   db.session() >> tasks;
   EXPECT_EQ(1u, tasks.playTasks().size());
   EXPECT_TRUE(updates_.empty());
+}
+
+TEST_F(GameSettingsControllerTest, APlayTaskFromThePageStartsOnlyWhenItsFileCanBeRun) {
+  const GameReleaseKey key("generic_3");
+  const auto folder = std::filesystem::temp_directory_path() / ("settings-tasks-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto script = (folder / "run.sh").string();
+  std::ofstream(script) << "#!/bin/sh\n";
+  PlayTaskManager manager([] { return std::uint64_t{7}; });
+  std::vector<std::string> launched;
+  QObject::connect(&manager, &PlayTaskManager::launchCustomPlayTaskExecutable,
+                   [&](const game_tracking::LaunchRequest& request) { launched.push_back(request.action().path); });
+  send(external_platforms::ExternalApplyGameSettingsAction(
+      key, 7, true,
+      std::unordered_set{sql_fundamentals::PlayTask(key, 7u, 1, script, nullopt, std::string("Run"),
+                                                    sql_fundamentals::PlayTaskType::Custom, true)}));
+  for (const mode_t mode : {0644, 0700}) {
+    ::chmod(script.c_str(), mode);
+    manager.handleAction(communication::LaunchPlayTaskAction(key, std::nullopt, std::nullopt));
+  }
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(std::vector<std::string>{script}, launched);
 }
 
 }  // namespace
