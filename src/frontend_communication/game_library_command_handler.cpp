@@ -29,7 +29,7 @@ const Poco::JSON::Object& libraryCommandArguments(const PageArguments& arguments
   return *arguments;
 }
 
-GameReleaseKey releaseKeyArgument(const PageArguments& arguments, std::string_view description) {
+GameReleaseKey libraryReleaseKeyArgument(const PageArguments& arguments, std::string_view description) {
   return GameReleaseKey(
       json::extractField<std::string>(description, libraryCommandArguments(arguments), "gameReleaseKey"));
 }
@@ -72,7 +72,7 @@ void GameLibraryCommandHandler::registerMessageFromBrowserCallbacks(frontend_com
 }
 
 void GameLibraryCommandHandler::onAddToLibrary(const PageArguments& arguments) {
-  publishAction<AddToLibraryAction>(releaseKeyArgument(arguments, "onAddToLibrary grk"));
+  publishAction<AddToLibraryAction>(libraryReleaseKeyArgument(arguments, "onAddToLibrary grk"));
 }
 
 void GameLibraryCommandHandler::onGetGamesData(const PageArguments& arguments) {
@@ -89,11 +89,11 @@ void GameLibraryCommandHandler::onGetGamesDataById(const PageArguments& argument
 }
 
 void GameLibraryCommandHandler::onLinkExecutable(const PageArguments& arguments) {
-  publishAction<LinkExecutableAction>(releaseKeyArgument(arguments, "onLinkExecutable grk"));
+  publishAction<LinkExecutableAction>(libraryReleaseKeyArgument(arguments, "onLinkExecutable grk"));
 }
 
 void GameLibraryCommandHandler::onRemoveFromLibrary(const PageArguments& arguments) {
-  publishAction<RemoveFromLibraryAction>(releaseKeyArgument(arguments, "onRemoveFromLibrary grk"));
+  publishAction<RemoveFromLibraryAction>(libraryReleaseKeyArgument(arguments, "onRemoveFromLibrary grk"));
 }
 
 void GameLibraryCommandHandler::onSelectExecutable(const PageArguments& arguments) {
@@ -104,7 +104,7 @@ void GameLibraryCommandHandler::onSelectExecutable(const PageArguments& argument
 }
 
 void GameLibraryCommandHandler::onRemoveExecutables(const PageArguments& arguments) {
-  auto key = releaseKeyArgument(arguments, "onRemoveExecutables grk");
+  auto key = libraryReleaseKeyArgument(arguments, "onRemoveExecutables grk");
   if (key.platform() != fundamentals::known_platform::Generic) {
     service_library::Logger::Warning("Skipping handling RemoveExecutables command. Non-generic GRK given.");
     return;

@@ -62,7 +62,7 @@ const std::vector<std::string>& gamesDbGamePieceNames() {
   return names;
 }
 
-ProductOperationResultStorage& operationResults() { return ProductOperationResultStorage::Instance(); }
+ProductOperationResultStorage& manualOperationResults() { return ProductOperationResultStorage::Instance(); }
 
 }  // namespace
 
@@ -136,14 +136,14 @@ void GamesRequestScheduler::visit(const AddToLibraryAction& action) {
       },
       [key](void*) {
         service_library::Logger::Info("Successfully added game '{}' to library.", key);
-        operationResults().addResult(key, ProductOperationType::ManualAddRemove,
-                                     product_management::ProductOperationResult::Success);
+        manualOperationResults().addResult(key, ProductOperationType::ManualAddRemove,
+                                           product_management::ProductOperationResult::Success);
       },
       [key](const std::exception& error) {
         service_library::Logger::Error("There was an exception while adding release '{}' to library, error: {}.", key,
                                        error.what());
-        operationResults().addResult(key, ProductOperationType::ManualAddRemove,
-                                     product_management::ProductOperationResult::FailManualGameAdding);
+        manualOperationResults().addResult(key, ProductOperationType::ManualAddRemove,
+                                           product_management::ProductOperationResult::FailManualGameAdding);
       });
 }
 
@@ -169,12 +169,12 @@ void GamesRequestScheduler::visit(const RemoveFromLibraryAction& action) {
       },
       [key](void*) {
         service_library::Logger::Info("Successfully removed game '{}' from library.", key);
-        operationResults().removeResultsForGame(key);
+        manualOperationResults().removeResultsForGame(key);
       },
       [key](const std::exception& error) {
         service_library::Logger::Error("Failed to remove game '{}' from library, error {}", key, error.what());
-        operationResults().addResult(key, ProductOperationType::ManualAddRemove,
-                                     product_management::ProductOperationResult::FailManualGameRemoving);
+        manualOperationResults().addResult(key, ProductOperationType::ManualAddRemove,
+                                           product_management::ProductOperationResult::FailManualGameRemoving);
       });
 }
 

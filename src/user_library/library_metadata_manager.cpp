@@ -32,19 +32,19 @@ std::string tagEditsText(const EditTagsAction::Edits& edits) {
   return fmt::format("{}", fmt::join(texts, ", "));
 }
 
-std::string releasesText(const std::set<GameReleaseKey>& keys) {
+std::string tagEditReleasesText(const std::set<GameReleaseKey>& keys) {
   std::vector<std::string> texts;
   for (const auto& key : keys) texts.push_back(key.str());
   return fmt::format("[{}]", fmt::join(texts, ", "));
 }
 
-std::string errorsText(const Errors& errors) {
+std::string tagEditErrorsText(const Errors& errors) {
   std::vector<std::string> texts;
   for (const auto& error : errors) texts.push_back(toString(error));
   return fmt::format("[{}]", fmt::join(texts, "; "));
 }
 
-std::set<std::string> without(const std::set<std::string>& from, const std::set<std::string>& removed) {
+std::set<std::string> tagSetWithout(const std::set<std::string>& from, const std::set<std::string>& removed) {
   std::set<std::string> rest;
   std::set_difference(from.begin(), from.end(), removed.begin(), removed.end(), std::inserter(rest, rest.end()));
   return rest;
@@ -84,7 +84,7 @@ std::string toString(LibraryMetadataUpdateError::Type type) {
 }
 
 std::string toString(const LibraryMetadataUpdateError& error) {
-  return fmt::format("error type={}, releases={}", toString(error.type), releasesText(error.releases));
+  return fmt::format("error type={}, releases={}", toString(error.type), tagEditReleasesText(error.releases));
 }
 
 std::map<std::string, fundamentals::Optional<std::string>> prepareTagChanges(const EditTagsAction::Edits& edits) {
@@ -126,15 +126,15 @@ Errors LibraryMetadataUploader::editTags(const fundamentals::AbortSignal& abortS
   std::map<EditTagsChangeset, std::set<GameReleaseKey>> groups;
   for (const auto& [key, changeset] : perRelease) {
     const auto record = records.find(internals::MyTags(key, userId));
-    EditTagsChangeset final{without(changeset.newTags, changeset.deletedTags),
-                            without(changeset.deletedTags, changeset.newTags)};
-    if (record != records.end()) final.newTags = without(final.newTags, record->tags());
+    EditTagsChangeset final{tagSetWithout(changeset.newTags, changeset.deletedTags),
+                            tagSetWithout(changeset.deletedTags, changeset.newTags)};
+    if (record != records.end()) final.newTags = tagSetWithout(final.newTags, record->tags());
     groups[final].insert(key);
   }
   std::vector<std::string> groupTexts;
   for (const auto& [changeset, keys] : groups) {
     groupTexts.push_back(fmt::format("new tags: {}, deleted tags: {} for {}", changeset.newTags, changeset.deletedTags,
-                                     releasesText(keys)));
+                                     tagEditReleasesText(keys)));
   }
   Logger::Info("Finalized edit tag changesets: {}", fmt::join(groupTexts, "; "));
   if (groups.empty()) {
@@ -142,7 +142,7 @@ Errors LibraryMetadataUploader::editTags(const fundamentals::AbortSignal& abortS
     return {};
   }
   if (abortSignal) return {};
-  Logger::Info("Sending requests to edit tags for {} release(s): {}", changed.size(), releasesText(changed));
+  Logger::Info("Sending requests to edit tags for {} release(s): {}", changed.size(), tagEditReleasesText(changed));
   Errors errors;
   for (const auto& [changeset, keys] : groups) {
     if (abortSignal) return {};
@@ -169,13 +169,13 @@ Errors LibraryMetadataUploader::editTags(const fundamentals::AbortSignal& abortS
       internals::TavrelLibraryApi(sender_, abortSignal)
           .update(batch, information, internals::GameInformationSource::Manual);
     } catch (const http::ResponseFetcherError& error) {
-      Logger::Error("Batch-sending tags for releases {} failed: {}", releasesText(batchKeys),
+      Logger::Error("Batch-sending tags for releases {} failed: {}", tagEditReleasesText(batchKeys),
                     error_handling::shortErrorMessage(error));
       errors.push_back(
           {error.status ? toLibraryMetadataUpdateErrorType(*error.status) : LibraryMetadataUpdateError::Type::Unknown,
            batchKeys});
     } catch (const std::exception& error) {
-      Logger::Error("Batch-sending tags for releases {} failed: {}", releasesText(batchKeys),
+      Logger::Error("Batch-sending tags for releases {} failed: {}", tagEditReleasesText(batchKeys),
                     error_handling::shortErrorMessage(error));
       errors.push_back({LibraryMetadataUpdateError::Type::Unknown, batchKeys});
     }
@@ -215,7 +215,7 @@ void LibraryMetadataManager::visit(const EditTagsAction& action) {
           return;
         }
         Logger::Error("Failed to edit tags for some releases for frontend request ID {}: {}", requestId,
-                      errorsText(errors));
+                      tagEditErrorsText(errors));
         std::vector<EditTagsError> pageErrors;
         for (auto& error : errors) {
           pageErrors.push_back({static_cast<unsigned int>(error.type), std::move(error.releases)});
