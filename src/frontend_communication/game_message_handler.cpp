@@ -12,10 +12,10 @@
 #include "communication/game_actions.h"
 #include "error_handling/traced_error.h"
 #include "external_platforms/external_game_actions.h"
-#include "frontend_communication/game_actions.h"
 #include "fundamentals/game_release_key.h"
 #include "json/json_utilities.h"
 #include "service_library/logger.h"
+#include "user_library/page_game_actions.h"
 
 namespace tavrel::frontend_communication {
 

@@ -8,7 +8,6 @@
 #include "communication/message_queues.h"
 #include "error_handling/traced_error.h"
 #include "external_platforms/external_game_actions.h"
-#include "frontend_communication/game_actions.h"
 #include "fundamentals/supported_platform.h"
 #include "preferences/preferences.h"
 #include "product_management/dlc_selection.h"
@@ -22,6 +21,7 @@
 #include "sql_fundamentals/database_stream.h"
 #include "sql_fundamentals/user_play_tasks.h"
 #include "user_library/delayed_auto_update.h"
+#include "user_library/page_game_actions.h"
 
 namespace tavrel::user_library {
 

@@ -7,11 +7,11 @@
 
 #include "communication/game_actions.h"
 #include "external_platforms/external_game_actions.h"
-#include "frontend_communication/game_actions.h"
 #include "frontend_communication/game_message_handler.h"
 #include "frontend_communication/message_from_browser_dispatcher.h"
 #include "frontend_communication/tests/page_test_support.h"
 #include "tests/support/log_capture.h"
+#include "user_library/page_game_actions.h"
 
 namespace tavrel::frontend_communication {
 namespace {

@@ -16,7 +16,6 @@
 
 #include "communication/game_actions.h"
 #include "external_platforms/external_game_actions.h"
-#include "frontend_communication/game_actions.h"
 #include "game_tracking/launch_request.h"
 #include "http/tests/http_test_support.h"
 #include "product_management/dlc_selection.h"
@@ -30,6 +29,7 @@
 #include "sql_fundamentals/language_rows.h"
 #include "sql_fundamentals/user_play_tasks.h"
 #include "tests/support/log_capture.h"
+#include "user_library/page_game_actions.h"
 #include "user_library/play_task_manager.h"
 
 namespace tavrel::user_library {

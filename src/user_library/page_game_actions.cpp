@@ -1,4 +1,4 @@
-#include "frontend_communication/game_actions.h"
+#include "user_library/page_game_actions.h"
 
 #include <utility>
 

@@ -1,5 +1,6 @@
 #pragma once
-// The bus actions that the game commands of the pages create here.
+// The bus actions that the pages' game commands create; they live here, below the page code, so that
+// the user library that carries them out needs nothing of the pages.
 //
 // `ApplyGameSettingsAction` carries the changes of one store release's settings page. Three fields
 // are nested optionals: absent leaves the stored value, present without a value clears it, a
