@@ -213,36 +213,37 @@ void GamesPiecesRequestScheduler::onGamePiecesFillingFailed(GamePiecesCollection
   auto dropped = pieces.extract([](const std::unique_ptr<GamePiece>& piece) {
     return piece->source != DataPieceQuerySource::FrontendQuery || piece->isSynthesized;
   });
-  dropped.foreachPiece(fundamentals::AbortSignal::nonAbortable_,
-                       GamePiecesCollection::ConstVisitor([](const std::unique_ptr<GamePiece>& piece) {
-                         if (piece->source == DataPieceQuerySource::InternalQuery || piece->isSynthesized) return;
-                         Logger::Warning(
-                             "Game piece - type '{}', GRK '{}', source '{}' - wasn't filled and was about "
-                             "to be sent to frontend even though it shouldn't!",
-                             piece->identifier(), piece->key.str(), sourceName(piece->source));
-                       }));
+  std::as_const(dropped).foreachPiece(
+      fundamentals::AbortSignal::nonAbortable_,
+      GamePiecesCollection::ConstVisitor([](const std::unique_ptr<GamePiece>& piece) {
+        if (piece->source == DataPieceQuerySource::InternalQuery || piece->isSynthesized) return;
+        Logger::Warning(
+            "Game piece - type '{}', GRK '{}', source '{}' - wasn't filled and was about "
+            "to be sent to frontend even though it shouldn't!",
+            piece->identifier(), piece->key.str(), sourceName(piece->source));
+      }));
   if (!pieces.empty()) sink_.addToSink(pieces);
 }
 
 void GamesPiecesRequestScheduler::onNonGamesDbGamePiecesFillingFailed(GamePiecesCollection& pieces) const {
   communication::message_queues::GameReleaseKeys keys;
-  pieces.foreachPiece(fundamentals::AbortSignal::nonAbortable_,
-                      GamePiecesCollection::ConstVisitor([&keys](const std::unique_ptr<GamePiece>& piece) {
-                        if (piece->source != DataPieceQuerySource::CacheInvalidation) return;
-                        bool partial = false;
-                        if (const auto* images = dynamic_cast<const internals::ImagesGamePiece*>(piece.get())) {
-                          partial = images->isPartiallyFilled() && images->value()->hasAnyImage();
-                        } else if (const auto* meta = dynamic_cast<const internals::MetaGamePiece*>(piece.get())) {
-                          partial = meta->isPartiallyFilled() && meta->value()->hasAnyValue();
-                        }
-                        if (!partial) return;
-                        Logger::ChannelDebug(
-                            internals::gamePiecesChannel,
-                            "Will trigger cache invalidation hack for game '{}' due to partially filled '{}' game "
-                            "piece",
-                            piece->key.str(), piece->identifier());
-                        keys.insert(piece->key);
-                      }));
+  std::as_const(pieces).foreachPiece(
+      fundamentals::AbortSignal::nonAbortable_,
+      GamePiecesCollection::ConstVisitor([&keys](const std::unique_ptr<GamePiece>& piece) {
+        if (piece->source != DataPieceQuerySource::CacheInvalidation) return;
+        bool partial = false;
+        if (const auto* images = dynamic_cast<const internals::ImagesGamePiece*>(piece.get())) {
+          partial = images->isPartiallyFilled() && images->value()->hasAnyImage();
+        } else if (const auto* meta = dynamic_cast<const internals::MetaGamePiece*>(piece.get())) {
+          partial = meta->isPartiallyFilled() && meta->value()->hasAnyValue();
+        }
+        if (!partial) return;
+        Logger::ChannelDebug(internals::gamePiecesChannel,
+                             "Will trigger cache invalidation hack for game '{}' due to partially filled '{}' game "
+                             "piece",
+                             piece->key.str(), piece->identifier());
+        keys.insert(piece->key);
+      }));
   if (!keys.empty()) {
     communication::message_queues::pushGameDataChangedForGrks(client_base::GameDataChangedReason::CacheInvalidationHack,
                                                               keys);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -48,14 +49,14 @@ protected:
   SinkTestClock clock;
   std::vector<std::vector<std::string>> batches;
   std::vector<std::uint64_t> dataIds;
-  GamePiecesSink sink{clock, [this](GamePiecesCollection pieces) {
-                        batches.push_back(testing_support::pieceIds(pieces));
-                        pieces.foreachPiece(fundamentals::AbortSignal::nonAbortable_,
-                                            GamePiecesCollection::ConstVisitor(
-                                                [this](const std::unique_ptr<internals::GamePiece>& piece) {
-                                                  dataIds.push_back(piece->dataId);
-                                                }));
-                      }};
+  GamePiecesSink sink{
+      clock, [this](GamePiecesCollection pieces) {
+        batches.push_back(testing_support::pieceIds(pieces));
+        std::as_const(pieces).foreachPiece(
+            fundamentals::AbortSignal::nonAbortable_,
+            GamePiecesCollection::ConstVisitor(
+                [this](const std::unique_ptr<internals::GamePiece>& piece) { dataIds.push_back(piece->dataId); }));
+      }};
 };
 
 TEST_F(GamePiecesSinkTest, NonePiecesWaitUntilAPiecePrioritisedJoinsThem) {

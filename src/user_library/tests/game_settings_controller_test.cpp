@@ -55,13 +55,13 @@ const GameReleaseKey installedKey("zarn_10");
 
 // A partial settings request; absent fields leave the stored values.
 struct Request {
-  Build buildId;
-  Text branch;
-  Text password;
-  Optional<bool> overlay;
-  Optional<bool> autoUpdate;
-  Optional<Language> language;
-  Optional<std::set<ProductId>> dlcs;
+  Build buildId{};
+  Text branch{};
+  Text password{};
+  Optional<bool> overlay{};
+  Optional<bool> autoUpdate{};
+  Optional<Language> language{};
+  Optional<std::set<ProductId>> dlcs{};
 };
 
 // Product 10 installed with DLCs 11 and 12 in English, build 100, latest imported build 200.

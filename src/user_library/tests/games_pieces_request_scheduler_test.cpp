@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -57,7 +58,7 @@ protected:
   std::vector<std::string> delivered;
   GamePiecesSink sink{
       fundamentals::stdChronoClock<std::chrono::steady_clock>, [this](GamePiecesCollection pieces) {
-        pieces.foreachPiece(
+        std::as_const(pieces).foreachPiece(
             fundamentals::AbortSignal::nonAbortable_,
             GamePiecesCollection::ConstVisitor([this](const std::unique_ptr<internals::GamePiece>& piece) {
               delivered.push_back(piece->identifier() + ":" + piece->key.str() + "=" +

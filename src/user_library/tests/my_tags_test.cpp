@@ -76,7 +76,9 @@ TEST_F(MyTagsTest, UnusableRecordsAreRefusedAndMissingOnesReported) {
   for (const auto& entry : storeCases) {
     const auto [result, message] = store(entry.record);
     EXPECT_EQ(entry.result, result) << entry.record;
-    if (!entry.message.empty()) EXPECT_EQ(entry.message, message);
+    if (!entry.message.empty()) {
+      EXPECT_EQ(entry.message, message);
+    }
   }
   EXPECT_EQ(0, totalChanges());
 
