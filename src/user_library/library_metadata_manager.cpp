@@ -124,12 +124,25 @@ Errors LibraryMetadataUploader::editTags(const fundamentals::AbortSignal& abortS
 
   const auto userId = sender_.userId();
   std::map<EditTagsChangeset, std::set<GameReleaseKey>> groups;
+  // The signed-in user changed since the records were read: without the record we cannot tell
+  // what the release already carries, so it is reported failed rather than sent.
+  std::set<GameReleaseKey> withoutRecord;
   for (const auto& [key, changeset] : perRelease) {
     const auto record = records.find(internals::MyTags(key, userId));
+    if (record == records.end()) {
+      withoutRecord.insert(key);
+      continue;
+    }
     EditTagsChangeset final{tagSetWithout(changeset.newTags, changeset.deletedTags),
                             tagSetWithout(changeset.deletedTags, changeset.newTags)};
-    if (record != records.end()) final.newTags = tagSetWithout(final.newTags, record->tags());
+    final.newTags = tagSetWithout(final.newTags, record->tags());
     groups[final].insert(key);
+  }
+  Errors errors;
+  if (!withoutRecord.empty()) {
+    Logger::Error("No tag record of releases {} for user {}; not sending their tag edits.",
+                  tagEditReleasesText(withoutRecord), userId);
+    errors.push_back({LibraryMetadataUpdateError::Type::Unknown, std::move(withoutRecord)});
   }
   std::vector<std::string> groupTexts;
   for (const auto& [changeset, keys] : groups) {
@@ -139,11 +152,10 @@ Errors LibraryMetadataUploader::editTags(const fundamentals::AbortSignal& abortS
   Logger::Info("Finalized edit tag changesets: {}", fmt::join(groupTexts, "; "));
   if (groups.empty()) {
     Logger::Info("No edit tag changesets. Skipping trying to send requests.");
-    return {};
+    return errors;
   }
   if (abortSignal) return {};
   Logger::Info("Sending requests to edit tags for {} release(s): {}", changed.size(), tagEditReleasesText(changed));
-  Errors errors;
   for (const auto& [changeset, keys] : groups) {
     if (abortSignal) return {};
     auto failed = editTags(abortSignal, keys, changeset);

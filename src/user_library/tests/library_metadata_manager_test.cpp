@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <Poco/Data/Statement.h>
 #include <Poco/JSON/Parser.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "backend_apis/tests/backend_api_test_support.h"
 #include "http/http_status_code.h"
 #include "product_storage/tavrel_db.h"
+#include "sql_fundamentals/database_statement.h"
 #include "sql_fundamentals/database_stream.h"
 #include "tests/support/log_capture.h"
 
@@ -69,9 +71,14 @@ protected:
     const std::string file = product_storage::tavrel_db::tavrelDatabasePathFileName().string();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
   }
-  static void tag(const std::vector<std::string>& keys, const std::set<std::string>& tags) {
+  static void tag(const std::vector<std::string>& keys, const std::set<std::string>& tags,
+                  std::uint64_t userId = testUserId) {
     TavrelDb db("tags");
-    for (const auto& key : keys) db.session() << internals::MyTags(GameReleaseKey(key), testUserId, tags);
+    for (const auto& key : keys) db.session() << internals::MyTags(GameReleaseKey(key), userId, tags);
+  }
+  static internals::MyTagsSet recordsOf(std::uint64_t userId, const std::set<std::string>& tags) {
+    TavrelDb db("read tags");
+    return internals::allTagsFor(db.session(), userId, tags);
   }
   void edit(std::int64_t requestId, Edits edits) {
     publisher_.publishAction<EditTagsAction>(requestId, std::move(edits));
@@ -120,6 +127,41 @@ TEST_F(LibraryMetadataManagerTest, ReleasesWithTheSameChangeGoInBatchesOfAHundre
   }
   EXPECT_THAT(sizes, testing::ElementsAre(100u, 100u, 50u));
   EXPECT_THAT(log.lines(), testing::HasSubstr("Batch-sending tags for releases [steam_"));
+}
+
+TEST_F(LibraryMetadataManagerTest, NoEditsSucceedWithoutRequestsAndAFailedReadFailsWithNoErrors) {
+  tag({"steam_1"}, {"A"});
+  edit(8, {});
+  EXPECT_THAT(outcomes_.lines, testing::ElementsAre("ok 8"));
+  {
+    TavrelDb db("break tags");
+    sql_fundamentals::WriteStatement(db.session()) << "DROP TABLE UserReleaseTags;", Poco::Data::Keywords::now;
+  }
+  outcomes_.lines.clear();
+  edit(9, {{"A", nullopt}});
+  EXPECT_THAT(outcomes_.lines, testing::ElementsAre("failed 9 []"));
+  EXPECT_EQ(backend_.requestCount(), 0u);
+}
+
+TEST_F(LibraryMetadataManagerTest, ReleasesWhoseRecordBelongsToAnotherUserAreReportedUnknownAndNotSent) {
+  backend_.route("PUT", "/users/7/platforms/steam/external_releases/*", CannedResponse{.status = 204});
+  tag({"steam_1"}, {"A"});
+  tag({"steam_2", "steam_3"}, {"A"}, testUserId + 1);
+  using Error = LibraryMetadataUpdateError;
+  const Error unknown{Error::Type::Unknown, {GameReleaseKey("steam_2"), GameReleaseKey("steam_3")}};
+  LibraryMetadataUploader uploader(*manager_);
+
+  // Read before the user changed: some records are the previous user's.
+  auto mixed = recordsOf(testUserId, {"A"});
+  mixed.merge(recordsOf(testUserId + 1, {"A"}));
+  EXPECT_THAT(run([&] { return uploader.editTags(abort_, mixed, {{"A", "B"}}); }), testing::ElementsAre(unknown));
+  EXPECT_EQ(onlyRequest("/users/7/platforms/steam/external_releases/1").body,
+            R"({"deleted_tags":[{"name":"A"}],"new_tags":[{"name":"B"}]})");
+  EXPECT_EQ(backend_.requestCount(), 1u);
+
+  const auto others = recordsOf(testUserId + 1, {"A"});
+  EXPECT_THAT(run([&] { return uploader.editTags(abort_, others, {{"A", nullopt}}); }), testing::ElementsAre(unknown));
+  EXPECT_EQ(backend_.requestCount(), 1u);
 }
 
 }  // namespace
