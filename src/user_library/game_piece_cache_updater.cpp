@@ -38,6 +38,12 @@ bool pushEvent(const std::weak_ptr<GameDataChangedQueue>& queue, std::set<GameRe
 
 }  // namespace
 
+std::weak_ptr<GameDataChangedQueue> gameDataChangedQueue() {
+  auto& registry = communication::MessageQueuesRegistry::Instance();
+  if (!registry.isRegistered(communication::MessageQueueId::GameDataChanged)) return {};
+  return registry.queue<GameDataChangedEvent>(communication::MessageQueueId::GameDataChanged);
+}
+
 GamePieceCacheUpdater::GamePieceCacheUpdater(http::AuthenticatedRequestSender& sender,
                                              sql_fundamentals::DatabaseSession& session,
                                              std::weak_ptr<GameDataChangedQueue> queue,
@@ -130,13 +136,7 @@ void updateSelectedCacheFromBackends(const std::set<GameReleaseKey>& keys) {
     for (const auto& key : keys) texts.push_back(key.str());
     Logger::Info("Starting forced update of selected cached game pieces for: {}",
                  fundamentals::string_algorithms::join(texts, ", "));
-    if (!communication::MessageQueuesRegistry::Instance().isRegistered(
-            communication::MessageQueueId::GameDataChanged)) {
-      return;
-    }
-    const auto queue = communication::MessageQueuesRegistry::Instance().queue<GameDataChangedEvent>(
-        communication::MessageQueueId::GameDataChanged);
-    internals::pushEvent(queue, keys,
+    internals::pushEvent(internals::gameDataChangedQueue(), keys,
                          {GameDataChangedReason::LibraryReleaseDataChanged, GameDataChangedReason::GamesDbBackend,
                           GameDataChangedReason::GamePlay, GameDataChangedReason::ProductApiChanged});
   } catch (const std::exception& error) {

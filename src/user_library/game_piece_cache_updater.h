@@ -39,6 +39,9 @@ enum class CacheUpdateMethod : std::int32_t { None = 0, AllGames = 1, ChangedGam
 
 using GameDataChangedQueue = fundamentals::ConcurrentQueue<communication::GameDataChangedEvent>;
 
+// The registered game-data-changed queue; empty when none is registered.
+std::weak_ptr<GameDataChangedQueue> gameDataChangedQueue();
+
 class GamePieceCacheUpdater {
 public:
   GamePieceCacheUpdater(http::AuthenticatedRequestSender& sender, sql_fundamentals::DatabaseSession& session,

@@ -7,6 +7,7 @@
 
 #include "communication/action.h"
 #include "communication/action_publisher.h"
+#include "communication/client_monitor_registry.h"
 
 namespace tavrel::scheduling {
 class OperationExecutor;

@@ -1,5 +1,7 @@
 #include "user_library/library_release_synchronizer.h"
 
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
