@@ -6,7 +6,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -123,13 +122,8 @@ TEST(PiecesDeliveryBenchmark, FillRequestAnsweredFromTheFilledPieceCache) {
   const auto start = std::chrono::steady_clock::now();
   communication::ActionPublisher().publishAction<FillGamePiecesAction>(
       internals::GamesPiecesPullRequest{keys, pieceTypes, data_pieces::DataPieceQuerySource::FrontendQuery});
-  const auto deadline = start + std::chrono::minutes(5);
-  while (counted.count < expected && std::chrono::steady_clock::now() < deadline) {
-    communication::ClientMonitorRegistry::Instance().serviceCalls();
-    sink.process();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  communication::ClientMonitorRegistry::Instance().serviceCalls();
+  testing_support::pumpUntil(
+      sink, [&] { return counted.count >= expected; }, std::chrono::minutes(5));
   ASSERT_EQ(counted.count, expected);
   const auto elapsed = Milliseconds(page.last - start).count();
   std::cout << "Fill request of " << releases << " releases x " << pieceTypes.size()

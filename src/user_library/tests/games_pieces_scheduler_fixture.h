@@ -6,10 +6,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "authentication/online_state_monitor.h"
 #include "cloud_storage/cloud_saves_synchronizer_interface.h"
+#include "communication/client_monitor_registry.h"
 #include "content_system_base/advanced_access_retriever.h"
 #include "data_pieces/tests/data_pieces_test_support.h"
 #include "external_platforms/external_platforms_controller_interface.h"
@@ -21,6 +23,7 @@
 #include "scheduling/job_state_monitor.h"
 #include "scheduling/operation_executor.h"
 #include "scheduling/sub_system_controller.h"
+#include "user_library/game_pieces_sink.h"
 #include "user_library/games_pieces_request_scheduler.h"
 #include "website_data/store_locale.h"
 #include "website_data/web_cache_downloader.h"
@@ -88,5 +91,19 @@ struct GamesPiecesSchedulerServices {
   NoJobs jobStates;
   NoAdvancedAccess access;
 };
+
+// Delivers the bus's calls and runs the sink's periodic step, as the client's main loop does,
+// until `done` holds or `limit` passed; returns whether it holds.
+template <typename Done>
+bool pumpUntil(GamePiecesSink& sink, Done done, std::chrono::steady_clock::duration limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    communication::ClientMonitorRegistry::Instance().serviceCalls();
+    sink.process();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  communication::ClientMonitorRegistry::Instance().serviceCalls();
+  return done();
+}
 
 }  // namespace tavrel::user_library::testing_support
