@@ -140,7 +140,8 @@ TEST(CacherBenchmark, CacherAgainstABareSqliteInsert) {
   GamePiecesCollection pieces;
   std::uint64_t dataId = 0;
   std::vector<std::tuple<std::string, std::string, std::string>> rows;
-  for (int release = 1; release <= releases; ++release) {
+  // Releases of their own: the fill benchmark of the same process has already cached its releases.
+  for (int release = releases + 1; release <= 2 * releases; ++release) {
     for (auto& piece : filledPieces(release, dataId)) {
       rows.emplace_back(piece->key.str(), piece->identifier(), piece->value()->serialized());
       pieces.add(std::move(piece));
