@@ -64,8 +64,6 @@ protected:
   }
 };
 
-}  // namespace
-
 TEST_F(AnalyticsTest, NothingIsWrittenUnlessTheChannelIsEnabledAtInformation) {
   EXPECT_FALSE(analyticsEnabled());
   registerSample("disabledMetric", std::int64_t{1}, {});
@@ -122,3 +120,5 @@ TEST_F(AnalyticsTest, GuardsRecordOpeningAndClosingSamples) {
     EXPECT_EQ(sample->getValue<std::string>("value"), "browser");
   }
 }
+
+}  // namespace

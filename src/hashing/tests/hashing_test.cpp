@@ -48,8 +48,6 @@ struct HashingFiles : ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST(Hashing, TextDigests) {
   EXPECT_EQ(hashing::md5StringHasher(""), hashing::md5HashOfEmptyFile);
   EXPECT_EQ(hashing::sha256StringHasher(""), hashing::sha256HashOfEmptyFile);
@@ -160,3 +158,5 @@ TEST_F(HashingFiles, AbortGivesAnEmptyDigestAndAFailedVerificationThatIsNotAMism
   EXPECT_EQ(log.find("Hash verification failed"), std::string::npos) << log;
   EXPECT_NE(log.find("Hash verification of '" + big.string() + "' was aborted."), std::string::npos) << log;
 }
+
+}  // namespace

@@ -53,8 +53,6 @@ struct TranslationFile : ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST(LocalizationItems, KeysAndDefaultTexts) {
   EXPECT_EQ(localization::localizationKey(LocalizationItem::ApplicationName), "application_name");
   EXPECT_EQ(localization::defaultTranslation(LocalizationItem::ApplicationName), "ZARN Tavrel");
@@ -153,3 +151,5 @@ TEST_F(TranslationFile, EveryFailureFallsBackToTheDefault) {
     EXPECT_EQ(countOf(log, expectedLine + translations.string() + "'"), 1u) << log;
   }
 }
+
+}  // namespace

@@ -43,8 +43,6 @@ private:
   int& shown_;
 };
 
-}  // namespace
-
 TEST_F(DialogDisplayerTest, WithoutADisplayerDialogsAreLogged) {
   DialogDisplayer& displayer = DialogDisplayer::current();
   displayer.displayDialog(DialogSeverity::Warning, "Disk full", "Free some space.");
@@ -128,3 +126,5 @@ TEST_F(DialogDisplayerTest, NativeDialogsStayUntilClosedAlsoWhenShownFromAnother
   EXPECT_EQ(shown[1].icon, QMessageBox::Critical);
   EXPECT_EQ(shown[1].text, "Broken");
 }
+
+}  // namespace

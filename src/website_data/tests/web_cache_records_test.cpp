@@ -94,10 +94,14 @@ TEST_F(WebCacheRecordsTest, ResourcesAreInsertedUpdatedAndReadBack) {
             "Failed to locate web cache resource type 'image/cover' under the release key 'zarn_1000000001' for a user "
             "1234.");
 
-  EXPECT_FALSE(storeResourceInDb(session, release, user, {.type = "image/logo", .filename = "logo-2.png"}));
-  EXPECT_TRUE(storeResourceInDb(session, release, user, {.type = "image/logo", .filename = "logo-3.png"}));
-  EXPECT_TRUE(storeResourceInDb(session, release, user, {.type = "image/cover", .filename = "cover.png"}));
-  EXPECT_TRUE(storeResourceInDb(session, otherRelease, user, {.type = "image/cover", .filename = "other.png"}));
+  EXPECT_FALSE(storeResourceInDb(session, release, user,
+                                 {.type = "image/logo", .filename = "logo-2.png", .path = {}, .url = {}}));
+  EXPECT_TRUE(storeResourceInDb(session, release, user,
+                                {.type = "image/logo", .filename = "logo-3.png", .path = {}, .url = {}}));
+  EXPECT_TRUE(storeResourceInDb(session, release, user,
+                                {.type = "image/cover", .filename = "cover.png", .path = {}, .url = {}}));
+  EXPECT_TRUE(storeResourceInDb(session, otherRelease, user,
+                                {.type = "image/cover", .filename = "other.png", .path = {}, .url = {}}));
   const auto resources = allWebCacheResources(session, release, user);
   ASSERT_EQ(resources.size(), 2u);
   EXPECT_THAT(resources, ::testing::UnorderedElementsAre(WebCacheResource(release, "image/logo", "logo-3.png", user),

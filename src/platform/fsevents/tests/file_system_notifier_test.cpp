@@ -62,8 +62,6 @@ protected:
   }
 };
 
-}  // namespace
-
 TEST(EventNamesTest, FollowTheOrderOfTheFlagBits) {
   EXPECT_THAT(eventNames(ItemCreated | ItemIsFile), ElementsAre("Created", "File"));
   EXPECT_THAT(eventNames(ItemIsDir | ItemRenamed | MustScanSubDirs), ElementsAre("Scan", "Renamed", "Dir"));
@@ -191,3 +189,5 @@ TEST_F(FileSystemNotifierTest, MonitorCallbackErrorsAreSwallowed) {
   FileChangeMonitor monitor((folder.path() / "watched").string(), [] { throw std::runtime_error(""); });
   EXPECT_NO_THROW(monitor.runCallback());
 }
+
+}  // namespace

@@ -19,8 +19,6 @@ protected:
   void TearDown() override { fs::remove_all(fs::path(std::getenv("XDG_CONFIG_HOME")) / "autostart"); }
 };
 
-}  // namespace
-
 TEST_F(LoginItemsTest, EnablingWritesAnAutostartEntryAndDisablingRemovesIt) {
   EXPECT_FALSE(isLoginItemEnabled(identifier));
   ASSERT_TRUE(setLoginItemEnabled(identifier, true));
@@ -62,3 +60,5 @@ TEST(LoginItemsQuoting, ReservedCharactersOfTheProgramPathAreEscapedForTheExecLi
   };
   for (const auto& entry : cases) EXPECT_EQ(internals::quotedExec(entry.path), entry.quoted) << entry.path;
 }
+
+}  // namespace
