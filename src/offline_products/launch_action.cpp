@@ -222,9 +222,10 @@ std::unordered_set<sql_fundamentals::PlayTask> convertMiniManifestToPlayTasks(co
   return records;
 }
 
-sql_fundamentals::UserPlayTasks covertMiniManifestToUserPlayTasks(const MiniManifestContents& contents) {
+sql_fundamentals::UserPlayTasks covertMiniManifestToUserPlayTasks(const MiniManifestContents& contents,
+                                                                  std::uint64_t userId) {
   const fundamentals::GameReleaseKey key(contents.productId);
-  sql_fundamentals::UserPlayTasks tasks(key, 0);
+  sql_fundamentals::UserPlayTasks tasks(key, userId);
   for (const auto& record : convertMiniManifestToPlayTasks(contents, key)) tasks.insert(record);
   return tasks;
 }

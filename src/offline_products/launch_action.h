@@ -95,7 +95,9 @@ void concatenateLaunchParameters(std::string& parameters, const std::string& fur
 // The records of the visible play tasks, ordered by their position among all tasks.
 std::unordered_set<sql_fundamentals::PlayTask> convertMiniManifestToPlayTasks(const MiniManifestContents& contents,
                                                                               const fundamentals::GameReleaseKey& key);
-sql_fundamentals::UserPlayTasks covertMiniManifestToUserPlayTasks(const MiniManifestContents& contents);
+// The same records as the play tasks of `userId` (0: no particular user).
+sql_fundamentals::UserPlayTasks covertMiniManifestToUserPlayTasks(const MiniManifestContents& contents,
+                                                                  std::uint64_t userId = 0);
 
 }  // namespace tavrel::offline_products
 

@@ -68,11 +68,8 @@ void recordOfflineProduct(const MiniManifestContents& contents, std::uint64_t us
   product = createOfflineProduct(contents, session);
   const auto languages =
       internals::gameLanguages(productId, product->productBuild.buildId, contents.language, product->productBuild.dlcs);
-  const fundamentals::GameReleaseKey key(productId);
-  sql_fundamentals::UserPlayTasks tasks(key, userId);
-  for (const auto& task : convertMiniManifestToPlayTasks(contents, key)) tasks.insert(task);
   languages.store(session);
-  session << tasks;
+  session << covertMiniManifestToUserPlayTasks(contents, userId);
   product_management::InstalledProducts::Instance().store(*product, lock, session);
 }
 
