@@ -31,7 +31,10 @@ const zarn::TimeInterval StorageClientLogic::DEFERRED_OPERATION_DELAY(1440ULL * 
 
 StorageClientLogic::StorageClientLogic(std::shared_ptr<zarn::ILoggerRoot> loggerRoot, zarn::Time listingTime,
                                        SynchronizationOptions options)
-    : listingTime(listingTime), logger_("StorageClientLogic", std::move(loggerRoot)), options_(options) {}
+    : listingTime(listingTime),
+      logger_("StorageClientLogic", std::move(loggerRoot)),
+      options_(options),
+      extensionBlacklist_(CurrentExtensionBlacklist()) {}
 
 void StorageClientLogic::Choose(const char* line, const std::string& file, const std::string& key) {
   logger_.Debug(line, file.c_str());
@@ -230,7 +233,7 @@ void StorageClientLogic::HandleDeletedLocalFile(const FileMetadata& metadata, bo
 }
 
 bool StorageClientLogic::Excluded(const FileMetadata& metadata, const char* direction) const {
-  if (!filter_files::IgnoreByFullPath(metadata.GetSpecifier().GetFilePath(), CurrentExtensionBlacklist())) {
+  if (!filter_files::IgnoreByFullPath(metadata.GetSpecifier().GetFilePath(), extensionBlacklist_)) {
     return false;
   }
   logger_.Trace("StorageClientLogic: exclude file from %s by filename pattern: filePath=%s", direction,

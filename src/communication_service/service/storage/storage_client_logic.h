@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "communication_service/service/storage/synchronization_data.h"
@@ -65,6 +66,8 @@ private:
 
   zarn::ContextLogger logger_;
   SynchronizationOptions options_;
+  // Read once per decision pass rather than for every file.
+  std::unordered_set<std::string> extensionBlacklist_;
 };
 
 class ApplyLogicAndExecuteLocalActionsOperation : public zarn::DataProcessingOperationBase {
